@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, run and test the program.
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build pkg-config git
+    libsdl2-dev libsdl2-image-dev nlohmann-json3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libx11-dev libxi-dev libxtst-dev
+    xvfb xauth xdotool x11-utils x11-apps zenity dosbox nasm
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" != "0" ]; then
+    sudo="sudo"
+fi
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: first the debug build,
+# then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/install-deps.sh"
+
+presets=("${@:-debug asan}")
+read -r -a presets <<<"${presets[*]}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+for preset in "${presets[@]}"; do
+    echo "=== $preset build ==="
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    echo "=== $preset tests ==="
+    # Window, keyboard and end-to-end tests need an X server of their own.
+    if ! xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        ctest --preset "$preset" --no-tests=error; then
+        status=1
+    fi
+done
+exit $status

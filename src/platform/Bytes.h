@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wisp {
+
+// Raised when a byte format is cut short or malformed.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Little-endian reader over bytes held in memory. Every read checks the length first.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
+
+    size_t position() const { return pos_; }
+    size_t remaining() const { return data_.size() - pos_; }
+    bool atEnd() const { return pos_ >= data_.size(); }
+
+    uint8_t u8() {
+        need(1);
+        return data_[pos_++];
+    }
+    int8_t s8() { return static_cast<int8_t>(u8()); }
+    uint16_t u16() {
+        need(2);
+        uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+        pos_ += 2;
+        return v;
+    }
+    int16_t s16() { return static_cast<int16_t>(u16()); }
+    uint32_t u32() {
+        need(4);
+        uint32_t v = static_cast<uint32_t>(data_[pos_]) | (static_cast<uint32_t>(data_[pos_ + 1]) << 8) |
+                     (static_cast<uint32_t>(data_[pos_ + 2]) << 16) |
+                     (static_cast<uint32_t>(data_[pos_ + 3]) << 24);
+        pos_ += 4;
+        return v;
+    }
+    int32_t s32() { return static_cast<int32_t>(u32()); }
+    std::span<const uint8_t> bytes(size_t n) {
+        need(n);
+        auto s = data_.subspan(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    void skip(size_t n) { bytes(n); }
+
+private:
+    void need(size_t n) const {
+        if (n > remaining()) {
+            throw FormatError("Unexpected end of file");
+        }
+    }
+
+    std::span<const uint8_t> data_;
+    size_t pos_ = 0;
+};
+
+// Little-endian writer into a growing buffer.
+class ByteWriter {
+public:
+    void u8(uint8_t v) { out_.push_back(v); }
+    void u16(uint16_t v) {
+        u8(static_cast<uint8_t>(v));
+        u8(static_cast<uint8_t>(v >> 8));
+    }
+    void u32(uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    }
+    void bytes(std::span<const uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+    const std::vector<uint8_t>& data() const { return out_; }
+    std::vector<uint8_t>& data() { return out_; }
+
+private:
+    std::vector<uint8_t> out_;
+};
+
+// Whole-file helpers. readFile throws std::runtime_error with the system's reason.
+std::vector<uint8_t> readFile(const std::filesystem::path& path);
+std::string readTextFile(const std::filesystem::path& path);
+
+// Writes `data` to a temporary file in the same folder, flushes it to disk and renames it
+// over `path`, so that a crash or a full disk never leaves a half-written file behind.
+// Throws std::runtime_error on failure; the original file is then untouched.
+void writeFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data);
+void writeFileAtomic(const std::filesystem::path& path, std::string_view text);
+
+} // namespace wisp

@@ -1,0 +1,106 @@
+#include "platform/Log.h"
+
+#include <chrono>
+#include <ctime>
+#include <unistd.h>
+#include <utility>
+
+namespace wisp {
+
+namespace {
+
+PopupPresenter& presenter() {
+    static PopupPresenter instance;
+    return instance;
+}
+
+std::FILE*& logFile() {
+    static std::FILE* file = nullptr;
+    return file;
+}
+
+} // namespace
+
+SystemTime utcNow() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t seconds = system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    SystemTime t;
+    t.year = static_cast<uint16_t>(tm.tm_year + 1900);
+    t.month = static_cast<uint16_t>(tm.tm_mon + 1);
+    t.dayOfWeek = static_cast<uint16_t>(tm.tm_wday);
+    t.day = static_cast<uint16_t>(tm.tm_mday);
+    t.hour = static_cast<uint16_t>(tm.tm_hour);
+    t.minute = static_cast<uint16_t>(tm.tm_min);
+    t.second = static_cast<uint16_t>(tm.tm_sec);
+    t.milliseconds = static_cast<uint16_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    return t;
+}
+
+std::string formatTimestampedLine(const SystemTime& t, std::string_view body) {
+    std::string line = "[";
+    line += std::to_string(t.month) + "-" + std::to_string(t.day) + "-" + std::to_string(t.year) + " ";
+    line += std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second) + "] ";
+    line += body;
+    line += '\n';
+    return line;
+}
+
+void writeLine(std::FILE* out, bool plain, std::string_view body, const SystemTime& time) {
+    if (out == nullptr) {
+        return;
+    }
+    if (plain) {
+        std::fwrite(body.data(), 1, body.size(), out);
+        std::fputc('\n', out);
+        // Plain lines go to a terminal or a test's pipe: keep them in order with DOSBox's.
+        std::fflush(out);
+    } else {
+        std::string line = formatTimestampedLine(time, body);
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
+}
+
+void setPopupPresenter(PopupPresenter p) { presenter() = std::move(p); }
+
+void writeLog(std::string_view message) {
+    writeLine(stdout, debug, message, debug ? SystemTime{} : utcNow());
+}
+
+void showErrorPopup(std::string_view title, std::string_view message) {
+    std::string body;
+    body.reserve(title.size() + message.size() + 3);
+    body.append(title).append(" - ").append(message);
+    if (debug) {
+        writeLine(stdout, true, body, SystemTime{});
+    } else {
+        writeLine(stderr, false, body, utcNow());
+        std::fflush(stderr);
+    }
+    if (presenter()) {
+        presenter()(std::string(title), std::string(message));
+    }
+}
+
+void setUpLogging() {
+    if (debug) {
+        return;
+    }
+    logFile() = std::freopen("logfile.txt", "a", stdout);
+    if (logFile() != nullptr) {
+        dup2(1, 2);
+    }
+}
+
+void tearDownLogging() {
+    if (debug || logFile() == nullptr) {
+        return;
+    }
+    std::fflush(stderr);
+    std::fclose(logFile());
+    logFile() = nullptr;
+}
+
+} // namespace wisp

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace wisp {
+
+// Build constant: true logs plain lines to standard output; false redirects standard
+// output and standard error to "logfile.txt" and stamps every line with UTC time.
+#ifndef WISP_DEBUG
+#define WISP_DEBUG 1
+#endif
+inline constexpr bool debug = WISP_DEBUG != 0;
+
+// One UTC wall-clock reading, as the timestamp of a log line uses it.
+struct SystemTime {
+    uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
+    uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
+};
+
+SystemTime utcNow();
+
+// "[3-7-2024 9:5:3] body\n": no leading zeros, four-digit year.
+std::string formatTimestampedLine(const SystemTime& time, std::string_view body);
+
+// Writes one line to `out`, plain when `plain` is set, timestamped otherwise. The text is
+// written as bytes, never interpreted as a format. Write errors are ignored.
+void writeLine(std::FILE* out, bool plain, std::string_view body, const SystemTime& time);
+
+// Shows a modal error box. The application installs one that uses the desktop's dialogs;
+// until then (and in tests) popups are only logged.
+using PopupPresenter = std::function<void(const std::string& title, const std::string& message)>;
+void setPopupPresenter(PopupPresenter presenter);
+
+void writeLog(std::string_view message);
+void showErrorPopup(std::string_view title, std::string_view message);
+
+// With `debug` false: reopens standard output onto "logfile.txt" in append mode and makes
+// standard error a duplicate of it. Without a file the program carries on, unlogged.
+void setUpLogging();
+void tearDownLogging();
+
+} // namespace wisp

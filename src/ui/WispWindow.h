@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace wisp {
+
+struct ButtonMap;
+class PCXImage;
+class OmfFont;
+
+enum class TextAlignment { LEFT, RIGHT, CENTER };
+
+// What event processing delivers input and process news to: the application object.
+class EventTarget {
+public:
+    virtual ~EventTarget() = default;
+    virtual void handleInput(const ButtonMap& input, bool release) = 0;
+    virtual void quit() = 0;
+    virtual void dosBoxFinished() = 0;
+};
+
+// The one seam between the program's logic and the platform: drawing, input, processes
+// and dialogs. Texture and font ids are indices in loading order; -1 means failure.
+class WispWindow {
+public:
+    virtual ~WispWindow() = default;
+
+    virtual void destroy() = 0;
+    virtual void endRender() = 0;
+    // Starts `executable` without waiting; `command` is the whole Windows-style command
+    // line whose first word is the program name. Throws "Could not start program ...".
+    virtual void executeCommand(const std::string& executable, const std::string& command) = 0;
+    virtual int loadFont(const OmfFont& fontMapping, int textureHandle) = 0;
+    virtual int loadTexture(const PCXImage& image) = 0;
+    virtual int loadTextureFromRaster(std::span<const uint8_t> raster, int width, int height) = 0;
+    virtual int loadTexturePng(const std::string& path) = 0;
+    virtual void processEvents(EventTarget& project) = 0;
+    virtual void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded = false) = 0;
+    virtual void setJoystickEnabled(bool joyEnabled) = 0;
+    virtual std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) = 0;
+    virtual std::string showFileChooser(const std::string& start, const std::string& prompt,
+                                        const std::string& filter, const std::string& filterDesc) = 0;
+    virtual std::string showFolderChooser(const std::string& start, const std::string& prompt) = 0;
+    virtual void showImage(int textureHandle, int x, int y) = 0;
+    virtual void showText(const std::string& textLine, int font, int x, int y,
+                          TextAlignment align = TextAlignment::LEFT) = 0;
+    virtual std::string showTextInput(const std::string& title, const std::string& prompt) = 0;
+    virtual void startRender() = 0;
+
+    // Blocks until an input event is pending or `timeoutMillis` have passed, so that an
+    // idle loop does not spin. Returns at once when something is already pending.
+    virtual void waitForEvents(int timeoutMillis) = 0;
+};
+
+} // namespace wisp
