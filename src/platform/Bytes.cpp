@@ -68,10 +68,11 @@ void writeFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int err = errno;
+    int syncError = ::fsync(fd) != 0 ? errno : 0;
+    int closeError = ::close(fd) != 0 ? errno : 0;
+    if (syncError != 0 || closeError != 0) {
         ::unlink(tmp.c_str());
-        throw systemError("Cannot write", tmp, err);
+        throw systemError("Cannot write", tmp, syncError != 0 ? syncError : closeError);
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;

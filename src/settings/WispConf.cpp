@@ -1,0 +1,415 @@
+#include "settings/WispConf.h"
+
+#include "platform/Bytes.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <unordered_set>
+
+namespace wisp {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr size_t colorCount = 3;
+constexpr std::array<std::string_view, 4> requiredGameFiles = {"FILE0001.EXE", "SETUP.EXE", "SETUP.CFG",
+                                                               "SOUNDCRD.INF"};
+
+std::string inQuotes(std::string_view key) {
+    return "\"" + std::string(key) + "\"";
+}
+
+std::string wrongType(std::string_view key, std::string_view wanted, const Json& value) {
+    return "Setting " + inQuotes(key) + " must be " + std::string(wanted) + ", not " + value.type_name();
+}
+
+std::string readText(std::string_view key, const Json& value) {
+    if (!value.is_string()) {
+        throw FormatError(wrongType(key, "a text", value));
+    }
+    return value.get<std::string>();
+}
+
+bool readBool(std::string_view key, const Json& value) {
+    if (!value.is_boolean()) {
+        throw FormatError(wrongType(key, "true or false", value));
+    }
+    return value.get<bool>();
+}
+
+int32_t readInt32(std::string_view key, const Json& value) {
+    if (!value.is_number_integer()) {
+        throw FormatError(wrongType(key, "a whole number", value));
+    }
+    bool inRange = value.is_number_unsigned()
+                       ? value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                       : value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                             value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+    if (!inRange) {
+        throw FormatError("Setting " + inQuotes(key) + " is out of range: " + value.dump());
+    }
+    return static_cast<int32_t>(value.get<int64_t>());
+}
+
+std::optional<std::string> readName(std::string_view key, const Json& value) {
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    return readText(key, value);
+}
+
+// A hand-edited colour list may hold anything textual; the game gets only real colours.
+std::vector<std::string> readColors(std::string_view key, const Json& value) {
+    if (!value.is_array()) {
+        throw FormatError(wrongType(key, "a list of colours", value));
+    }
+    std::vector<std::string> colors;
+    colors.reserve(std::max(value.size(), colorCount));
+    for (const auto& entry : value) {
+        if (!entry.is_string()) {
+            throw FormatError("Colours in " + inQuotes(key) + " must be texts, not " + entry.type_name());
+        }
+        colors.push_back(colorToString(stringToColor(entry.get_ref<const std::string&>())));
+    }
+    while (colors.size() < colorCount) {
+        colors.emplace_back("000000");
+    }
+    return colors;
+}
+
+// Adds every default binding the loaded map lacks, after the keys that came from the file.
+void addMissing(BindingMap& loaded, const BindingMap& defaults) {
+    for (const auto& [key, value] : defaults) {
+        if (!loaded.contains(key)) {
+            loaded.set(key, value);
+        }
+    }
+}
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
+}
+
+// Paths are kept as UTF-8 text.
+fs::path toPath(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string pathText(const fs::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+fs::file_status statusOf(const std::string& text) {
+    std::error_code ec;
+    auto status = fs::status(toPath(text), ec);
+    return ec ? fs::file_status(fs::file_type::not_found) : status;
+}
+
+bool existsAt(const std::string& text) {
+    return !isBlank(text) && fs::exists(statusOf(text));
+}
+
+std::string upperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string encodeWispConfFile(const WispConfFile& file) {
+    const WispConfFile defaults;
+    Json json = Json::object();
+    if (file.dosBoxPath != defaults.dosBoxPath) {
+        json["dosBoxPath"] = file.dosBoxPath;
+    }
+    if (file.omfPath != defaults.omfPath) {
+        json["omfPath"] = file.omfPath;
+    }
+    if (file.confPath != defaults.confPath) {
+        json["confPath"] = file.confPath;
+    }
+    if (file.p1Config != defaults.p1Config) {
+        json["p1Config"] = bindingMapToJson(file.p1Config);
+    }
+    if (file.p2Config != defaults.p2Config) {
+        json["p2Config"] = bindingMapToJson(file.p2Config);
+    }
+    if (file.trainingConfig != defaults.trainingConfig) {
+        json["trainingConfig"] = bindingMapToJson(file.trainingConfig);
+    }
+    if (file.joyEnabled != defaults.joyEnabled) {
+        json["joyEnabled"] = file.joyEnabled;
+    }
+    if (file.saveReplays != defaults.saveReplays) {
+        json["saveReplays"] = file.saveReplays;
+    }
+    if (file.userConf != defaults.userConf) {
+        json["userConf"] = file.userConf;
+    }
+    if (file.stagingCompat != defaults.stagingCompat) {
+        json["stagingCompat"] = file.stagingCompat;
+    }
+    if (file.attract != defaults.attract) {
+        json["attract"] = file.attract;
+    }
+    if (file.enhancement != defaults.enhancement) {
+        json["enhancement"] = file.enhancement;
+    }
+    if (file.p1name && file.p1name != defaults.p1name) {
+        json["p1name"] = *file.p1name;
+    }
+    if (file.p2name && file.p2name != defaults.p2name) {
+        json["p2name"] = *file.p2name;
+    }
+    if (file.p1Colors != defaults.p1Colors) {
+        json["p1Colors"] = file.p1Colors;
+    }
+    if (file.p2Colors != defaults.p2Colors) {
+        json["p2Colors"] = file.p2Colors;
+    }
+    return json.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+WispConfFile decodeWispConfFile(std::string_view text) {
+    Json json = Json::parse(text);
+    if (!json.is_object()) {
+        throw FormatError(std::string("The settings must be a JSON object, not ") + json.type_name());
+    }
+    WispConfFile file;
+    for (const auto& [key, value] : json.items()) {
+        if (key == "dosBoxPath") {
+            file.dosBoxPath = readText(key, value);
+        } else if (key == "omfPath") {
+            file.omfPath = readText(key, value);
+        } else if (key == "confPath") {
+            file.confPath = readText(key, value);
+        } else if (key == "p1Config") {
+            file.p1Config = bindingMapFromJson(value, "\"p1Config\"");
+        } else if (key == "p2Config") {
+            file.p2Config = bindingMapFromJson(value, "\"p2Config\"");
+        } else if (key == "trainingConfig") {
+            file.trainingConfig = bindingMapFromJson(value, "\"trainingConfig\"");
+        } else if (key == "joyEnabled") {
+            file.joyEnabled = readBool(key, value);
+        } else if (key == "saveReplays") {
+            file.saveReplays = readBool(key, value);
+        } else if (key == "userConf") {
+            file.userConf = readBool(key, value);
+        } else if (key == "stagingCompat") {
+            file.stagingCompat = readBool(key, value);
+        } else if (key == "attract") {
+            file.attract = readBool(key, value);
+        } else if (key == "enhancement") {
+            file.enhancement = readInt32(key, value);
+        } else if (key == "p1name") {
+            file.p1name = readName(key, value);
+        } else if (key == "p2name") {
+            file.p2name = readName(key, value);
+        } else if (key == "p1Colors") {
+            file.p1Colors = readColors(key, value);
+        } else if (key == "p2Colors") {
+            file.p2Colors = readColors(key, value);
+        } else {
+            throw FormatError("Unknown setting " + inQuotes(key));
+        }
+    }
+    return file;
+}
+
+WispConf::WispConf(fs::path location) : location_(std::move(location)) {
+    std::error_code ec;
+    // A file that cannot even be looked at is treated as present, so that its failure is shown.
+    bool present = fs::exists(location_, ec) || ec;
+    bool saveNow = true;
+    if (present) {
+        const WispConfFile defaults;
+        std::optional<std::string> problem;
+        try {
+            WispConfFile loaded = decodeWispConfFile(readTextFile(location_));
+            addMissing(loaded.trainingConfig, defaults.trainingConfig);
+            addMissing(loaded.p1Config, defaults.p1Config);
+            addMissing(loaded.p2Config, defaults.p2Config);
+            file_ = std::move(loaded);
+        } catch (const std::exception& e) {
+            problem = *e.what() != '\0' ? std::string(e.what()) : std::string("Unknown Error");
+        } catch (...) {
+            problem = "Unknown Error";
+        }
+        if (problem) {
+            // Keep the unreadable file for the player before the defaults replace it.
+            fs::path backup = location_;
+            backup += ".bak";
+            std::error_code renameError;
+            fs::rename(location_, backup, renameError);
+            std::string message = *problem;
+            if (!renameError) {
+                message += "\n\nYour old settings were kept in " + pathText(backup);
+            } else {
+                message += "\n\nYour old settings could not be moved to " + pathText(backup) + " (" +
+                           renameError.message() + "); " + pathText(location_) +
+                           " is left as it is until Wisp closes.";
+                saveNow = false;
+            }
+            showErrorPopup("Failed to load Settings", message);
+        }
+    }
+    if (saveNow) {
+        try {
+            save();
+        } catch (const std::exception& e) {
+            // The program still runs with the settings in memory.
+            showErrorPopup("Failed to save Settings", e.what());
+        }
+    }
+    errors_.clear();
+}
+
+void WispConf::save() {
+    writeFileAtomic(location_, encodeWispConfFile(file_));
+    writeLog("Wisp configuration saved");
+}
+
+std::optional<std::string> WispConf::validateDosbox() const {
+    if (!existsAt(file_.dosBoxPath)) {
+        return "DOSBox location not configured!";
+    }
+    if (!fs::is_regular_file(statusOf(file_.dosBoxPath))) {
+        return "DOSBox location is not a file!";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> WispConf::validateOmfSetup() const {
+    std::vector<std::string> missing(requiredGameFiles.begin(), requiredGameFiles.end());
+    if (!existsAt(file_.omfPath) || !fs::is_directory(statusOf(file_.omfPath))) {
+        return missing;
+    }
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(toPath(file_.omfPath), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        names.push_back(upperAscii(pathText(it->path().filename())));
+    }
+    std::erase_if(missing, [&names](const std::string& required) {
+        for (const auto& name : names) {
+            if (name.find(required) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    });
+    return missing;
+}
+
+std::vector<ButtonMap> WispConf::getBoundInputs(bool includeEsc) const {
+    std::vector<ButtonMap> inputs;
+    inputs.reserve(14);
+    if (includeEsc) {
+        inputs.push_back(file_.p1Config.get("esc"));
+        inputs.push_back(file_.p2Config.get("esc"));
+    }
+    for (const BindingMap* map : {&file_.p1Config, &file_.p2Config}) {
+        for (std::string_view key : {"up", "down", "left", "right", "punch", "kick"}) {
+            inputs.push_back(map->get(key));
+        }
+    }
+    return inputs;
+}
+
+void WispConf::checkErrors() {
+    std::vector<std::string> found;
+    auto inputs = getBoundInputs(false);
+
+    if (!file_.joyEnabled) {
+        auto controllerBindings = std::count_if(
+            inputs.begin(), inputs.end(), [](const ButtonMap& b) { return b.type != ControlType::KEY; });
+        if (controllerBindings > 1) {
+            found.emplace_back("Joysticks disabled, please remap buttons");
+        }
+    }
+
+    std::unordered_set<ButtonMap> seen;
+    for (const auto& input : inputs) {
+        if (!seen.insert(input).second) {
+            found.emplace_back("Duplicate inputs detected");
+            break;
+        }
+    }
+
+    auto missing = validateOmfSetup();
+    auto isMissing = [&missing](std::string_view name) {
+        return std::find(missing.begin(), missing.end(), name) != missing.end();
+    };
+    if (missing.size() == requiredGameFiles.size()) {
+        bool notAFolder = existsAt(file_.omfPath) && !fs::is_directory(statusOf(file_.omfPath));
+        found.emplace_back(notAFolder ? "OMF location is not a folder!" : "OMF location not configured!");
+    } else if (isMissing("SOUNDCRD.INF")) {
+        found.emplace_back("Please run OMF setup!");
+    } else if (isMissing("SETUP.CFG")) {
+        found.emplace_back("OMF settings not found, run the game once.");
+    } else if (!missing.empty()) {
+        found.emplace_back("Missing files in OMF location!");
+    }
+
+    if (auto dosbox = validateDosbox()) {
+        found.push_back(*dosbox);
+    }
+
+    if (!isBlank(file_.confPath) && !existsAt(file_.confPath)) {
+        found.emplace_back("Custom configuration file is missing and will be ignored!");
+    }
+
+    errors_ = std::move(found);
+}
+
+std::string colorToString(std::span<const uint8_t> bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0F]);
+    }
+    return text;
+}
+
+std::array<uint8_t, 3> stringToColor(std::string_view text) {
+    std::array<uint8_t, 3> color{};
+    if (text.size() < 6) {
+        return color;
+    }
+    for (size_t i = 0; i < color.size(); ++i) {
+        int high = hexDigit(text[2 * i]);
+        int low = hexDigit(text[2 * i + 1]);
+        if (high < 0 || low < 0) {
+            return {0, 0, 0};
+        }
+        color[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return color;
+}
+
+} // namespace wisp

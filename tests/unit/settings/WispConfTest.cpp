@@ -1,0 +1,382 @@
+#include "settings/WispConf.h"
+
+#include "SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace wisp {
+namespace {
+
+using test::PopupRecorder;
+using test::readText;
+using test::TempDir;
+using test::writeText;
+using Json = nlohmann::ordered_json;
+
+ButtonMap keyMap(int32_t scancode, std::string name) {
+    ButtonMap map;
+    map.scancode = scancode;
+    map.name = std::move(name);
+    return map;
+}
+
+std::vector<std::string> keysOf(const BindingMap& map) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : map) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<std::string> keysOf(const Json& json) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : json.items()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+class WispConfTest : public ::testing::Test {
+protected:
+    std::filesystem::path file() const { return dir / "wispcfg.json"; }
+    std::filesystem::path backup() const { return dir / "wispcfg.json.bak"; }
+
+    TempDir dir;
+    PopupRecorder recorder;
+};
+
+TEST_F(WispConfTest, FreshStartWritesAnEmptyObjectAndUsesDefaults) {
+    ::testing::internal::CaptureStdout();
+    WispConf conf(file());
+    std::string log = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(readText(file()), "{}\n");
+    EXPECT_NE(log.find("Wisp configuration saved\n"), std::string::npos) << log;
+    EXPECT_TRUE(recorder.popups.empty());
+    EXPECT_FALSE(std::filesystem::exists(backup()));
+    EXPECT_TRUE(conf.errors().empty());
+
+    EXPECT_EQ(conf.dosboxPath(), "");
+    EXPECT_EQ(conf.omfPath(), "");
+    EXPECT_EQ(conf.confPath(), "");
+    EXPECT_TRUE(conf.joyEnabled());
+    EXPECT_FALSE(conf.saveReplays());
+    EXPECT_FALSE(conf.userConf());
+    EXPECT_FALSE(conf.stagingCompat());
+    EXPECT_FALSE(conf.attract());
+    EXPECT_EQ(conf.enhancement(), 0);
+    EXPECT_EQ(conf.p1Name(), "Player 1");
+    EXPECT_EQ(conf.p2Name(), "Player 2");
+    EXPECT_EQ(conf.p1Colors(), (std::vector<std::string>{"000000", "000000", "000000"}));
+    EXPECT_EQ(conf.p2Colors(), (std::vector<std::string>{"000000", "000000", "000000"}));
+    EXPECT_EQ(conf.p1Config().map(), getDefaultP1Config());
+    EXPECT_EQ(conf.p2Config().map(), getDefaultP2Config());
+    EXPECT_EQ(conf.trainingConfig().map(), getDefaultTrainingConfig());
+}
+
+TEST_F(WispConfTest, SaveLeavesNoTemporaryFileBehind) {
+    WispConf conf(file());
+    conf.setOmfPath("/games/omf");
+    conf.save();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"wispcfg.json"});
+}
+
+// A loaded file and what the start-up save writes back.
+struct LoadCase {
+    const char* label;
+    const char* input;
+    const char* written;
+};
+
+TEST_F(WispConfTest, LoadAndWriteBack) {
+    const LoadCase cases[] = {
+        {"only omfPath keeps its one key", R"({"omfPath": "C:\\GAMES\\OMF2097"})",
+         "{\n    \"omfPath\": \"C:\\\\GAMES\\\\OMF2097\"\n}\n"},
+        {"default values given explicitly are left out",
+         R"({"dosBoxPath": "", "joyEnabled": true, "enhancement": 0, "p1name": "Player 1",
+             "p2Colors": ["000000", "000000", "000000"]})",
+         "{}\n"},
+        {"a null name reads as absent and is left out", R"({"p1name": null})", "{}\n"},
+        {"default bindings in another order are left out",
+         R"({"p2Config": {"esc": {"type": "KEY", "scancode": 27, "name": "Escape"},
+                          "kick": {"type": "KEY", "scancode": 306, "name": "Left Ctrl"},
+                          "punch": {"type": "KEY", "scancode": 304, "name": "Left Shift"},
+                          "right": {"type": "KEY", "scancode": 100, "name": "D"},
+                          "left": {"type": "KEY", "scancode": 97, "name": "A"},
+                          "down": {"type": "KEY", "scancode": 115, "name": "S"},
+                          "up": {"type": "KEY", "scancode": 119, "name": "W"}}})",
+         "{}\n"},
+        {"controllers off is written", R"({"joyEnabled": false})", "{\n    \"joyEnabled\": false\n}\n"},
+        {"a short colour list is filled up", R"({"p1Colors": ["ff8000"]})",
+         "{\n    \"p1Colors\": [\n        \"FF8000\",\n        \"000000\",\n        \"000000\"\n    ]\n}\n"},
+        {"an empty colour list becomes the default", R"({"p2Colors": []})", "{}\n"},
+        {"colour texts that are not colours become black", R"({"p2Colors": ["12345", "zz00zz", "0000FF"]})",
+         "{\n    \"p2Colors\": [\n        \"000000\",\n        \"000000\",\n        \"0000FF\"\n    ]\n}\n"},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeText(file(), c.input);
+        WispConf conf(file());
+        EXPECT_EQ(readText(file()), c.written);
+        EXPECT_TRUE(recorder.popups.empty());
+        EXPECT_FALSE(std::filesystem::exists(backup()));
+    }
+}
+
+TEST_F(WispConfTest, LoadedValuesReachTheProperties) {
+    writeText(file(), R"({"omfPath": "/games/omf", "p1name": null, "p2name": "Shirro", "enhancement": 3,
+                         "p1Colors": ["00ff00", "", "ABCDEF", "123456"]})");
+    WispConf conf(file());
+    EXPECT_EQ(conf.omfPath(), "/games/omf");
+    EXPECT_EQ(conf.p1Name(), std::nullopt);
+    EXPECT_EQ(conf.p2Name(), "Shirro");
+    EXPECT_EQ(conf.enhancement(), 3);
+    // Extra entries stay; only the first three are pilot colours.
+    EXPECT_EQ(conf.p1Colors(), (std::vector<std::string>{"00FF00", "000000", "ABCDEF", "123456"}));
+    EXPECT_EQ(conf.p1Config().map(), getDefaultP1Config());
+
+    // The absent name is not written, so the next start reads the default again.
+    WispConf again(file());
+    EXPECT_EQ(again.p1Name(), "Player 1");
+}
+
+TEST_F(WispConfTest, MissingBindingsAreAddedAfterTheFileKeysInDefaultOrder) {
+    writeText(file(), R"({"p1Config": {"up": {"type": "KEY", "scancode": 119, "name": "W"}},
+                         "trainingConfig": {"record": {"type": "BUTTON", "controlId": 0, "axisId": 2},
+                                            "taunt": {"type": "KEY", "scancode": 116, "name": "T"}}})");
+    WispConf conf(file());
+    ASSERT_TRUE(recorder.popups.empty());
+
+    EXPECT_EQ(keysOf(conf.p1Config().map()),
+              (std::vector<std::string>{"up", "down", "left", "right", "punch", "kick", "esc"}));
+    EXPECT_EQ(conf.p1Config().up(), keyMap(119, "W"));
+    EXPECT_EQ(conf.p1Config().down(), keyMap(274, "Down"));
+    EXPECT_EQ(
+        keysOf(conf.trainingConfig().map()),
+        (std::vector<std::string>{"record", "taunt", "resetLeft", "resetCenter", "resetRight", "playback"}));
+    EXPECT_EQ(conf.trainingConfig().record().type, ControlType::BUTTON);
+    EXPECT_EQ(conf.p2Config().map(), getDefaultP2Config());
+
+    Json written = Json::parse(readText(file()));
+    EXPECT_EQ(keysOf(written), (std::vector<std::string>{"p1Config", "trainingConfig"}));
+    EXPECT_EQ(keysOf(written["p1Config"]),
+              (std::vector<std::string>{"up", "down", "left", "right", "punch", "kick", "esc"}));
+    EXPECT_EQ(
+        keysOf(written["trainingConfig"]),
+        (std::vector<std::string>{"record", "taunt", "resetLeft", "resetCenter", "resetRight", "playback"}));
+    EXPECT_EQ(written["trainingConfig"]["record"].dump(), R"({"type":"BUTTON","controlId":0,"axisId":2})");
+}
+
+// Files that cannot be read: each is moved aside, reported, and replaced by the defaults.
+struct BadFileCase {
+    const char* label;
+    std::string input;
+    const char* messagePart;
+};
+
+TEST_F(WispConfTest, UnreadableFileIsKeptAsBackupReportedAndReplaced) {
+    const BadFileCase cases[] = {
+        {"not JSON", "omfPath=C:\\OMF", "parse error"},
+        {"empty file", "", "parse error"},
+        {"trailing comma", R"({"omfPath": "x",})", "parse error"},
+        {"comment", "// settings\n{}", "parse error"},
+        {"not an object", "[]", "must be a JSON object"},
+        {"null document", "null", "must be a JSON object"},
+        {"misspelt top-level key", R"({"omfpath": "/games/omf"})", "Unknown setting \"omfpath\""},
+        {"text for a Boolean", R"({"joyEnabled": "yes"})", "\"joyEnabled\""},
+        {"fraction for the enhancement", R"({"enhancement": 1.5})", "\"enhancement\""},
+        {"enhancement too large", R"({"enhancement": 3000000000})", "out of range"},
+        {"null path", R"({"omfPath": null})", "\"omfPath\""},
+        {"number as a name", R"({"p2name": 7})", "\"p2name\""},
+        {"list for a binding map", R"({"p1Config": []})", "p1Config"},
+        {"binding without type", R"({"p2Config": {"up": {"scancode": 119}}})", "has no \"type\""},
+        {"unknown control type", R"({"p1Config": {"up": {"type": "JOYSTICK"}}})", "Unknown input type"},
+        {"unknown key in a binding", R"({"p1Config": {"up": {"type": "KEY", "keycode": 1}}})",
+         "Unknown key \"keycode\""},
+        {"numbers as colours", R"({"p1Colors": [255, 0, 0]})", "p1Colors"},
+        {"text as a colour list", R"({"p1Colors": "FF0000"})", "p1Colors"},
+        {"deeply nested lists", "{\"p1Colors\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "p1Colors"},
+    };
+    for (const BadFileCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        recorder.popups.clear();
+        writeText(backup(), "an older backup");
+        writeText(file(), c.input);
+
+        WispConf conf(file());
+
+        ASSERT_EQ(recorder.popups.size(), 1u);
+        EXPECT_EQ(recorder.popups[0].first, "Failed to load Settings");
+        const std::string& message = recorder.popups[0].second;
+        EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
+        EXPECT_NE(message.find("Your old settings were kept in " + backup().string()), std::string::npos)
+            << message;
+        EXPECT_EQ(readText(backup()), c.input);
+        EXPECT_EQ(readText(file()), "{}\n");
+        EXPECT_EQ(conf.omfPath(), "");
+        EXPECT_TRUE(conf.joyEnabled());
+        EXPECT_EQ(conf.p1Config().map(), getDefaultP1Config());
+    }
+}
+
+TEST_F(WispConfTest, UnreadableFileStaysWhenItCannotBeMovedAside) {
+    std::filesystem::create_directories(backup() / "in-the-way");
+    writeText(file(), "{broken");
+
+    WispConf conf(file());
+
+    ASSERT_EQ(recorder.popups.size(), 1u);
+    EXPECT_EQ(recorder.popups[0].first, "Failed to load Settings");
+    EXPECT_NE(recorder.popups[0].second.find("could not be moved"), std::string::npos)
+        << recorder.popups[0].second;
+    EXPECT_EQ(readText(file()), "{broken");
+    EXPECT_EQ(conf.omfPath(), "");
+}
+
+TEST_F(WispConfTest, SaveFailureAtStartIsReportedAndSaveItselfThrows) {
+    const auto location = dir / "no-such-folder" / "wispcfg.json";
+    WispConf conf(location);
+    ASSERT_EQ(recorder.popups.size(), 1u);
+    EXPECT_EQ(recorder.popups[0].first, "Failed to save Settings");
+    EXPECT_THROW(conf.save(), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(location));
+}
+
+TEST_F(WispConfTest, PropertyWritesStayInMemoryUntilSaveThenRoundTrip) {
+    const ButtonMap pad = [] {
+        ButtonMap m;
+        m.type = ControlType::HAT;
+        m.controlId = 1;
+        m.name = "Joy 1 Hat 0 Up";
+        m.axisId = 0;
+        m.direction = 1;
+        return m;
+    }();
+    {
+        WispConf conf(file());
+        conf.setDosboxPath("/usr/bin/dosbox");
+        conf.setOmfPath("/games/omf");
+        conf.setConfPath("/home/me/dosbox.conf");
+        conf.setJoyEnabled(false);
+        conf.setSaveReplays(true);
+        conf.setUserConf(true);
+        conf.setStagingCompat(true);
+        conf.setAttract(true);
+        conf.setEnhancement(-2);
+        conf.setP1Name("Crystal");
+        conf.setP2Name(std::nullopt);
+        conf.p1Colors()[1] = "FF8000";
+        conf.p2Colors()[2] = "00FF00";
+        conf.p1Config().setUp(pad);
+        conf.p2Config().setEsc(keyMap(8, "Backspace"));
+        conf.trainingConfig().setPlayback(keyMap(287, "F6"));
+
+        EXPECT_EQ(conf.p1Config().up(), pad);
+        EXPECT_EQ(readText(file()), "{}\n");
+        conf.save();
+    }
+    Json written = Json::parse(readText(file()));
+    EXPECT_EQ(keysOf(written), (std::vector<std::string>{
+                                   "dosBoxPath", "omfPath", "confPath", "p1Config", "p2Config",
+                                   "trainingConfig", "joyEnabled", "saveReplays", "userConf", "stagingCompat",
+                                   "attract", "enhancement", "p1name", "p1Colors", "p2Colors"}));
+    EXPECT_EQ(written["p1Config"]["up"].dump(),
+              R"({"type":"HAT","controlId":1,"name":"Joy 1 Hat 0 Up","axisId":0,"direction":1})");
+    EXPECT_NE(readText(file()).find("\n    \"dosBoxPath\": \"/usr/bin/dosbox\",\n"), std::string::npos);
+
+    WispConf reread(file());
+    EXPECT_TRUE(recorder.popups.empty());
+    EXPECT_EQ(reread.dosboxPath(), "/usr/bin/dosbox");
+    EXPECT_EQ(reread.omfPath(), "/games/omf");
+    EXPECT_EQ(reread.confPath(), "/home/me/dosbox.conf");
+    EXPECT_FALSE(reread.joyEnabled());
+    EXPECT_TRUE(reread.saveReplays());
+    EXPECT_TRUE(reread.userConf());
+    EXPECT_TRUE(reread.stagingCompat());
+    EXPECT_TRUE(reread.attract());
+    EXPECT_EQ(reread.enhancement(), -2);
+    EXPECT_EQ(reread.p1Name(), "Crystal");
+    EXPECT_EQ(reread.p2Name(), "Player 2");
+    EXPECT_EQ(reread.p1Colors(), (std::vector<std::string>{"000000", "FF8000", "000000"}));
+    EXPECT_EQ(reread.p2Colors(), (std::vector<std::string>{"000000", "000000", "00FF00"}));
+    EXPECT_EQ(reread.p1Config().up(), pad);
+    EXPECT_EQ(reread.p2Config().esc(), keyMap(8, "Backspace"));
+    EXPECT_EQ(reread.trainingConfig().playback(), keyMap(287, "F6"));
+
+    // Back to the defaults: the keys disappear again.
+    reread.setJoyEnabled(true);
+    reread.setDosboxPath("");
+    reread.save();
+    Json after = Json::parse(readText(file()));
+    EXPECT_FALSE(after.contains("joyEnabled"));
+    EXPECT_FALSE(after.contains("dosBoxPath"));
+}
+
+TEST_F(WispConfTest, MappingViewsShareTheRecordsMap) {
+    WispConf conf(file());
+    ControlMapping first = conf.p2Config();
+    ControlMapping second = conf.p2Config();
+    first.setPunch(keyMap(32, "Space"));
+    EXPECT_EQ(second.punch(), keyMap(32, "Space"));
+    EXPECT_EQ(conf.p2Config().punch(), keyMap(32, "Space"));
+    EXPECT_EQ(conf.p1Config().punch(), keyMap(13, "Return"));
+}
+
+TEST_F(WispConfTest, InvalidUtf8InANameDoesNotStopTheSave) {
+    WispConf conf(file());
+    conf.setP1Name(std::string("Bad\xff name"));
+    EXPECT_NO_THROW(conf.save());
+    WispConf reread(file());
+    EXPECT_TRUE(recorder.popups.empty());
+    EXPECT_EQ(reread.p1Name(), "Bad\xEF\xBF\xBD name");
+}
+
+TEST(ColorTextTest, BytesToText) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0, 15, 16}, "000F10"},    {{255, 128, 0}, "FF8000"}, {{0xAB, 0xCD, 0xEF}, "ABCDEF"}, {{}, ""},
+        {{1, 2, 3, 4}, "01020304"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(colorToString(c.bytes), c.text);
+    }
+}
+
+TEST(ColorTextTest, TextToBytes) {
+    struct Case {
+        const char* text;
+        std::array<uint8_t, 3> color;
+    };
+    const Case cases[] = {
+        {"000F10", {0, 15, 16}},
+        {"FF8000", {255, 128, 0}},
+        {"ff8000", {255, 128, 0}},
+        {"aBcDeF", {0xAB, 0xCD, 0xEF}},
+        {"FF8000 and more", {255, 128, 0}},
+        // Not colours: black, never an error.
+        {"", {0, 0, 0}},
+        {"FF800", {0, 0, 0}},
+        {"GG8000", {0, 0, 0}},
+        {"FF80G0", {0, 0, 0}},
+        {" FF8000", {0, 0, 0}},
+        {"#FF8000", {0, 0, 0}},
+        {"+F+F+F", {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(stringToColor(c.text), c.color);
+    }
+}
+
+} // namespace
+} // namespace wisp
