@@ -1,0 +1,181 @@
+#include "gamedata/Replay.h"
+
+#include "platform/Bytes.h"
+
+#include <chrono>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace wisp {
+
+namespace {
+
+constexpr size_t pilotRecordSize = 428;
+constexpr size_t pilotBlockRestSize = 167;
+constexpr size_t nameOffset = 4;
+constexpr size_t nameSize = 18;
+constexpr size_t harIdOffset = 27;
+
+// Payload sizes by event id. Ids from 0x60 up carry 10 bytes; the rest of the ids the game
+// does not list carry one.
+constexpr std::array<uint8_t, 256> payloadSizes = [] {
+    std::array<uint8_t, 256> sizes{};
+    for (size_t id = 0; id < sizes.size(); ++id) {
+        sizes[id] = id < 0x60 ? 1 : 10;
+    }
+    for (size_t id : {0, 11, 12, 16, 17, 19}) {
+        sizes[id] = 0;
+    }
+    sizes[14] = 2;
+    sizes[21] = 3;
+    sizes[7] = 4;
+    for (size_t id : {4, 10, 18}) {
+        sizes[id] = 8;
+    }
+    sizes[15] = 20;
+    sizes[6] = 60;
+    sizes[20] = 144;
+    return sizes;
+}();
+
+// The pilot record is stored with each byte exclusive-or'ed with the low byte of its
+// position plus 428.
+uint8_t unscramble(std::span<const uint8_t> record, size_t position) {
+    return static_cast<uint8_t>(record[position] ^ ((position + pilotRecordSize) & 0xFF));
+}
+
+bool isAsciiLetterOrDigit(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+struct Pilot {
+    std::string name;
+    int32_t harId = 0;
+};
+
+// One player's block: the scrambled pilot record, the rest of the block and the portrait
+// flag. The name ends before the first character that is not a letter or a digit.
+Pilot readPilot(ByteReader& in) {
+    auto record = in.bytes(pilotRecordSize);
+    in.skip(pilotBlockRestSize);
+    in.skip(1); // portrait flag
+    Pilot pilot;
+    for (size_t i = nameOffset; i < nameOffset + nameSize; ++i) {
+        uint8_t c = unscramble(record, i);
+        if (!isAsciiLetterOrDigit(c)) {
+            break;
+        }
+        pilot.name.push_back(static_cast<char>(c));
+    }
+    pilot.harId = static_cast<int8_t>(unscramble(record, harIdOffset));
+    return pilot;
+}
+
+template <size_t N> std::string_view nameAt(const std::array<std::string_view, N>& table, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= N) {
+        return Replay::unknownName;
+    }
+    return table[static_cast<size_t>(index)];
+}
+
+// Counts the event records from `offset` to the end, checking that the last one is whole.
+size_t countEvents(std::span<const uint8_t> data, size_t offset) {
+    size_t count = 0;
+    while (offset < data.size()) {
+        size_t left = data.size() - offset;
+        if (left < Replay::eventHeaderSize ||
+            left < Replay::eventHeaderSize + Replay::payloadSize(data[offset + 4])) {
+            throw FormatError("Replay event record at offset " + std::to_string(offset) + " is cut short");
+        }
+        offset += Replay::eventHeaderSize + Replay::payloadSize(data[offset + 4]);
+        ++count;
+    }
+    return count;
+}
+
+int64_t fileTimestamp(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto time = std::filesystem::last_write_time(file, ec);
+    if (ec) {
+        return 0;
+    }
+    auto sys = std::chrono::file_clock::to_sys(time);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+}
+
+} // namespace
+
+size_t Replay::payloadSize(uint8_t extraFlag) {
+    return payloadSizes[extraFlag];
+}
+
+Replay::Replay(std::span<const uint8_t> source, std::filesystem::path path, int64_t timestamp)
+    : path_(std::move(path)), timestamp_(timestamp) {
+    if (source.size() < headerSize) {
+        throw FormatError("Replay file is too short: " + std::to_string(source.size()) +
+                          " bytes, its header needs " + std::to_string(headerSize));
+    }
+    ByteReader in(source);
+    Pilot p1 = readPilot(in);
+    Pilot p2 = readPilot(in);
+    p1Name_ = std::move(p1.name);
+    p1HarId_ = p1.harId;
+    p2Name_ = std::move(p2.name);
+    p2HarId_ = p2.harId;
+
+    in.skip(4 + 4); // two 32-bit values
+    in.skip(3);
+    in.skip(5 * 2); // five 16-bit values
+    in.skip(6);
+
+    uint8_t stageByte = in.u8();
+    selectedStage_ = stageByte >> 4;
+    rehit_ = (stageByte & 0x04) != 0;
+    uint16_t powerWord = in.u16();
+    rounds_ = (powerWord >> 12) & 3;
+    hazards_ = (powerWord & 0x0800) != 0;
+    hyperMode_ = (in.u8() & 0x01) != 0;
+    in.skip(1);
+
+    // Validate and count first, so the list is allocated once and only for records that
+    // are really there.
+    events_.reserve(countEvents(source, in.position()));
+    while (!in.atEnd()) {
+        EventDescriptor& event = events_.emplace_back();
+        event.timeCode = in.s32();
+        event.extraFlag = in.u8();
+        event.playerId = in.u8();
+        size_t payload = payloadSize(event.extraFlag);
+        if (payload > 0) {
+            event.flags = in.u8();
+            auto rest = in.bytes(payload - 1);
+            event.extraData.assign(rest.begin(), rest.end());
+        }
+    }
+}
+
+Replay Replay::loadReplay(const std::filesystem::path& file) {
+    int64_t timestamp = fileTimestamp(file);
+    std::vector<uint8_t> bytes = readFile(file);
+    return Replay(bytes, file, timestamp);
+}
+
+std::string_view Replay::stage() const {
+    return nameAt(Stages, selectedStage_);
+}
+std::string_view Replay::p1Har() const {
+    return nameAt(Hars, p1HarId_);
+}
+std::string_view Replay::p2Har() const {
+    return nameAt(Hars, p2HarId_);
+}
+std::string_view Replay::getRounds() const {
+    return nameAt(Rounds, rounds_);
+}
+
+int32_t Replay::lastTick() const {
+    return events_.empty() ? 0 : events_.back().timeCode;
+}
+
+} // namespace wisp
