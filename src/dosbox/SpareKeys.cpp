@@ -1,0 +1,35 @@
+#include "dosbox/SpareKeys.h"
+
+#include "dosbox/KeyTables.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace wisp {
+
+std::vector<std::optional<int32_t>> assignSpareKeys(std::span<const ButtonMap> boundInputs) {
+    auto inUse = [&](int32_t key) {
+        return std::any_of(boundInputs.begin(), boundInputs.end(), [&](const ButtonMap& b) {
+            return b.type == ControlType::KEY && b.scancode == key;
+        });
+    };
+
+    std::vector<std::optional<int32_t>> assigned(boundInputs.size());
+    size_t next = 0;
+    const auto& pool = getPossibleMappings();
+    for (size_t i = 0; i < boundInputs.size(); ++i) {
+        if (boundInputs[i].type == ControlType::KEY) {
+            continue;
+        }
+        while (next < pool.size() && inUse(pool[next].sdlKey)) {
+            ++next;
+        }
+        if (next == pool.size()) {
+            break; // cannot happen with the players' fourteen bindings: 98 keys, 14 used at most
+        }
+        assigned[i] = pool[next++].sdlKey;
+    }
+    return assigned;
+}
+
+} // namespace wisp
