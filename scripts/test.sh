@@ -18,7 +18,7 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset"
     echo "=== $preset tests ==="
     # Window, keyboard and end-to-end tests need an X server of their own.
-    if ! xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    if ! xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" \
         ctest --preset "$preset" --no-tests=error; then
         status=1
     fi

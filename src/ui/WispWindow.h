@@ -1,5 +1,7 @@
 #pragma once
 
+#include "input/EventProcessor.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,11 +17,8 @@ class OmfFont;
 enum class TextAlignment { LEFT, RIGHT, CENTER };
 
 // What event processing delivers input and process news to: the application object.
-class EventTarget {
+class EventTarget : public InputTarget {
 public:
-    virtual ~EventTarget() = default;
-    virtual void handleInput(const ButtonMap& input, bool release) = 0;
-    virtual void quit() = 0;
     virtual void dosBoxFinished() = 0;
 };
 

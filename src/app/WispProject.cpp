@@ -1,0 +1,377 @@
+#include "app/WispProject.h"
+
+#include "app/menu/MainMenu.h"
+#include "dosbox/DosBoxCommand.h"
+#include "gamedata/DataFiles.h"
+#include "gamedata/SoundCard.h"
+#include "settings/WispConf.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace wisp {
+
+namespace {
+
+// Player 1's and player 2's cursor bytes on the robot-selection screen.
+constexpr uint32_t kP1SelectionCursor = 0x1F77C6;
+constexpr uint32_t kP2SelectionCursor = 0x1F4CDE;
+
+// The darkening band over the top of the background: 320 by 144 half-transparent black.
+constexpr int kDarkenerWidth = 320;
+constexpr int kDarkenerHeight = 144;
+
+bool isBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+std::string messageOf(const std::exception& e) {
+    std::string what = e.what();
+    return what.empty() ? "Unknown Error" : what;
+}
+
+} // namespace
+
+WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::unique_ptr<GameLink> gameLink)
+    : wispConf_(std::move(settingsPath)), dosboxConf_(&SoundCard::isGravisEnabled),
+      mainMenu_(std::make_unique<MainMenu>(*this)), programDir_(executableDirectory()),
+      clock_(clock != nullptr ? clock : &steadyClock_),
+      gameLink_(gameLink ? std::move(gameLink) : std::make_unique<GameLink>()) {}
+
+WispProject::~WispProject() = default;
+
+WispWindow& WispProject::window() {
+    if (window_ == nullptr) {
+        throw std::logic_error("The window is used before the program started");
+    }
+    return *window_;
+}
+
+int64_t WispProject::frameDueAt(int64_t startFrameTime, int32_t frameCount, double millisPerFrame) {
+    return startFrameTime + static_cast<int64_t>(static_cast<double>(frameCount) * millisPerFrame);
+}
+
+void WispProject::runLoop(WispWindow& window) {
+    onStart(window);
+    startLoopClock();
+    while (!quit_) {
+        if (!runPass() && !quit_) {
+            window.waitForEvents(idleWaitMillis());
+        }
+    }
+    onEnd();
+}
+
+void WispProject::startLoopClock() { startFrameTime_ = clock_->nowMillis(); }
+
+void WispProject::onStart(WispWindow& window) {
+    window_ = &window;
+    loadArtwork();
+    window.setJoystickEnabled(wispConf_.joyEnabled());
+    loadOmfConfig();
+    wispConf_.checkErrors();
+}
+
+void WispProject::loadArtwork() {
+    WispWindow& w = *window_;
+    PCXImage background = loadPcx(findDataFile("NETARENA.PCX", programDir_));
+    bgTex_ = w.loadTexture(background);
+    font1_ = loadPcx(findDataFile("NETFONT1.PCX", programDir_));
+    font2_ = loadPcx(findDataFile("NETFONT2.PCX", programDir_));
+
+    std::vector<uint8_t> band(static_cast<size_t>(kDarkenerWidth) * kDarkenerHeight * 4, 0);
+    for (size_t i = 3; i < band.size(); i += 4) {
+        band[i] = 128;
+    }
+    darkener_ = w.loadTextureFromRaster(band, kDarkenerWidth, kDarkenerHeight);
+
+    // Both fonts take their colours from the background's palette.
+    std::copy(background.paletteData().begin(), background.paletteData().end(), font1_->palette().begin());
+    std::copy(background.paletteData().begin(), background.paletteData().end(), font2_->palette().begin());
+
+    try {
+        menuFonts_.initialize(w, *font1_, *font2_, findDataFile("NETFONT1.txt", programDir_), findDataFile("NETFONT2.txt", programDir_));
+    } catch (const std::exception& e) {
+        // A broken description in the working folder: fall back to the program's own fonts,
+        // sheets and descriptions together so that they match.
+        showErrorPopup("Error Loading Fonts", messageOf(e) + "\nThe program's own fonts are used instead.");
+        std::filesystem::path own = programDir_ / "data";
+        font1_ = loadPcx(own / "NETFONT1.PCX");
+        font2_ = loadPcx(own / "NETFONT2.PCX");
+        std::copy(background.paletteData().begin(), background.paletteData().end(), font1_->palette().begin());
+        std::copy(background.paletteData().begin(), background.paletteData().end(), font2_->palette().begin());
+        try {
+            menuFonts_.initialize(w, *font1_, *font2_, own / "NETFONT1.txt", own / "NETFONT2.txt");
+        } catch (const std::exception& again) {
+            throw std::runtime_error("The program's own fonts cannot be loaded: " + messageOf(again));
+        }
+    }
+}
+
+bool WispProject::runPass() {
+    processEventsGuarded();
+    bool didSomething = false;
+
+    if (auto recorded = gameLink_->doDummyPlayback(clock_->nowMillis())) {
+        window().sendKeyEvent(recorded->input, recorded->release, false, true);
+        didSomething = true;
+    }
+
+    int64_t now = clock_->nowMillis();
+    if (now <= frameDueAt(startFrameTime_, frameCount_, millisPerFrame_)) {
+        return didSomething;
+    }
+    renderFrame();
+    frameCount_ = frameCount_ == std::numeric_limits<int32_t>::max() ? 0 : frameCount_ + 1;
+    if (gameRunning_) {
+        updateGameState();
+    }
+    return true;
+}
+
+int WispProject::idleWaitMillis() {
+    int64_t now = clock_->nowMillis();
+    // A frame is due once the clock is later than its due millisecond.
+    int64_t wakeAt = frameDueAt(startFrameTime_, frameCount_, millisPerFrame_) + 1;
+    if (auto due = gameLink_->nextDummyInputDue()) {
+        wakeAt = std::min(wakeAt, *due);
+    }
+    return static_cast<int>(std::clamp<int64_t>(wakeAt - now, 0, 1000));
+}
+
+void WispProject::processEventsGuarded() {
+    try {
+        window().processEvents(*this);
+    } catch (const std::exception& e) {
+        showErrorPopup("Runtime Error", messageOf(e));
+    } catch (...) {
+        showErrorPopup("Runtime Error", "Unknown Error");
+    }
+}
+
+void WispProject::updateGameState() {
+    GameLink& link = *gameLink_;
+    if (matchStarted_) {
+        if (link.isMatchStarted()) {
+            link.duringMatch();
+        } else {
+            matchStarted_ = false;
+        }
+    } else if (link.isMatchStarted()) {
+        matchStarted_ = true;
+        link.matchStarted();
+    }
+
+    if (vsScreen_) {
+        if (link.isVsScreen()) {
+            link.duringVs();
+        } else {
+            vsScreen_ = false;
+        }
+    } else if (link.isVsScreen()) {
+        link.vsScreenStarted();
+        vsScreen_ = true;
+    }
+
+    if (!vsScreen_ && !matchStarted_) {
+        harSelect_ = link.isHarSelect();
+        link.duringSelect();
+    } else {
+        harSelect_ = false;
+    }
+}
+
+void WispProject::renderFrame() {
+    WispWindow& w = window();
+    w.startRender();
+    w.showImage(bgTex_, 0, 0);
+    w.showImage(darkener_, 0, 0);
+    mainMenu_->render(w, frameCount_);
+    const auto& errors = wispConf_.errors();
+    for (size_t i = 0; i < errors.size(); ++i) {
+        w.showText(errors[i], menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(i));
+    }
+    w.endRender();
+}
+
+void WispProject::handleInput(const ButtonMap& input, bool release) {
+    if (!gameRunning_) {
+        if (!release) {
+            mainMenu_->handleInput(input);
+        }
+        return;
+    }
+    if (!vsScreen_ && !matchStarted_ && input.type != ControlType::KEY) {
+        checkSecret(input);
+    }
+    window().sendKeyEvent(input, release, gameLink_->dummyActive(), false);
+}
+
+void WispProject::checkSecret(const ButtonMap& input) {
+    uint32_t address = 0;
+    if (input == wispConf_.p1Config().down()) {
+        address = kP1SelectionCursor;
+    } else if (input == wispConf_.p2Config().down()) {
+        address = kP2SelectionCursor;
+    } else {
+        return;
+    }
+    if (gameLink_->readByte(address) == std::optional<uint8_t>(5)) {
+        gameLink_->writeByte(address, 10);
+    }
+}
+
+void WispProject::setJoystickEnabled(bool joyEnabled) { window().setJoystickEnabled(joyEnabled); }
+
+void WispProject::dosBoxFinished() {
+    writeLog("DOSBox has terminated");
+    trainingMode_ = false;
+    wispConf_.checkErrors();
+    gameRunning_ = false;
+    mainMenu_->gameEnd();
+    loadOmfConfig();
+}
+
+void WispProject::onEnd() {
+    window().destroy();
+    try {
+        wispConf_.save();
+    } catch (const std::exception& e) {
+        // The window is gone: the message goes to the log and, where possible, a box.
+        showErrorPopup("Could not save Settings", messageOf(e));
+    }
+    writeOmfConfig(true);
+}
+
+void WispProject::trainingModeButton(const ButtonMap& /*input*/) {}
+
+std::filesystem::path WispProject::setupCfgPath() const {
+    return std::filesystem::path(wispConf_.omfPath()) / "SETUP.CFG";
+}
+
+void WispProject::loadOmfConfig() {
+    std::filesystem::path file = setupCfgPath();
+    std::error_code ec;
+    if (wispConf_.omfPath().empty() || !std::filesystem::is_regular_file(file, ec)) {
+        writeLog("OMF configuration not found, skipping");
+        return;
+    }
+    writeLog("OMF configuration loaded");
+    omfConfig_ = OMFConf::loadFile(file);
+}
+
+void WispProject::writeOmfConfig(bool singlePlayer) {
+    std::filesystem::path file = setupCfgPath();
+    std::error_code ec;
+    if (!omfConfig_ || !omfConfig_->loadSuccess() || wispConf_.omfPath().empty() ||
+        !std::filesystem::is_regular_file(file, ec)) {
+        return;
+    }
+    try {
+        omfConfig_->writeFile(file, singlePlayer);
+        writeLog("OMF configuration written");
+    } catch (const std::exception& e) {
+        showErrorPopup("Could not write OMF configuration", messageOf(e));
+    }
+}
+
+void WispProject::startNormal() {
+    writeOmfConfig(true);
+    startDosBox(std::nullopt, wispConf_.userConf(), wispConf_.saveReplays(), "advanced");
+}
+
+void WispProject::startVs() {
+    writeOmfConfig(false);
+    startDosBox(std::nullopt, wispConf_.userConf(), wispConf_.saveReplays(), "two_player");
+}
+
+void WispProject::startTraining() {
+    writeOmfConfig(false);
+    trainingMode_ = true;
+    gameLink_->setTrainingInputs(wispConf_.trainingConfig().map());
+    try {
+        startDosBox(std::nullopt, wispConf_.userConf(), false, "two_player");
+    } catch (...) {
+        // Nothing was started: training mode ends with the failed start.
+        trainingMode_ = false;
+        throw;
+    }
+}
+
+bool WispProject::startReplay(const std::string& path) {
+    if (!omfConfig_) {
+        writeLog("No OMF configuration read yet, the replay is not played");
+        return false;
+    }
+    startDosBox(path, wispConf_.userConf(), false, "two_player");
+    return true;
+}
+
+void WispProject::startSetup() { launch(true, std::nullopt, wispConf_.userConf(), false, "two_player"); }
+
+void WispProject::startDosBox(std::optional<std::string> replayFile, bool userconf, bool saveReplays,
+                              const std::string& mode) {
+    launch(false, std::move(replayFile), userconf, saveReplays, mode);
+}
+
+void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
+                         const std::string& mode) {
+    DosBoxLaunch request;
+    request.dosboxPath = wispConf_.dosboxPath();
+    request.omfPath = wispConf_.omfPath();
+    request.confPath = wispConf_.confPath();
+    request.userconf = userconf;
+    std::error_code ec;
+    request.userConfExists = !isBlank(wispConf_.confPath()) && std::filesystem::exists(wispConf_.confPath(), ec);
+    request.replayFile = std::move(replayFile);
+    request.saveReplays = saveReplays;
+    request.mode = mode;
+    // Refuse unsafe paths before anything is written.
+    request.omfConfPath = "omf.conf";
+    setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
+
+    dosboxConf_.writeConfFiles(wispConf_);
+    request.omfConfPath = dosboxConf_.getConfPath().string();
+    DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
+    window().executeCommand(command.executable, command.commandLine);
+    gameRunning_ = true;
+}
+
+void WispProject::getP1PilotName() { wispConf_.setP1Name(window().showTextInput("Pilot Name", "Player 1 Name?")); }
+
+void WispProject::getP2PilotName() { wispConf_.setP2Name(window().showTextInput("Pilot Name", "Player 2 Name?")); }
+
+namespace {
+
+void askColors(WispWindow& window, std::vector<std::string>& colors) {
+    static const char* const titles[] = {"Primary Color", "Secondary Color", "Tertiary Color"};
+    while (colors.size() < 3) {
+        colors.emplace_back("000000");
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (auto chosen = window.showColorChooser(titles[i])) {
+            colors[i] = colorToString(*chosen);
+        }
+    }
+}
+
+} // namespace
+
+void WispProject::getP1PilotColor() { askColors(window(), wispConf_.p1Colors()); }
+
+void WispProject::getP2PilotColor() { askColors(window(), wispConf_.p2Colors()); }
+
+std::string WispProject::showFileChooser(const std::string& start, const std::string& prompt,
+                                         const std::string& filter, const std::string& filterDesc) {
+    return window().showFileChooser(start, prompt, filter, filterDesc);
+}
+
+std::string WispProject::showFolderChooser(const std::string& start, const std::string& prompt) {
+    return window().showFolderChooser(start, prompt);
+}
+
+} // namespace wisp

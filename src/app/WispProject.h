@@ -1,0 +1,144 @@
+#pragma once
+
+#include "dosbox/DOSBoxConf.h"
+#include "gamedata/OMFConf.h"
+#include "gamedata/PCXImage.h"
+#include "gamelink/GameLink.h"
+#include "platform/Clock.h"
+#include "settings/WispConf.h"
+#include "ui/MenuFonts.h"
+#include "ui/WispWindow.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace wisp {
+
+// The application: owns the settings and the game-state flags, runs the paced frame loop
+// and routes input to the menus or to the game.
+class MainMenu;
+
+class WispProject : public EventTarget {
+public:
+    // Loads the settings from `settingsPath`. `clock` and `gameLink` are for tests; the
+    // defaults are the steady clock and a link that reads nothing until the game is found.
+    explicit WispProject(std::filesystem::path settingsPath = "wispcfg.json", Clock* clock = nullptr,
+                         std::unique_ptr<GameLink> gameLink = nullptr);
+    ~WispProject() override;
+
+    // Runs until quit(): onStart, the passes, onEnd.
+    void runLoop(WispWindow& window);
+
+    // EventTarget
+    void handleInput(const ButtonMap& input, bool release) override;
+    void quit() override { quit_ = true; }
+    void dosBoxFinished() override;
+
+    bool trainingModeActive() const override { return trainingMode_; }
+    void trainingModeButton(const ButtonMap& input) override;
+
+    void setJoystickEnabled(bool joyEnabled);
+
+    // Game starts. Each rewrites DOSBox's files, starts DOSBox without waiting and sets
+    // gameRunning. A start that fails throws and leaves nothing half-started.
+    void startNormal();
+    void startVs();
+    void startTraining();
+    // `path` is the replay's path relative to the game folder. Does nothing before a
+    // SETUP.CFG was read; returns whether DOSBox was started.
+    bool startReplay(const std::string& path);
+    void startSetup();
+
+    // SETUP.CFG of the game folder: read it (when present) and write it back.
+    void loadOmfConfig();
+    void writeOmfConfig(bool singlePlayer);
+    // The last SETUP.CFG read, or null.
+    OMFConf* omfConfig() { return omfConfig_ ? &*omfConfig_ : nullptr; }
+
+    // Pilot prompts: names and the three colours of each player.
+    void getP1PilotName();
+    void getP2PilotName();
+    void getP1PilotColor();
+    void getP2PilotColor();
+
+    std::string showFileChooser(const std::string& start, const std::string& prompt, const std::string& filter,
+                                const std::string& filterDesc);
+    std::string showFolderChooser(const std::string& start, const std::string& prompt);
+
+    // The loop's pieces, reachable for tests that step the clock by hand.
+    void onStart(WispWindow& window);
+    void startLoopClock();
+    // One pass: events, one due recorded input, at most one frame. Returns whether anything
+    // fell due (a frame drawn or a recorded input sent); a pass that returns false may block.
+    bool runPass();
+    // How long an idle pass may block: until the next frame or recorded input falls due.
+    int idleWaitMillis();
+    void renderFrame();
+    void onEnd();
+
+    WispConf& wispConf() { return wispConf_; }
+    MainMenu& mainMenu() { return *mainMenu_; }
+    DOSBoxConf& dosboxConf() { return dosboxConf_; }
+    MenuFonts& menuFonts() { return menuFonts_; }
+    WispWindow& window();
+    GameLink& gameLink() { return *gameLink_; }
+    bool quitRequested() const { return quit_; }
+    bool gameRunning() const { return gameRunning_; }
+    int32_t frameCount() const { return frameCount_; }
+    int64_t startFrameTime() const { return startFrameTime_; }
+    bool matchStartedFlag() const { return matchStarted_; }
+    bool vsScreenFlag() const { return vsScreen_; }
+    bool harSelectFlag() const { return harSelect_; }
+    bool trainingMode() const { return trainingMode_; }
+
+    // The folder whose "data" subfolder holds the program's own artwork (default: the
+    // executable's folder).
+    void setProgramDirectory(std::filesystem::path dir) { programDir_ = std::move(dir); }
+
+    // For tests of the loop's game-state rules.
+    void setGameRunningForTest(bool running) { gameRunning_ = running; }
+    void setFrameCountForTest(int32_t count) { frameCount_ = count; }
+
+    // The millisecond at which frame number `frameCount` falls due.
+    static int64_t frameDueAt(int64_t startFrameTime, int32_t frameCount, double millisPerFrame);
+
+private:
+    void processEventsGuarded();
+    void updateGameState();
+    void checkSecret(const ButtonMap& input);
+    void loadArtwork();
+    void startDosBox(std::optional<std::string> replayFile, bool userconf, bool saveReplays,
+                     const std::string& mode);
+    void launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
+                const std::string& mode);
+    std::filesystem::path setupCfgPath() const;
+
+    bool quit_ = false;
+    WispWindow* window_ = nullptr;
+    std::optional<OMFConf> omfConfig_;
+    WispConf wispConf_;
+    DOSBoxConf dosboxConf_;
+    std::unique_ptr<MainMenu> mainMenu_;
+    int32_t frameCount_ = 0;
+    int bgTex_ = 0;
+    int darkener_ = 0;
+    int64_t startFrameTime_ = 0;
+    double millisPerFrame_ = 1000.0 / 60.0;
+    bool gameRunning_ = false;
+    bool matchStarted_ = false;
+    bool vsScreen_ = false;
+    bool harSelect_ = false;
+    bool trainingMode_ = false;
+
+    std::filesystem::path programDir_;
+    SteadyClock steadyClock_;
+    Clock* clock_;
+    std::unique_ptr<GameLink> gameLink_;
+    MenuFonts menuFonts_;
+    // The font sheets keep the palette changes made while building the menu fonts.
+    std::optional<PCXImage> font1_, font2_;
+};
+
+} // namespace wisp

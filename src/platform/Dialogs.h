@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wisp {
+
+// The desktop's modal dialogs. Each call blocks until the user closes the dialog. A dialog
+// that cannot be shown at all counts as cancelled, except the error box, which says so.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // One line of text, starting empty. The empty text when cancelled.
+    virtual std::string showTextInput(const std::string& title, const std::string& prompt) = 0;
+    // A folder, starting at `start`, titled `prompt`. The empty text when cancelled.
+    virtual std::string showFolderChooser(const std::string& start, const std::string& prompt) = 0;
+    // One existing file, starting at `start`, titled `prompt`, offering the single pattern
+    // `filter` described as `filterDesc`. The empty text when cancelled.
+    virtual std::string showFileChooser(const std::string& start, const std::string& prompt,
+                                        const std::string& filter, const std::string& filterDesc) = 0;
+    // Red, green and blue; nothing when cancelled.
+    virtual std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) = 0;
+    // An error message with a single OK button. False when no box could be shown, so that the
+    // caller can fall back to another way of showing it.
+    virtual bool showErrorBox(const std::string& title, const std::string& message) = 0;
+};
+
+} // namespace wisp

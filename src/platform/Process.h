@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wisp {
+
+// A program started by ProcessLauncher. Nobody waits for it: the owner polls.
+class ChildProcess {
+public:
+    virtual ~ChildProcess() = default;
+
+    // The operating system's process id.
+    virtual int pid() const = 0;
+
+    // Never blocks. Empty while the process runs; its exit status once it has ended, and the
+    // same status on every later call. A process ended by a signal reports 128 plus the signal
+    // number, as a shell does; -1 means it ended but its status could not be learnt.
+    virtual std::optional<int> poll() = 0;
+};
+
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+
+    // Starts `executable` (a path, not searched for) with `argv` as its argument vector, argv[0]
+    // being the program name it sees. Standard input is empty, standard output and standard
+    // error are this program's own; environment and working folder are inherited. Does not
+    // wait. Throws std::runtime_error "Could not start program <executable> - Error <number>"
+    // when the program cannot be started, with the system's error number in decimal.
+    virtual std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
+                                                const std::string& executable) = 0;
+};
+
+} // namespace wisp

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Process.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wisp {
+
+// The one DOSBox process the program started, polled once per pass of the main loop and
+// never waited for.
+class ProcessWatch {
+public:
+    explicit ProcessWatch(std::unique_ptr<ProcessLauncher> launcher);
+
+    // Starts the program. Throws when it cannot be started, or while one still runs.
+    void start(const std::vector<std::string>& argv, const std::string& executable);
+
+    bool running() const { return child_ != nullptr; }
+    int pid() const { return child_ ? child_->pid() : 0; }
+
+    // Never blocks. The exit status on the first poll after the process ended (the watch
+    // then forgets it); nothing while it runs or when none was started.
+    std::optional<int> poll();
+
+private:
+    std::unique_ptr<ProcessLauncher> launcher_;
+    std::unique_ptr<ChildProcess> child_;
+};
+
+} // namespace wisp

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/Process.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace wisp {
+
+// Where the three standard streams of a spawned program lead. -1 keeps the default: standard
+// input from /dev/null, standard output and standard error shared with this program. Any
+// other value is a descriptor of ours that the child receives in that place.
+struct StdStreams {
+    int input = -1;
+    int output = -1;
+    int error = -1;
+};
+
+// Starts `executable` with `argv` (argv[0] defaults to `executable` when `argv` is empty),
+// never through a shell. glibc's posix_spawn reports a failed exec as its own result, so a
+// missing or unrunnable program is an exception here and never a child that exits with 127.
+// Throws std::runtime_error "Could not start program <executable> - Error <errno>".
+pid_t spawnProgram(const std::string& executable, const std::vector<std::string>& argv,
+                   const StdStreams& streams = {});
+
+// Turns a waitpid status into the exit status that ChildProcess::poll reports.
+int exitStatusFromWait(int waitStatus);
+
+// Looks `name` up the way a shell would find a command, without running one: a name with a
+// slash is taken as it is; otherwise each folder of `searchPath` (colon-separated; empty
+// entries are skipped) is tried for an executable regular file. Empty when nothing is found.
+std::string findProgram(const std::string& name, std::string_view searchPath);
+
+// The PATH of this program's environment, or the system's default search path without one.
+std::string defaultSearchPath();
+
+// Children whose owner was destroyed while they still ran. They are left running (DOSBox
+// must survive its watcher) and reaped later, so that none stays a zombie for long.
+class OrphanedChildren {
+public:
+    void adopt(pid_t pid);
+    // Reaps every adopted child that has ended; never blocks.
+    void reap();
+    size_t size() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+class LinuxChildProcess : public ChildProcess {
+public:
+    LinuxChildProcess(pid_t pid, std::shared_ptr<OrphanedChildren> orphans);
+    // Does not wait and does not kill: a running child is handed to the orphan list.
+    ~LinuxChildProcess() override;
+    LinuxChildProcess(const LinuxChildProcess&) = delete;
+    LinuxChildProcess& operator=(const LinuxChildProcess&) = delete;
+
+    int pid() const override { return pid_; }
+    std::optional<int> poll() override;
+
+private:
+    pid_t pid_;
+    std::optional<int> status_;
+    std::shared_ptr<OrphanedChildren> orphans_;
+};
+
+class LinuxProcessLauncher : public ProcessLauncher {
+public:
+    LinuxProcessLauncher();
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
+                                        const std::string& executable) override;
+
+    // Children released while running that have not been reaped yet.
+    size_t orphanCount() const { return orphans_->size(); }
+    void reapOrphans() { orphans_->reap(); }
+
+private:
+    std::shared_ptr<OrphanedChildren> orphans_;
+};
+
+} // namespace wisp

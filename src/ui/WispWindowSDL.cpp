@@ -1,0 +1,296 @@
+#include "ui/WispWindowSDL.h"
+
+#include "gamedata/OmfFont.h"
+#include "gamedata/PCXImage.h"
+#include "input/EventProcessor.h"
+#include "platform/Log.h"
+
+#include <SDL2/SDL_image.h>
+#include <cstring>
+#include <stdexcept>
+
+namespace wisp {
+
+namespace {
+
+// Draws glyphs of one font sheet through the window, at twice their size.
+class SdlFontRenderer : public OmfFontRenderer {
+public:
+    SdlFontRenderer(WispWindowSDL& window, const OmfFont& font, int textureHandle)
+        : window_(window), font_(font), textureHandle_(textureHandle) {}
+
+    const OmfFont& font() const override { return font_; }
+    float scale() const override { return 2.0f; }
+    void drawCharacter(const OmfFont::Glyph& glyph, char /*character*/, int x, int y, float scale) override {
+        SDL_Rect src{glyph.x, glyph.y, glyph.w, glyph.h};
+        SDL_Rect dst{x, y, static_cast<int>(static_cast<float>(glyph.w) * scale),
+                     static_cast<int>(static_cast<float>(glyph.h) * scale)};
+        window_.copyGlyph(textureHandle_, src, dst);
+    }
+
+private:
+    WispWindowSDL& window_;
+    OmfFont font_;
+    int textureHandle_;
+};
+
+} // namespace
+
+WispWindowSDL::WispWindowSDL() = default;
+
+WispWindowSDL::~WispWindowSDL() { closeWindow(); }
+
+bool WispWindowSDL::init() {
+    writeLog("Initializing SDL");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::string error = SDL_GetError();
+        showErrorPopup("SDL could not initialize!", "SDL_Error: " + error);
+        throw std::runtime_error("SDL could not initialize! SDL_Error: " + error);
+    }
+    sdlStarted_ = true;
+    SDL_JoystickEventState(SDL_ENABLE);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+
+    writeLog("Initializing controller mappings");
+    // A missing or unreadable mapping file only means no extra mappings.
+    if (SDL_RWops* rw = SDL_RWFromFile("gamecontrollerdb.txt", "rb")) {
+        SDL_GameControllerAddMappingsFromRW(rw, 1);
+    }
+
+    writeLog("Initializing SDL_Image");
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
+        std::string error = IMG_GetError();
+        showErrorPopup("SDL_Image could not initialize!", "SDL_Error: " + error);
+        throw std::runtime_error("SDL_Image could not initialize! SDL_Error: " + error);
+    }
+    imageStarted_ = true;
+
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
+    if (window_ != nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ == nullptr) {
+            // Software rendering still draws the menus; only say so.
+            writeLog(std::string("No accelerated renderer, using software: ") + SDL_GetError());
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    return renderer_ != nullptr;
+}
+
+void WispWindowSDL::closeWindow() {
+    for (SDL_Texture* texture : textures_) {
+        SDL_DestroyTexture(texture);
+    }
+    textures_.clear();
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (imageStarted_) {
+        IMG_Quit();
+        imageStarted_ = false;
+    }
+    if (sdlStarted_) {
+        SDL_Quit();
+        sdlStarted_ = false;
+    }
+}
+
+void WispWindowSDL::startRender() { commandCount_ = 0; }
+
+WispWindowSDL::DrawCommand& WispWindowSDL::nextCommand() {
+    if (commandCount_ == commands_.size()) {
+        commands_.emplace_back();
+    }
+    return commands_[commandCount_++];
+}
+
+void WispWindowSDL::showImage(int textureHandle, int x, int y) {
+    DrawCommand& c = nextCommand();
+    c.kind = DrawCommand::Kind::IMAGE;
+    c.id = textureHandle;
+    c.x = x;
+    c.y = y;
+    c.align = TextAlignment::LEFT;
+    c.text.clear();
+}
+
+void WispWindowSDL::showText(const std::string& textLine, int font, int x, int y, TextAlignment align) {
+    DrawCommand& c = nextCommand();
+    c.kind = DrawCommand::Kind::TEXT;
+    c.id = font;
+    c.x = x;
+    c.y = y;
+    c.align = align;
+    c.text.assign(textLine);
+}
+
+void WispWindowSDL::endRender() {
+    bool same = !redrawNeeded_ && commandCount_ == presented_.size() &&
+                std::equal(presented_.begin(), presented_.end(), commands_.begin());
+    if (same || renderer_ == nullptr) {
+        return;
+    }
+    replay();
+    // Keep this frame's list as the reference; assign reuses the strings' storage.
+    presented_.resize(commandCount_);
+    for (size_t i = 0; i < commandCount_; ++i) {
+        presented_[i] = commands_[i];
+    }
+    redrawNeeded_ = false;
+}
+
+void WispWindowSDL::replay() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    for (size_t i = 0; i < commandCount_; ++i) {
+        const DrawCommand& c = commands_[i];
+        if (c.kind == DrawCommand::Kind::IMAGE) {
+            drawImage(c.id, c.x, c.y);
+        } else {
+            drawText(c);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+    ++presentedFrames_;
+}
+
+void WispWindowSDL::drawImage(int textureHandle, int x, int y) {
+    if (textureHandle < 0 || static_cast<size_t>(textureHandle) >= textures_.size()) {
+        return;
+    }
+    SDL_Texture* texture = textures_[static_cast<size_t>(textureHandle)];
+    int w = 0;
+    int h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    SDL_Rect dst{x, y, w * 2, h * 2};
+    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+}
+
+void WispWindowSDL::drawText(const DrawCommand& c) {
+    if (c.id < 0 || static_cast<size_t>(c.id) >= fontRenderers_.size()) {
+        return;
+    }
+    OmfFontRenderer& renderer = *fontRenderers_[static_cast<size_t>(c.id)];
+    switch (c.align) {
+    case TextAlignment::LEFT:
+        renderer.drawText(c.text, c.x, c.y, false);
+        break;
+    case TextAlignment::RIGHT:
+        renderer.drawText(c.text, c.x, c.y, true);
+        break;
+    case TextAlignment::CENTER: {
+        int width = renderer.getTextDimensions(c.text).first;
+        renderer.drawText(c.text, c.x - width / 2, c.y, false);
+        break;
+    }
+    }
+}
+
+void WispWindowSDL::copyGlyph(int textureHandle, const SDL_Rect& src, const SDL_Rect& dst) {
+    if (textureHandle < 0 || static_cast<size_t>(textureHandle) >= textures_.size()) {
+        return;
+    }
+    SDL_RenderCopy(renderer_, textures_[static_cast<size_t>(textureHandle)], &src, &dst);
+}
+
+int WispWindowSDL::addTexture(SDL_Surface* surface) {
+    if (surface == nullptr) {
+        return -1;
+    }
+    SDL_Texture* texture = renderer_ != nullptr ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
+    SDL_FreeSurface(surface);
+    if (texture == nullptr) {
+        return -1;
+    }
+    textures_.push_back(texture);
+    return static_cast<int>(textures_.size() - 1);
+}
+
+int WispWindowSDL::loadTexture(const PCXImage& image) {
+    SDL_Surface* surface = SDL_CreateRGBSurface(0, image.width(), image.height(), 8, 0, 0, 0, 0);
+    if (surface == nullptr) {
+        return -1;
+    }
+    SDL_Color colors[256];
+    const auto& palette = image.paletteData();
+    for (int i = 0; i < 256; ++i) {
+        colors[i] = SDL_Color{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};
+    }
+    SDL_SetPaletteColors(surface->format->palette, colors, 0, 256);
+    const auto& pixels = image.imageData();
+    auto* dst = static_cast<uint8_t*>(surface->pixels);
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+                    pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width()),
+                    static_cast<size_t>(image.width()));
+    }
+    SDL_SetColorKey(surface, SDL_TRUE, 0);
+    return addTexture(surface);
+}
+
+int WispWindowSDL::loadTextureFromRaster(std::span<const uint8_t> raster, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        raster.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        return -1;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurface(0, width, height, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    if (surface == nullptr) {
+        return -1;
+    }
+    auto* dst = static_cast<uint8_t*>(surface->pixels);
+    size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+                    raster.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+    }
+    return addTexture(surface);
+}
+
+int WispWindowSDL::loadTexturePng(const std::string& path) { return addTexture(IMG_Load(path.c_str())); }
+
+int WispWindowSDL::loadFont(const OmfFont& fontMapping, int textureHandle) {
+    fontRenderers_.push_back(std::make_unique<SdlFontRenderer>(*this, fontMapping, textureHandle));
+    return static_cast<int>(fontRenderers_.size() - 1);
+}
+
+void WispWindowSDL::processEvents(EventTarget& project) {
+    EventProcessor processor(joysticks_, joyEnabled_);
+    processor.processEvents(project, [this](const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                redrawNeeded_ = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            redrawNeeded_ = true;
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void WispWindowSDL::waitForEvents(int timeoutMillis) {
+    if (timeoutMillis <= 0) {
+        return;
+    }
+    // With a null event SDL only waits; the event stays queued for processEvents.
+    SDL_WaitEventTimeout(nullptr, timeoutMillis);
+}
+
+} // namespace wisp

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "input/SdlInput.h"
+#include "ui/WispWindow.h"
+
+#include <SDL2/SDL.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wisp {
+
+class OmfFontRenderer;
+
+// The SDL part of the window: one fixed 640 by 400 window, its renderer, textures and bitmap
+// fonts, drawn at twice their pixel size, and SDL event processing.
+//
+// Drawing is recorded into a list during a frame and only replayed to the renderer when it
+// differs from the last presented frame (or the window was exposed), so an idle menu costs
+// almost nothing while the loop still counts every frame.
+class WispWindowSDL : public WispWindow {
+public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 400;
+    static constexpr const char* kTitle = "Wisp Project";
+
+    WispWindowSDL();
+    ~WispWindowSDL() override;
+    WispWindowSDL(const WispWindowSDL&) = delete;
+    WispWindowSDL& operator=(const WispWindowSDL&) = delete;
+
+    // Sets up SDL, SDL_image, the window and its renderer. True when the renderer exists.
+    // Failures of SDL or SDL_image show a popup and throw std::runtime_error.
+    virtual bool init();
+
+    void startRender() override;
+    void endRender() override;
+    void showImage(int textureHandle, int x, int y) override;
+    void showText(const std::string& textLine, int font, int x, int y,
+                  TextAlignment align = TextAlignment::LEFT) override;
+    int loadTexture(const PCXImage& image) override;
+    int loadTextureFromRaster(std::span<const uint8_t> raster, int width, int height) override;
+    int loadTexturePng(const std::string& path) override;
+    int loadFont(const OmfFont& fontMapping, int textureHandle) override;
+    void setJoystickEnabled(bool joyEnabled) override { joyEnabled_ = joyEnabled; }
+    void processEvents(EventTarget& project) override;
+    void waitForEvents(int timeoutMillis) override;
+
+    bool joystickEnabled() const { return joyEnabled_; }
+    SDL_Window* sdlWindow() const { return window_; }
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+    // How many frames were actually drawn and presented (the others were unchanged).
+    uint64_t presentedFrames() const { return presentedFrames_; }
+
+    // Used by the font renderer to draw one glyph from a font sheet.
+    void copyGlyph(int textureHandle, const SDL_Rect& src, const SDL_Rect& dst);
+
+protected:
+    // Releases the renderer and the window. Safe to call twice.
+    void closeWindow();
+
+private:
+    struct DrawCommand {
+        enum class Kind { IMAGE, TEXT } kind = Kind::IMAGE;
+        int id = 0;
+        int x = 0;
+        int y = 0;
+        TextAlignment align = TextAlignment::LEFT;
+        std::string text;
+        bool operator==(const DrawCommand&) const = default;
+    };
+
+    int addTexture(SDL_Surface* surface);
+    DrawCommand& nextCommand();
+    void replay();
+    void drawImage(int textureHandle, int x, int y);
+    void drawText(const DrawCommand& command);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::vector<SDL_Texture*> textures_;
+    std::vector<std::unique_ptr<OmfFontRenderer>> fontRenderers_;
+    bool joyEnabled_ = false;
+    // Attached controllers and joysticks, kept by event processing.
+    DeviceList joysticks_;
+    bool sdlStarted_ = false;
+    bool imageStarted_ = false;
+
+    // This frame's draw list (first `commandCount_` entries) and the last presented one.
+    std::vector<DrawCommand> commands_;
+    size_t commandCount_ = 0;
+    std::vector<DrawCommand> presented_;
+    bool redrawNeeded_ = true;
+    uint64_t presentedFrames_ = 0;
+};
+
+} // namespace wisp

@@ -1,0 +1,225 @@
+#pragma once
+
+// Runs the real program as a child process in a folder of its own, and finds its window
+// on the X server the tests run under.
+
+#include <fcntl.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace wisp::e2e {
+
+inline std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The program, started in `workdir` with standard output and error going to files there.
+class ProgramRun {
+public:
+    ProgramRun(const std::filesystem::path& exe, const std::filesystem::path& workdir,
+               const std::vector<std::string>& extraEnv = {})
+        : workdir_(workdir) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (workdir / "stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (workdir / "stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            env.emplace_back(*e);
+        }
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char*> envp;
+        for (auto& s : env) {
+            envp.push_back(s.data());
+        }
+        envp.push_back(nullptr);
+        std::string exeText = exe.string();
+        char* argv[] = {exeText.data(), nullptr};
+        if (posix_spawn(&pid_, exeText.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ProgramRun() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+    std::string output() const { return slurp(workdir_ / "stdout.txt") + slurp(workdir_ / "stderr.txt"); }
+
+    void signal(int sig) { kill(pid_, sig); }
+
+    // The exit status when the program ends within `timeout`; nothing otherwise.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (!status_) {
+            int status = 0;
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return status_;
+    }
+
+    bool running() { return !waitExit(std::chrono::milliseconds(0)).has_value(); }
+
+private:
+    std::filesystem::path workdir_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// A connection to the test X server.
+class XDisplay {
+public:
+    XDisplay() {
+        // A server that just lost its last client resets and refuses connections briefly.
+        for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
+            display_ = XOpenDisplay(nullptr);
+            if (display_ == nullptr) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
+    ~XDisplay() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    Display* get() const { return display_; }
+
+    struct Found {
+        Window window = 0;
+        int width = 0;
+        int height = 0;
+        std::string title;
+    };
+
+    // The first viewable top-level window titled `title` owned by any client.
+    std::optional<Found> findWindow(const std::string& title) {
+        return findIn(DefaultRootWindow(display_), title, 0);
+    }
+
+    std::optional<Found> waitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (auto f = findWindow(title)) {
+                return f;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    }
+
+    // Asks the window to close, as a window manager's close button does.
+    void requestClose(Window w) {
+        Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+        Atom del = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = protocols;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(del);
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &ev);
+        XFlush(display_);
+    }
+
+    // The window's pixels as RGB bytes, or nothing.
+    std::vector<uint8_t> capture(Window w, int width, int height) {
+        std::vector<uint8_t> rgb;
+        XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return rgb;
+        }
+        rgb.reserve(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                unsigned long p = XGetPixel(image, x, y);
+                rgb.push_back(static_cast<uint8_t>((p >> 16) & 0xFF));
+                rgb.push_back(static_cast<uint8_t>((p >> 8) & 0xFF));
+                rgb.push_back(static_cast<uint8_t>(p & 0xFF));
+            }
+        }
+        XDestroyImage(image);
+        return rgb;
+    }
+
+private:
+    std::optional<Found> findIn(Window w, const std::string& title, int depth) {
+        char* name = nullptr;
+        if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
+            std::string n = name;
+            XFree(name);
+            XWindowAttributes attrs;
+            if (n == title && XGetWindowAttributes(display_, w, &attrs) != 0 && attrs.map_state == IsViewable) {
+                return Found{w, attrs.width, attrs.height, n};
+            }
+        }
+        if (depth > 3) {
+            return std::nullopt;
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, w, &root, &parent, &children, &count) == 0) {
+            return std::nullopt;
+        }
+        std::optional<Found> found;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            found = findIn(children[i], title, depth + 1);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    Display* display_ = nullptr;
+};
+
+// Writes RGB bytes as a binary PPM, which `convert` or any viewer turns into PNG.
+inline void writePpm(const std::filesystem::path& path, const std::vector<uint8_t>& rgb, int width, int height) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+}
+
+} // namespace wisp::e2e

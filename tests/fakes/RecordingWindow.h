@@ -1,0 +1,94 @@
+#pragma once
+
+#include "settings/ButtonMap.h"
+#include "ui/WispWindow.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wisp::test {
+
+// A window that draws nothing and remembers everything: each frame's draw calls, loaded
+// textures and fonts, keys sent to the game, dialogs asked (answered from queues).
+class RecordingWindow : public WispWindow {
+public:
+    struct Draw {
+        enum class Kind { IMAGE, TEXT } kind = Kind::IMAGE;
+        int id = 0;
+        int x = 0;
+        int y = 0;
+        std::string text;
+        TextAlignment align = TextAlignment::LEFT;
+        bool operator==(const Draw&) const = default;
+    };
+    struct SentKey {
+        ButtonMap button;
+        bool up = false;
+        bool useDummy = false;
+        bool recorded = false;
+    };
+    struct Texture {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> palette; // PCX textures: the palette at upload time
+        std::vector<uint8_t> pixels;  // PCX indices or RGBA bytes
+    };
+
+    void destroy() override { ++destroyCalls; }
+    void startRender() override {
+        ++startRenderCalls;
+        current.clear();
+    }
+    void endRender() override { frames.push_back(current); }
+    void executeCommand(const std::string& executable, const std::string& command) override;
+    int loadFont(const OmfFont& fontMapping, int textureHandle) override;
+    int loadTexture(const PCXImage& image) override;
+    int loadTextureFromRaster(std::span<const uint8_t> raster, int width, int height) override;
+    int loadTexturePng(const std::string& path) override;
+    void processEvents(EventTarget& project) override;
+    void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded = false) override {
+        sentKeys.push_back({mappedButton, up, useDummy, recorded});
+    }
+    void setJoystickEnabled(bool enabled) override { joystickEnabled.push_back(enabled); }
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
+    std::string showFileChooser(const std::string& start, const std::string& prompt, const std::string& filter,
+                                const std::string& filterDesc) override;
+    std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
+    void showImage(int textureHandle, int x, int y) override {
+        current.push_back({Draw::Kind::IMAGE, textureHandle, x, y, {}, TextAlignment::LEFT});
+    }
+    void showText(const std::string& textLine, int font, int x, int y,
+                  TextAlignment align = TextAlignment::LEFT) override {
+        current.push_back({Draw::Kind::TEXT, font, x, y, textLine, align});
+    }
+    std::string showTextInput(const std::string& title, const std::string& prompt) override;
+    void waitForEvents(int timeoutMillis) override;
+
+    // Texts drawn in the last finished frame, in drawing order.
+    std::vector<std::string> lastFrameTexts() const;
+
+    // Run on each processEvents call (to deliver input, throw, or quit).
+    std::function<void(EventTarget&)> onProcessEvents;
+    // Run on each waitForEvents call with the timeout (to step a manual clock).
+    std::function<void(int)> onWait;
+
+    std::deque<std::string> textAnswers, fileAnswers, folderAnswers;
+    std::deque<std::optional<std::array<uint8_t, 3>>> colorAnswers;
+    std::vector<std::string> dialogs; // titles/prompts of the dialogs asked, in order
+    std::vector<std::pair<std::string, std::string>> commands;
+
+    std::vector<std::vector<Draw>> frames;
+    std::vector<Draw> current;
+    std::vector<Texture> textures;
+    std::vector<std::pair<int, int>> fonts; // (glyph count, texture) per font id
+    std::vector<SentKey> sentKeys;
+    std::vector<bool> joystickEnabled;
+    std::vector<int> waits;
+    int processEventsCalls = 0;
+    int startRenderCalls = 0;
+    int destroyCalls = 0;
+};
+
+} // namespace wisp::test

@@ -1,0 +1,173 @@
+#include "app/WispProject.h"
+#include "dosbox/WindowsCommandLine.h"
+#include "fakes/ManualClock.h"
+#include "fakes/RecordingWindow.h"
+#include "platform/Bytes.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace wisp {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ManualClock;
+using test::RecordingWindow;
+
+class GameLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("wisp-launch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "work");
+        fs::create_directories(dir / "OMF Game");
+        game = dir / "OMF Game";
+        for (const char* name : {"FILE0001.EXE", "SETUP.EXE", "SOUNDCRD.INF"}) {
+            std::ofstream(game / name) << "x";
+        }
+        std::vector<uint8_t> setup = OMFConf().buildFile(true);
+        writeFileAtomic(game / "SETUP.CFG", setup);
+        std::ofstream(dir / "dosbox") << "";
+        // DOSBox's files go to the working folder.
+        previous = fs::current_path();
+        fs::current_path(dir / "work");
+        setPopupPresenter([this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
+    }
+    void TearDown() override {
+        setPopupPresenter(nullptr);
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+
+    // A project whose settings point at the fake game and DOSBox, started on the window.
+    std::unique_ptr<WispProject> makeProject(const std::function<void(WispConf&)>& configure = {}) {
+        {
+            WispConf conf(dir / "work" / "wispcfg.json");
+            conf.setDosboxPath((dir / "dosbox").string());
+            conf.setOmfPath(game.string());
+            if (configure) {
+                configure(conf);
+            }
+            conf.save();
+        }
+        auto project = std::make_unique<WispProject>(dir / "work" / "wispcfg.json", &clock);
+        project->setProgramDirectory(WISP_BINARY_DIR);
+        project->onStart(window);
+        return project;
+    }
+
+    std::vector<std::string> lastArguments() const {
+        return parseWindowsCommandLine(window.commands.back().second);
+    }
+
+    fs::path dir, game, previous;
+    ManualClock clock;
+    RecordingWindow window;
+    std::vector<std::string> popups;
+};
+
+TEST_F(GameLaunchTest, StartsEachModeWithItsGameArguments) {
+    struct Case {
+        const char* name;
+        bool saveReplays;
+        std::function<void(WispProject&)> start;
+        std::string gameCommand;
+    } cases[] = {
+        {"normal", true, [](WispProject& p) { p.startNormal(); }, "file0001 advanced rec save_rec"},
+        {"normal without replays", false, [](WispProject& p) { p.startNormal(); }, "file0001 advanced"},
+        {"versus", true, [](WispProject& p) { p.startVs(); }, "file0001 two_player rec save_rec"},
+        {"training never records", true, [](WispProject& p) { p.startTraining(); }, "file0001 two_player"},
+        {"replay", true, [](WispProject& p) { p.startReplay("REPLAY01.REC"); }, "file0001 play REPLAY01.REC"},
+        {"setup", true, [](WispProject& p) { p.startSetup(); }, "setup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.commands.clear();
+        auto project = makeProject([&](WispConf& conf) { conf.setSaveReplays(c.saveReplays); });
+        c.start(*project);
+        EXPECT_TRUE(project->gameRunning());
+        ASSERT_EQ(window.commands.size(), 1u);
+        EXPECT_EQ(window.commands[0].first, (dir / "dosbox").string());
+        auto args = lastArguments();
+        ASSERT_GE(args.size(), 4u);
+        EXPECT_EQ(args.front(), (dir / "dosbox").string()); // no backslash: the whole path
+        EXPECT_EQ(args[args.size() - 3], c.gameCommand);
+        EXPECT_EQ(args.back(), "exit");
+        // The generated files are in place, the configuration named by its absolute path.
+        EXPECT_TRUE(fs::exists(dir / "work" / "omf.conf"));
+        EXPECT_TRUE(fs::exists(dir / "work" / "omfMap.map"));
+        auto conf = std::find(args.begin(), args.end(), fs::canonical(dir / "work" / "omf.conf").string());
+        EXPECT_NE(conf, args.end());
+        EXPECT_EQ(project->trainingModeActive(), std::string(c.name) == "training never records");
+    }
+}
+
+TEST_F(GameLaunchTest, ReplayBeforeSetupFileWasReadStartsNothing) {
+    fs::remove(game / "SETUP.CFG");
+    auto project = makeProject();
+    EXPECT_FALSE(project->startReplay("REPLAY01.REC"));
+    EXPECT_TRUE(window.commands.empty());
+    EXPECT_FALSE(project->gameRunning());
+}
+
+TEST_F(GameLaunchTest, RefusedStartLeavesNothingHalfStarted) {
+    struct Case {
+        const char* name;
+        std::function<void(WispConf&)> configure;
+        std::function<void(WispProject&)> start;
+    } cases[] = {
+        {"quotation mark in the game folder", [](WispConf& c) { c.setOmfPath("/games/\"OMF\""); },
+         [](WispProject& p) { p.startTraining(); }},
+        {"replay name outside DOS names", [](WispConf&) {},
+         [](WispProject& p) { p.startReplay("a\" -c \"del *.*"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "work" / "omf.conf");
+        auto project = makeProject(c.configure);
+        EXPECT_ANY_THROW(c.start(*project));
+        EXPECT_FALSE(project->gameRunning());
+        EXPECT_FALSE(project->trainingModeActive());
+        EXPECT_TRUE(window.commands.empty());
+        EXPECT_FALSE(fs::exists(dir / "work" / "omf.conf"));
+    }
+}
+
+TEST_F(GameLaunchTest, StartRewritesSetupFileAndEndReadsItAgain) {
+    auto project = makeProject();
+    ASSERT_NE(project->omfConfig(), nullptr);
+    project->omfConfig()->setSpeed(3);
+    project->startVs();
+    EXPECT_EQ(OMFConf::loadFile(game / "SETUP.CFG").speed(), 3);
+
+    // Meanwhile the game changed its options; the end of DOSBox reads them.
+    OMFConf changed = OMFConf::loadFile(game / "SETUP.CFG");
+    changed.setSpeed(7);
+    changed.writeFile(game / "SETUP.CFG", false);
+    project->dosBoxFinished();
+    EXPECT_FALSE(project->gameRunning());
+    EXPECT_EQ(project->omfConfig()->speed(), 7);
+}
+
+TEST_F(GameLaunchTest, PilotPromptsStoreAnswersAndKeepCancelledColours) {
+    auto project = makeProject();
+    window.textAnswers = {"Crystal", ""};
+    project->getP1PilotName();
+    project->getP2PilotName();
+    EXPECT_EQ(project->wispConf().p1Name(), std::optional<std::string>("Crystal"));
+    EXPECT_EQ(project->wispConf().p2Name(), std::optional<std::string>(""));
+
+    project->wispConf().p1Colors() = {"111111", "222222", "333333"};
+    window.colorAnswers = {std::array<uint8_t, 3>{255, 128, 0}, std::nullopt, std::array<uint8_t, 3>{0, 15, 16}};
+    project->getP1PilotColor();
+    EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "222222", "000F10"}));
+    EXPECT_EQ(window.dialogs.back(), "Tertiary Color");
+}
+
+} // namespace
+} // namespace wisp

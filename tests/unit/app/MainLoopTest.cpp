@@ -1,0 +1,277 @@
+#include "app/WispProject.h"
+#include "fakes/ManualClock.h"
+#include "fakes/RecordingWindow.h"
+#include "platform/Bytes.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+namespace wisp {
+namespace {
+
+using test::ManualClock;
+using test::RecordingWindow;
+
+// A game link whose probes and playback the test scripts, and which logs every hook call.
+class ScriptedLink : public GameLink {
+public:
+    bool match = false, vs = false, select = false;
+    std::vector<std::string> calls;
+    std::vector<RecordedInput> queue;
+    std::map<uint32_t, uint8_t> memory;
+
+    bool isMatchStarted() override { return match; }
+    bool isVsScreen() override { return vs; }
+    bool isHarSelect() override { return select; }
+    void vsScreenStarted() override { calls.push_back("vsScreenStarted"); }
+    void matchStarted() override { calls.push_back("matchStarted"); }
+    void duringMatch() override { calls.push_back("duringMatch"); }
+    void duringVs() override { calls.push_back("duringVs"); }
+    void duringSelect() override { calls.push_back("duringSelect"); }
+    std::optional<RecordedInput> doDummyPlayback(int64_t now) override {
+        if (queue.empty() || queue.front().time > now) {
+            return std::nullopt;
+        }
+        RecordedInput in = queue.front();
+        queue.erase(queue.begin());
+        return in;
+    }
+    std::optional<int64_t> nextDummyInputDue() const override {
+        return queue.empty() ? std::nullopt : std::optional<int64_t>(queue.front().time);
+    }
+    std::optional<uint8_t> readByte(uint32_t address) override {
+        auto it = memory.find(address);
+        return it == memory.end() ? std::nullopt : std::optional<uint8_t>(it->second);
+    }
+    void writeByte(uint32_t address, uint8_t value) override { memory[address] = value; }
+};
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("wisp-loop-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        setPopupPresenter([this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
+        auto owned = std::make_unique<ScriptedLink>();
+        link = owned.get();
+        project = std::make_unique<WispProject>(dir / "wispcfg.json", &clock, std::move(owned));
+        project->setProgramDirectory(WISP_BINARY_DIR);
+        project->onStart(window);
+        clock.set(5000);
+        project->startLoopClock();
+    }
+    void TearDown() override {
+        setPopupPresenter(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    size_t frames() const { return window.frames.size(); }
+
+    std::filesystem::path dir;
+    ManualClock clock;
+    RecordingWindow window;
+    ScriptedLink* link = nullptr;
+    std::unique_ptr<WispProject> project;
+    std::vector<std::string> popups;
+};
+
+TEST_F(MainLoopTest, FrameIsDueOnlyWhenTheClockIsLaterThanItsMillisecond) {
+    // Frame 0 is due at 5000: a reading of exactly 5000 draws nothing.
+    EXPECT_FALSE(project->runPass());
+    EXPECT_EQ(frames(), 0u);
+    clock.set(5001);
+    EXPECT_TRUE(project->runPass());
+    EXPECT_EQ(frames(), 1u);
+    // Frame 1 is due at 5000 + trunc(16.67) = 5016; frame 2 at 5033; frame 3 at 5050.
+    struct Step {
+        int64_t now;
+        size_t framesAfter;
+    } steps[] = {{5016, 1}, {5017, 2}, {5017, 2}, {5033, 2}, {5034, 3}, {5050, 3}, {5051, 4}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.now);
+        clock.set(s.now);
+        project->runPass();
+        EXPECT_EQ(frames(), s.framesAfter);
+    }
+}
+
+TEST_F(MainLoopTest, AfterAStallFramesCatchUpOnePerPass) {
+    clock.set(6000); // a one-second stall
+    for (int pass = 1; pass <= 60; ++pass) {
+        EXPECT_TRUE(project->runPass());
+        EXPECT_EQ(frames(), static_cast<size_t>(pass));
+    }
+    // Frame 60 is due at exactly 6000: caught up, nothing more until the clock moves.
+    EXPECT_FALSE(project->runPass());
+    EXPECT_EQ(frames(), 60u);
+    EXPECT_EQ(project->idleWaitMillis(), 1);
+    clock.set(6001);
+    EXPECT_TRUE(project->runPass());
+    EXPECT_EQ(project->idleWaitMillis(), 16); // frame 61 due at 6016, drawn from 6017
+}
+
+TEST_F(MainLoopTest, IdleLoopBlocksUntilTheNextDeadlineInsteadOfSpinning) {
+    // Let the loop run on its own: every wait moves the clock by the time asked for.
+    window.onWait = [this](int millis) { clock.advance(millis); };
+    int passes = 0;
+    window.onProcessEvents = [&](EventTarget& target) {
+        if (++passes == 200) {
+            target.quit();
+        }
+    };
+    link->queue.push_back({ButtonMap{ControlType::KEY, -1, 97, "A"}, false, 5100});
+    project->runLoop(window);
+    // 200 passes took about 100 frames and one recorded input: most passes waited.
+    EXPECT_GE(window.waits.size(), 95u);
+    for (int w : window.waits) {
+        EXPECT_GE(w, 1);
+        EXPECT_LE(w, 17);
+    }
+    ASSERT_EQ(window.sentKeys.size(), 1u);
+    EXPECT_TRUE(window.sentKeys[0].recorded);
+    EXPECT_FALSE(window.sentKeys[0].useDummy);
+}
+
+TEST_F(MainLoopTest, IdleWaitEndsWhenARecordedInputFallsDue) {
+    link->queue.push_back({ButtonMap{ControlType::KEY, -1, 97, "A"}, true, 5007});
+    EXPECT_EQ(project->idleWaitMillis(), 1); // frame 0 falls due first
+    clock.set(5001);
+    project->runPass();
+    EXPECT_EQ(project->idleWaitMillis(), 6);
+    // The recorded input is sent on a pass that draws no frame.
+    clock.set(5007);
+    EXPECT_TRUE(project->runPass());
+    EXPECT_EQ(frames(), 1u);
+    ASSERT_EQ(window.sentKeys.size(), 1u);
+    EXPECT_TRUE(window.sentKeys[0].up);
+}
+
+TEST_F(MainLoopTest, EventErrorsArePoppedUpAndTheLoopGoesOn) {
+    struct Case {
+        std::function<void()> raise;
+        std::string popup;
+    } cases[] = {
+        {[] { throw std::runtime_error("bad thing"); }, "Runtime Error|bad thing"},
+        {[] { throw std::runtime_error(""); }, "Runtime Error|Unknown Error"},
+        {[] { throw 42; }, "Runtime Error|Unknown Error"},
+    };
+    for (auto& c : cases) {
+        popups.clear();
+        window.onProcessEvents = [&](EventTarget&) { c.raise(); };
+        clock.advance(20);
+        EXPECT_TRUE(project->runPass());
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0], c.popup);
+    }
+}
+
+TEST_F(MainLoopTest, FrameDrawsBackgroundBandAndSettingsProblems) {
+    clock.set(5001);
+    project->runPass();
+    ASSERT_EQ(frames(), 1u);
+    const auto& frame = window.frames[0];
+    ASSERT_GE(frame.size(), 4u);
+    EXPECT_EQ(frame[0].kind, RecordingWindow::Draw::Kind::IMAGE);
+    EXPECT_EQ(frame[1].kind, RecordingWindow::Draw::Kind::IMAGE);
+    // The band is 320 by 144, black at half opacity.
+    const auto& band = window.textures.at(static_cast<size_t>(frame[1].id));
+    EXPECT_EQ(band.width, 320);
+    EXPECT_EQ(band.height, 144);
+    EXPECT_EQ(band.pixels[3], 128);
+    EXPECT_EQ(band.pixels[0], 0);
+    // Fresh settings: two problems drawn last, over the menu, the first at y 376 and the
+    // next 18 pixels higher.
+    const auto& first = frame[frame.size() - 2];
+    const auto& second = frame[frame.size() - 1];
+    EXPECT_EQ(first.text, "OMF location not configured!");
+    EXPECT_EQ(first.y, 376);
+    EXPECT_EQ(second.text, "DOSBox location not configured!");
+    EXPECT_EQ(second.y, 358);
+    EXPECT_EQ(first.x, 20);
+    EXPECT_EQ(first.id, project->menuFonts().bigFont_red);
+    EXPECT_EQ(first.align, TextAlignment::LEFT);
+}
+
+TEST_F(MainLoopTest, GameStateHooksFollowTheProbesOnDrawnFrames) {
+    project->setGameRunningForTest(true);
+    struct Frame {
+        bool match, vs, select;
+        std::vector<std::string> calls;
+        bool harSelect;
+    } script[] = {
+        {false, false, true, {"duringSelect"}, true},
+        {false, true, false, {"vsScreenStarted"}, false},
+        {false, true, false, {"duringVs"}, false},
+        // The match starts while the versus screen is still on: matchStarted comes first.
+        {true, true, false, {"matchStarted", "duringVs"}, false},
+        {true, false, false, {"duringMatch"}, false},
+        {false, false, false, {"duringSelect"}, false},
+    };
+    int64_t now = 5001;
+    for (const Frame& f : script) {
+        link->match = f.match;
+        link->vs = f.vs;
+        link->select = f.select;
+        link->calls.clear();
+        clock.set(now);
+        now += 17;
+        ASSERT_TRUE(project->runPass());
+        EXPECT_EQ(link->calls, f.calls);
+        EXPECT_EQ(project->harSelectFlag(), f.harSelect);
+    }
+    // Passes that draw nothing read no probe.
+    link->calls.clear();
+    project->runPass();
+    EXPECT_TRUE(link->calls.empty());
+}
+
+TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
+    ButtonMap down = project->wispConf().p1Config().down();
+    ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
+    project->wispConf().p1Config().setDown(padDown);
+
+    // No game: nothing is sent to DOSBox, releases are dropped.
+    project->handleInput(padDown, false);
+    project->handleInput(padDown, true);
+    EXPECT_TRUE(window.sentKeys.empty());
+
+    project->setGameRunningForTest(true);
+    link->memory[0x1F77C6] = 5;
+    // A keyboard key with the same binding does not nudge the cursor.
+    ButtonMap keyDown = down;
+    project->wispConf().p2Config().setDown(keyDown);
+    project->handleInput(keyDown, false);
+    EXPECT_EQ(link->memory[0x1F4CDE], 0);
+    project->handleInput(padDown, false);
+    EXPECT_EQ(link->memory[0x1F77C6], 10);
+    project->handleInput(padDown, true);
+    ASSERT_EQ(window.sentKeys.size(), 3u);
+    EXPECT_FALSE(window.sentKeys[1].up);
+    EXPECT_TRUE(window.sentKeys[2].up);
+    EXPECT_FALSE(window.sentKeys[2].recorded);
+}
+
+TEST_F(MainLoopTest, FrameCounterWrapsToZero) {
+    project->setFrameCountForTest(std::numeric_limits<int32_t>::max());
+    clock.set(int64_t{std::numeric_limits<int32_t>::max()} * 17 + 10000);
+    EXPECT_TRUE(project->runPass());
+    EXPECT_EQ(project->frameCount(), 0);
+}
+
+TEST_F(MainLoopTest, EndSavesSettingsAfterClosingTheWindow) {
+    project->wispConf().setJoyEnabled(false);
+    project->onEnd();
+    EXPECT_EQ(window.destroyCalls, 1);
+    std::string saved = readTextFile(dir / "wispcfg.json");
+    EXPECT_NE(saved.find("\"joyEnabled\": false"), std::string::npos);
+}
+
+} // namespace
+} // namespace wisp

@@ -1,0 +1,171 @@
+#include "gamedata/DataFiles.h"
+#include "gamedata/OmfFont.h"
+#include "gamedata/PCXImage.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace wisp {
+namespace {
+
+class DataFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        dir_ = std::filesystem::temp_directory_path() /
+               ("wisp-data-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir_ / "work");
+        std::filesystem::create_directories(dir_ / "program" / "data");
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_ / "work");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+    static void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
+
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(DataFilesTest, WorkingFolderFileWinsOverTheProgramsOwn) {
+    touch(dir_ / "work" / "NETARENA.PCX");
+    touch(dir_ / "program" / "data" / "NETARENA.PCX");
+    touch(dir_ / "program" / "data" / "NETFONT1.PCX");
+    const auto program = dir_ / "program";
+    struct Case {
+        const char* name;
+        std::filesystem::path executableDir;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"NETARENA.PCX", program, "NETARENA.PCX"},
+        {"NETFONT1.PCX", program, program / "data" / "NETFONT1.PCX"},
+        {"NETFONT2.PCX", program, program / "data" / "NETFONT2.PCX"}, // missing everywhere
+        {"NETFONT1.PCX", "", "NETFONT1.PCX"},                         // program folder unknown
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findDataFile(c.name, c.executableDir), c.expected);
+    }
+}
+
+TEST(ExecutableDirectory, HoldsTheRunningProgram) {
+    const std::filesystem::path dir = executableDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    EXPECT_TRUE(dir.is_absolute());
+}
+
+// The artwork drawn at build time into data/ beside the program.
+class OwnArtworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_ = std::filesystem::path(WISP_BINARY_DIR) / "data";
+        setPopupPresenter([this](const std::string& title, const std::string&) { popups_.push_back(title); });
+    }
+    void TearDown() override { setPopupPresenter(nullptr); }
+
+    // Checks that the font covers printable ASCII with glyphs inside the sheet, that
+    // every glyph but the space has ink, and that nothing is inked outside the glyphs.
+    void checkFont(const std::string& name, int maxLineHeight, const std::set<uint8_t>& ink) {
+        SCOPED_TRACE(name);
+        PCXImage sheet = loadPcx(data_ / (name + ".PCX"));
+        OmfFont font(data_ / (name + ".txt"));
+        const int32_t height = font.getGlyph('0').h;
+        EXPECT_GT(height, 4);
+        EXPECT_LE(height + 1, maxLineHeight);
+
+        std::vector<bool> covered(sheet.imageData().size(), false);
+        for (int c = 32; c < 127; ++c) {
+            SCOPED_TRACE(std::string("character ") + static_cast<char>(c));
+            auto it = font.glyphMap().find(static_cast<char>(c));
+            ASSERT_NE(it, font.glyphMap().end());
+            const OmfFont::Glyph g = it->second;
+            EXPECT_GE(g.w, 2);
+            EXPECT_EQ(g.h, height);
+            ASSERT_GE(g.x, 1);
+            ASSERT_GE(g.y, 1);
+            ASSERT_LE(g.x + g.w, sheet.width());
+            ASSERT_LE(g.y + g.h, sheet.height());
+            int inked = 0;
+            for (int y = g.y; y < g.y + g.h; ++y) {
+                for (int x = g.x; x < g.x + g.w; ++x) {
+                    size_t i = static_cast<size_t>(y) * sheet.width() + x;
+                    covered[i] = true;
+                    uint8_t p = sheet.imageData()[i];
+                    inked += p != 0;
+                    EXPECT_TRUE(p == 0 || ink.count(p)) << int(p);
+                }
+                // The last column keeps glyphs set side by side apart.
+                EXPECT_EQ(sheet.imageData()[static_cast<size_t>(y) * sheet.width() + g.x + g.w - 1], 0);
+            }
+            EXPECT_EQ(inked > 0, c != ' ');
+        }
+        for (size_t i = 0; i < covered.size(); ++i) {
+            if (!covered[i]) {
+                ASSERT_EQ(sheet.imageData()[i], 0) << "ink outside the glyphs at pixel " << i;
+            }
+        }
+    }
+
+    std::filesystem::path data_;
+    std::vector<std::string> popups_;
+};
+
+TEST_F(OwnArtworkTest, FontSheetsHoldEveryPrintableCharacter) {
+    // Big font in entry 7, lines 18 window pixels apart at most; small font in the shade
+    // of entries 1 to 7, lines 16 window pixels apart at most.
+    checkFont("NETFONT1", 9, {7});
+    checkFont("NETFONT2", 8, {1, 2, 3, 4, 5, 6, 7});
+    EXPECT_TRUE(popups_.empty());
+}
+
+TEST_F(OwnArtworkTest, BackgroundGivesEveryMenuColourItsOwnLook) {
+    PCXImage background = loadPcx(data_ / "NETARENA.PCX");
+    ASSERT_TRUE(popups_.empty());
+    EXPECT_EQ(background.width(), 320);
+    EXPECT_EQ(background.height(), 200);
+    for (uint8_t p : background.imageData()) {
+        ASSERT_GE(p, 64) << "the picture draws with entries the menus do not recolour";
+    }
+
+    const auto& palette = background.paletteData();
+    auto entry = [&](int i) {
+        return std::array<int, 3>{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    };
+    auto brightness = [&](int i) { return entry(i)[0] + entry(i)[1] + entry(i)[2]; };
+
+    std::set<std::array<int, 3>> bigColours;
+    for (int i : {9, 10, 11, 12, 14, 15}) {
+        bigColours.insert(entry(i));
+    }
+    EXPECT_EQ(bigColours.size(), 6u);
+    EXPECT_LT(brightness(9), 60) << "the shadow is dark";
+    for (int i : {10, 11, 12, 14, 15}) {
+        EXPECT_GT(brightness(i), 250) << "entry " << i << " stands out from a dark backdrop";
+    }
+
+    std::set<std::array<int, 3>> shades;
+    for (int first : {33, 41, 49, 57}) {
+        for (int i = first; i < first + 7; ++i) {
+            shades.insert(entry(i));
+            if (i > first) {
+                EXPECT_GT(brightness(i), brightness(i - 1)) << "shade " << i << " is one step lighter";
+            }
+        }
+        EXPECT_GT(brightness(first + 6), 400);
+    }
+    EXPECT_EQ(shades.size(), 28u);
+}
+
+} // namespace
+} // namespace wisp

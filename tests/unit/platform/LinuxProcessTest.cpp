@@ -1,0 +1,240 @@
+#include "platform/linux/LinuxProcess.h"
+
+#include "PlatformTestSupport.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace wisp {
+namespace {
+
+using testing::FakeDosboxRecord;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+// Starts the stand-in emulator with its record and exit file in `dir`.
+class StandIn {
+public:
+    StandIn(const TempDir& dir, LinuxProcessLauncher& launcher, std::vector<std::string> argv)
+        : record_(dir.file("record.txt")), exitFile_(dir.file("exit")),
+          recordEnv_("FAKE_DOSBOX_RECORD", record_), exitEnv_("FAKE_DOSBOX_EXIT_FILE", exitFile_) {
+        child = launcher.start(argv, testing::fakeDosboxPath());
+    }
+    FakeDosboxRecord record() const {
+        EXPECT_TRUE(testing::waitForFile(record_)) << "the stand-in never wrote its record";
+        return FakeDosboxRecord::read(record_);
+    }
+    void exitWith(const std::string& code) const { testing::writeText(exitFile_, code); }
+
+    std::unique_ptr<ChildProcess> child;
+
+private:
+    std::string record_;
+    std::string exitFile_;
+    ScopedEnv recordEnv_;
+    ScopedEnv exitEnv_;
+};
+
+TEST(LinuxProcessTest, ReportsTheExitStatusOfFinishedPrograms) {
+    struct Case {
+        std::string program;
+        int status;
+    } cases[] = {{"/bin/true", 0}, {"/bin/false", 1}};
+    LinuxProcessLauncher launcher;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        auto child = launcher.start({c.program}, c.program);
+        EXPECT_EQ(testing::waitForExit(*child), c.status);
+        // Once ended it stays ended with the same status.
+        EXPECT_EQ(child->poll(), c.status);
+    }
+}
+
+TEST(LinuxProcessTest, FirstPollAfterTheExitSeesIt) {
+    LinuxProcessLauncher launcher;
+    auto child = launcher.start({"true"}, "/bin/true");
+    // Wait for the exit without collecting it, so that the launcher's poll is the first to look.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child->pid()), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(child->poll(), 0);
+}
+
+TEST(LinuxProcessTest, RunningProgramPollsEmptyAndAKilledOneReportsItsSignal) {
+    TempDir dir;
+    LinuxProcessLauncher launcher;
+    StandIn standIn(dir, launcher, {"dosbox"});
+    standIn.record();
+    EXPECT_EQ(standIn.child->poll(), std::nullopt);
+    ASSERT_EQ(kill(standIn.child->pid(), SIGTERM), 0);
+    EXPECT_EQ(testing::waitForExit(*standIn.child), 128 + SIGTERM);
+}
+
+TEST(LinuxProcessTest, ArgumentsArriveVerbatimWithoutAShell) {
+    const std::vector<std::string> argv = {"DOSBox.exe",
+                                           "-conf",
+                                           "/tmp/with space/omf.conf",
+                                           "-c",
+                                           "mount c \\\"/games/One Must Fall\\\"",
+                                           "a;b && c | d",
+                                           "it's \"quoted\"",
+                                           "$HOME `id` $(id)",
+                                           "*",
+                                           "",
+                                           "back\\slash",
+                                           "tab\there",
+                                           "\xC3\xBC\x62\x65r"};
+    TempDir dir;
+    LinuxProcessLauncher launcher;
+    StandIn standIn(dir, launcher, argv);
+    auto record = standIn.record();
+    EXPECT_EQ(record.all("arg"), argv);
+    standIn.exitWith("0");
+    EXPECT_EQ(testing::waitForExit(*standIn.child), 0);
+}
+
+TEST(LinuxProcessTest, StandardInputIsEmptyWhateverOursIs) {
+    TempDir dir;
+    LinuxProcessLauncher launcher;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int savedStdin = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    std::unique_ptr<StandIn> standIn;
+    try {
+        standIn = std::make_unique<StandIn>(dir, launcher, std::vector<std::string>{"dosbox"});
+    } catch (...) {
+    }
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    close(fds[0]);
+    close(fds[1]);
+    ASSERT_TRUE(standIn);
+    EXPECT_EQ(standIn->record().one("stdin"), "/dev/null");
+    standIn->exitWith("0");
+    EXPECT_EQ(testing::waitForExit(*standIn->child), 0);
+}
+
+TEST(LinuxProcessTest, StandardOutputAndErrorAreSharedAndOurLinesComeFirst) {
+    TempDir dir;
+    LinuxProcessLauncher launcher;
+    std::string outFile = dir.file("out.txt");
+    std::string errFile = dir.file("err.txt");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int savedOut = dup(STDOUT_FILENO);
+    int savedErr = dup(STDERR_FILENO);
+    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    std::optional<int> status;
+    {
+        ScopedEnv say("FAKE_DOSBOX_SAY", "hello from the child");
+        // Still in this program's buffer when the child starts.
+        std::printf("logged before the start\n");
+        try {
+            StandIn standIn(dir, launcher, {"dosbox"});
+            standIn.record();
+            standIn.exitWith("0");
+            status = testing::waitForExit(*standIn.child);
+        } catch (...) {
+        }
+    }
+    std::fflush(stdout);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    for (int fd : {savedOut, savedErr, out, err}) {
+        close(fd);
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testing::readText(outFile), "logged before the start\nhello from the child\n");
+    EXPECT_EQ(testing::readText(errFile), "hello from the child\n");
+}
+
+TEST(LinuxProcessTest, StartFailureNamesTheProgramAndTheSystemError) {
+    TempDir dir;
+    std::string plain = dir.file("plain.txt");
+    testing::writeText(plain, "not a program\n");
+    std::string garbage = dir.file("garbage");
+    testing::writeText(garbage, "\x01\x02 neither a binary nor a script\n");
+    chmod(garbage.c_str(), 0755);
+    struct Case {
+        std::string executable;
+        std::vector<std::string> argv;
+        int error;
+    } cases[] = {
+        {dir.file("missing program"), {}, ENOENT},
+        {dir.file("no/such/folder/dosbox"), {}, ENOENT},
+        {dir.path().string(), {}, EACCES},
+        {plain, {}, EACCES},
+        {garbage, {}, ENOEXEC},
+        {"", {}, ENOENT},
+        {"/bin/true", {"true", std::string("nul\0inside", 10)}, EINVAL},
+    };
+    LinuxProcessLauncher launcher;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable);
+        try {
+            launcher.start(c.argv, c.executable);
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not start program " + c.executable + " - Error " + std::to_string(c.error));
+        }
+    }
+}
+
+TEST(LinuxProcessTest, ReleasingARunningChildLeavesItRunningAndReapsItLater) {
+    TempDir dir;
+    LinuxProcessLauncher launcher;
+    StandIn standIn(dir, launcher, {"dosbox"});
+    standIn.record();
+    pid_t pid = standIn.child->pid();
+    standIn.child.reset();
+    EXPECT_EQ(kill(pid, 0), 0) << "the child was killed";
+    EXPECT_EQ(launcher.orphanCount(), 1u);
+
+    standIn.exitWith("0");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (launcher.orphanCount() > 0 && std::chrono::steady_clock::now() < until) {
+        launcher.reapOrphans();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(launcher.orphanCount(), 0u);
+    // Reaped, not left a zombie.
+    pid_t again = waitpid(pid, nullptr, WNOHANG);
+    int error = errno;
+    EXPECT_EQ(again, -1);
+    EXPECT_EQ(error, ECHILD);
+}
+
+TEST(LinuxProcessTest, FindProgramSearchesLikeAShellWithoutRunningOne) {
+    TempDir dir;
+    auto first = dir.path() / "first";
+    auto second = dir.path() / "second";
+    std::filesystem::create_directories(first / "tool-dir");
+    std::filesystem::create_directories(second);
+    testing::writeText((first / "tool").string(), "not executable");
+    testing::writeText((second / "tool").string(), "#!/bin/true\n");
+    chmod((second / "tool").c_str(), 0755);
+    std::string path = "::/nonexistent:" + first.string() + ":" + second.string() + "/";
+
+    struct Case {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"tool", (second / "tool").string()},   {"tool-dir", ""},           {"absent", ""}, {"", ""},
+        {"./relative/tool", "./relative/tool"}, {"/abs/tool", "/abs/tool"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findProgram(c.name, path), c.expected);
+    }
+}
+
+} // namespace
+} // namespace wisp

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/Process.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace wisp::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("wisp-platform-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// Sets an environment variable for the life of the object (children inherit it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+inline void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Generous bounds so that a broken child fails the test instead of hanging it.
+inline bool waitForFile(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+inline std::optional<int> waitForExit(ChildProcess& child,
+                                      std::chrono::seconds limit = std::chrono::seconds(20)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (auto status = child.poll()) {
+            return status;
+        }
+        if (std::chrono::steady_clock::now() > until) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+inline std::string fakeDosboxPath() {
+    return std::string(WISP_BINARY_DIR) + "/standins/fake_dosbox";
+}
+
+// The stand-in emulator's record: "key value" lines.
+struct FakeDosboxRecord {
+    std::vector<std::pair<std::string, std::string>> lines;
+
+    static FakeDosboxRecord read(const std::string& path) {
+        FakeDosboxRecord r;
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t space = line.find(' ');
+            r.lines.emplace_back(line.substr(0, space),
+                                 space == std::string::npos ? "" : line.substr(space + 1));
+        }
+        return r;
+    }
+    std::vector<std::string> all(const std::string& key) const {
+        std::vector<std::string> out;
+        for (const auto& [k, v] : lines) {
+            if (k == key) {
+                out.push_back(v);
+            }
+        }
+        return out;
+    }
+    std::string one(const std::string& key) const {
+        auto v = all(key);
+        return v.empty() ? std::string() : v.front();
+    }
+};
+
+} // namespace wisp::testing
