@@ -1,13 +1,257 @@
 #include "app/menu/MainMenu.h"
 
+#include "app/WispProject.h"
+#include "platform/Log.h"
+#include "ui/MenuFonts.h"
+#include "ui/WispWindow.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <limits>
+
 namespace wisp {
 
-MainMenu::MainMenu(WispProject& project) : project_(project) {}
+namespace {
+
+struct Tab {
+    const char* label;
+    int x;
+};
+
+constexpr std::array<Tab, 4> tabs = {{
+    {"Play", 14 * WispMenu::scale},
+    {"Controls", 62 * WispMenu::scale},
+    {"Replay", 140 * WispMenu::scale},
+    {"Settings", 208 * WispMenu::scale},
+}};
+constexpr int tabY = 140 * WispMenu::scale;
+
+constexpr int playTab = 0;
+constexpr int controlsTab = 1;
+constexpr int replayTab = 2;
+constexpr int settingsTab = 3;
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+} // namespace
+
+std::string describeBinding(const ButtonMap& input) {
+    return "ButtonMap(type=" + std::string(controlTypeName(input.type)) +
+           ", controlId=" + std::to_string(input.controlId) + ", scancode=" + std::to_string(input.scancode) +
+           ", name=" + input.name.value_or("null") + ", axisId=" + std::to_string(input.axisId) +
+           ", direction=" + std::to_string(input.direction) + ")";
+}
+
+MainMenu::MainMenu(WispProject& project)
+    : WispMenu(project), keyConfigMenu_(project), gameMenu_(project), configMenu_(project),
+      replayMenu_(project) {}
+
 MainMenu::~MainMenu() = default;
 
-void MainMenu::handleInput(const ButtonMap& /*input*/) {}
-void MainMenu::render(WispWindow& /*window*/, int /*frame*/) {}
-void MainMenu::gameEnd() {}
-void MainMenu::reset() {}
+bool MainMenu::canPlay() {
+    WispConf& conf = project.wispConf();
+    if (conf.validateDosbox()) {
+        return false;
+    }
+    std::vector<std::string> missing = conf.validateOmfSetup();
+    return !contains(missing, "FILE0001.EXE") && !contains(missing, "SOUNDCRD.INF");
+}
+
+void MainMenu::handleInput(const ButtonMap& input) {
+    if constexpr (debug) {
+        writeLog(describeBinding(input));
+    }
+    idleCounter_ = 0;
+    switch (currentState_) {
+    case State::MENU:
+        WispMenu::handleInput(input);
+        break;
+    case State::KEYCONFIG1:
+        keyConfigMenu_.handleInput(input);
+        if (keyConfigMenu_.currentState() == KeyConfigMenu::KeyConfigState::MENU) {
+            currentState_ = State::MENU;
+        }
+        break;
+    case State::WISP_CONFIG:
+        configMenu_.handleInput(input);
+        if (configMenu_.currentState() == ConfigMenu::State::MENU) {
+            currentState_ = State::MENU;
+            // The game folder may have changed.
+            if (canPlay()) {
+                replayMenu_.loadReplays(project.wispConf().omfPath());
+            }
+        }
+        break;
+    case State::GAME:
+    case State::REPLAY:
+        break;
+    }
+}
+
+void MainMenu::menuInput(MenuInput menuInput, const ButtonMap& input) {
+    switch (menuInput) {
+    case MenuInput::LEFT:
+        selectedIndex_ = selectedIndex_ - 1 < 0 ? 3 : selectedIndex_ - 1;
+        break;
+    case MenuInput::RIGHT:
+        selectedIndex_ = selectedIndex_ + 1 > 3 ? 0 : selectedIndex_ + 1;
+        break;
+    case MenuInput::SELECT:
+        select();
+        break;
+    case MenuInput::CANCEL:
+        break;
+    case MenuInput::UP:
+    case MenuInput::DOWN:
+        switch (selectedIndex_) {
+        case playTab:
+            gameMenu_.menuInput(menuInput, input);
+            break;
+        case controlsTab:
+            keyConfigMenu_.menuInput(menuInput, input);
+            break;
+        case replayTab:
+            replayMenu_.menuInput(menuInput, input);
+            break;
+        case settingsTab:
+            configMenu_.menuInput(menuInput, input);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+}
+
+void MainMenu::select() {
+    switch (selectedIndex_) {
+    case playTab:
+        if (canPlay()) {
+            startFromMenu([this] { gameMenu_.select(); });
+        }
+        break;
+    case controlsTab:
+        if (keyConfigMenu_.startConfig()) {
+            currentState_ = State::KEYCONFIG1;
+        }
+        break;
+    case replayTab:
+        if (canPlay()) {
+            startFromMenu([this] { replayMenu_.select(); });
+        }
+        break;
+    case settingsTab:
+        if (configMenu_.startConfig()) {
+            currentState_ = State::WISP_CONFIG;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MainMenu::startFromMenu(const std::function<void()>& start) {
+    currentState_ = State::GAME;
+    try {
+        start();
+    } catch (...) {
+        // The main loop reports the error; the menu must not wait for a game that never ran.
+        currentState_ = restingState();
+        throw;
+    }
+    if (!project.gameRunning()) {
+        currentState_ = restingState();
+    }
+}
+
+MainMenu::State MainMenu::restingState() const {
+    if (keyConfigMenu_.currentState() != KeyConfigMenu::KeyConfigState::MENU) {
+        return State::KEYCONFIG1;
+    }
+    if (configMenu_.currentState() != ConfigMenu::State::MENU) {
+        return State::WISP_CONFIG;
+    }
+    return State::MENU;
+}
+
+void MainMenu::render(WispWindow& window, int frame) {
+    if (idleCounter_ < std::numeric_limits<int>::max()) {
+        ++idleCounter_;
+    }
+    const bool playable = canPlay();
+
+    if (currentState_ != State::GAME) {
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            const bool red = i == playTab && !playable;
+            renderText(window, tabs[i].label, tabs[i].x, tabY, static_cast<int>(i) == selectedIndex_, frame,
+                       red);
+        }
+    }
+
+    switch (selectedIndex_) {
+    case playTab:
+    case replayTab:
+        if (!playable) {
+            window.showText("Check settings!", project.menuFonts().smallFont_red, hintCoordX, hintCoordY);
+        } else if (selectedIndex_ == playTab) {
+            gameMenu_.render(window, frame);
+        } else {
+            replayMenu_.render(window, frame);
+        }
+        break;
+    case controlsTab:
+        keyConfigMenu_.render(window, frame);
+        break;
+    case settingsTab:
+        configMenu_.render(window, frame);
+        break;
+    default:
+        break;
+    }
+
+    // Attract mode never starts a second game (the game's setup may run from the settings)
+    // and never tries what cannot be played.
+    if (project.wispConf().attract() && currentState_ != State::GAME && !project.gameRunning() &&
+        idleCounter_ > idleLimit && playable && replayMenu_.hasPlayableReplay()) {
+        startAttract();
+    }
+}
+
+void MainMenu::startAttract() {
+    const State before = currentState_;
+    currentState_ = State::GAME;
+    try {
+        replayMenu_.randomReplay();
+    } catch (const std::exception& e) {
+        // Drawing is not guarded by the main loop: report here, like errors from input.
+        std::string message = e.what();
+        showErrorPopup("Runtime Error", message.empty() ? "Unknown Error" : message);
+    } catch (...) {
+        showErrorPopup("Runtime Error", "Unknown Error");
+    }
+    if (!project.gameRunning()) {
+        currentState_ = before;
+        // Try again only after another idle period, not on every frame.
+        idleCounter_ = 0;
+    }
+}
+
+void MainMenu::gameEnd() {
+    idleCounter_ = 0;
+    currentState_ = restingState();
+    gameMenu_.reset();
+}
+
+void MainMenu::reset() {
+    idleCounter_ = 0;
+    currentState_ = State::MENU;
+    selectedIndex_ = 0;
+    keyConfigMenu_.reset();
+    gameMenu_.reset();
+    replayMenu_.reset();
+}
 
 } // namespace wisp

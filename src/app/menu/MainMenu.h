@@ -1,25 +1,75 @@
 #pragma once
 
+#include "app/menu/ConfigMenu.h"
+#include "app/menu/GameMenu.h"
+#include "app/menu/KeyConfigMenu.h"
+#include "app/menu/ReplayMenu.h"
+#include "app/menu/WispMenu.h"
 #include "settings/ButtonMap.h"
+
+#include <functional>
+#include <string>
 
 namespace wisp {
 
 class WispProject;
 class WispWindow;
 
-// The one screen of the program: a row of tabs and the chosen tab's sub-menu.
-class MainMenu {
+// The one screen of the program: a row of four tabs (Play, Controls, Replay, Settings) and
+// the chosen tab's sub-menu above it. Starts a random replay when nobody has touched the
+// controls for 90 seconds and attract mode is on.
+class MainMenu : public WispMenu {
 public:
-    explicit MainMenu(WispProject& project);
-    ~MainMenu();
+    enum class State { MENU, KEYCONFIG1, GAME, REPLAY, WISP_CONFIG };
 
-    void handleInput(const ButtonMap& input);
-    void render(WispWindow& window, int frame);
+    // Frames without input before attract mode starts: 90 seconds at 60 frames a second.
+    static constexpr int idleLimit = 5400;
+
+    explicit MainMenu(WispProject& project);
+    ~MainMenu() override;
+
+    // Every press while no game runs.
+    void handleInput(const ButtonMap& input) override;
+    void menuInput(MenuInput menuInput, const ButtonMap& input) override;
+    // Once per drawn frame: the tabs, the chosen sub-menu, then attract mode.
+    void render(WispWindow& window, int frame) override;
+    void reset() override;
+    // DOSBox has ended: back to the screen the game was started from.
     void gameEnd();
-    void reset();
+
+    // DOSBox and the game's own files are where the settings say.
+    bool canPlay();
+
+    State currentState() const { return currentState_; }
+    int selectedIndex() const { return selectedIndex_; }
+    int idleCounter() const { return idleCounter_; }
+
+    KeyConfigMenu& keyConfigMenu() { return keyConfigMenu_; }
+    GameMenu& gameMenu() { return gameMenu_; }
+    ConfigMenu& configMenu() { return configMenu_; }
+    ReplayMenu& replayMenu() { return replayMenu_; }
 
 private:
-    WispProject& project_;
+    void select();
+    // Runs a start from the tab row. When it starts nothing (a setting changed, nothing to
+    // play, or it failed), the menu takes input again at once; a failure is passed on.
+    void startFromMenu(const std::function<void()>& start);
+    void startAttract();
+    // Where the menu stands when no game runs: with the sub-menu that has taken over input,
+    // else on the tab row.
+    State restingState() const;
+
+    State currentState_ = State::MENU;
+    KeyConfigMenu keyConfigMenu_;
+    GameMenu gameMenu_;
+    ConfigMenu configMenu_;
+    ReplayMenu replayMenu_;
+    int selectedIndex_ = 0;
+    int idleCounter_ = 0;
 };
+
+// A binding as text for the log, e.g.
+// ButtonMap(type=KEY, controlId=-1, scancode=273, name=Up, axisId=-1, direction=0).
+std::string describeBinding(const ButtonMap& input);
 
 } // namespace wisp

@@ -1,0 +1,344 @@
+#include "app/menu/ConfigMenu.h"
+
+#include "app/WispProject.h"
+#include "ui/MenuFonts.h"
+#include "ui/WispWindow.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+namespace wisp {
+
+namespace {
+
+constexpr int labelX = 18 * WispMenu::scale;
+constexpr int valueX = 302 * WispMenu::scale;
+
+std::string onOff(bool on) {
+    return on ? "On" : "Off";
+}
+std::string yesNo(bool yes) {
+    return yes ? "Yes" : "No";
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Where a file dialog starts when no file is chosen yet: the name in the working folder.
+std::string besideProgram(const std::string& name) {
+    return std::string(".") + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+}
+
+const char* const powerHelp = "A handicap modifier, you may want to lower this for training.";
+
+} // namespace
+
+std::string speedText(int32_t speed) {
+    return std::to_string(10 * int64_t{speed}) + "%";
+}
+
+std::string powerText(int32_t power) {
+    double value = 1.0 / (2.25 - 0.25 * power);
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("?");
+    if (text.find('.') == std::string::npos) {
+        text += ".0";
+    }
+    return text.substr(0, 5);
+}
+
+bool ConfigMenu::canRunSetup() {
+    return !contains(project.wispConf().validateOmfSetup(), "SETUP.EXE");
+}
+
+bool ConfigMenu::canRunDosbox() {
+    return !project.wispConf().validateDosbox().has_value();
+}
+
+bool ConfigMenu::canConfigOmf() {
+    return project.omfConfig() != nullptr;
+}
+
+bool ConfigMenu::startConfig() {
+    switch (selectedIndex_) {
+    case 0:
+        currentState_ = State::WISPCONF;
+        break;
+    case 1:
+        if (!((canRunSetup() && canRunDosbox()) || canConfigOmf())) {
+            return false;
+        }
+        currentState_ = State::OMFCONF;
+        break;
+    case 2:
+        currentState_ = State::DOSBOXCONF;
+        break;
+    default:
+        return false;
+    }
+    selectedIndex_ = 0;
+    return true;
+}
+
+void ConfigMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
+    switch (menuInput) {
+    case MenuInput::UP:
+        up();
+        break;
+    case MenuInput::DOWN:
+        down();
+        break;
+    case MenuInput::SELECT:
+        select();
+        break;
+    case MenuInput::CANCEL:
+        cancel();
+        break;
+    default:
+        break;
+    }
+}
+
+void ConfigMenu::cancel() {
+    if (currentState_ != State::MENU) {
+        currentState_ = State::MENU;
+    }
+}
+
+void ConfigMenu::select() {
+    switch (currentState_) {
+    case State::WISPCONF:
+        selectWispConf();
+        break;
+    case State::OMFCONF:
+        selectOmfConf();
+        break;
+    case State::DOSBOXCONF:
+        selectDosboxConf();
+        break;
+    case State::MENU:
+        break;
+    }
+}
+
+void ConfigMenu::selectWispConf() {
+    WispConf& conf = project.wispConf();
+    switch (selectedIndex_) {
+    case 0: {
+        std::string start = conf.dosboxPath().empty() ? besideProgram("DOSBox.exe") : conf.dosboxPath();
+        conf.setDosboxPath(project.showFileChooser(start, "Select DOSBox.exe", "*.exe", "executable files"));
+        break;
+    }
+    case 1: {
+        std::string start = conf.omfPath().empty() ? "." : conf.omfPath();
+        conf.setOmfPath(project.showFolderChooser(start, "Select OMF2097 Location"));
+        project.loadOmfConfig();
+        break;
+    }
+    case 2:
+        conf.setJoyEnabled(!conf.joyEnabled());
+        project.setJoystickEnabled(conf.joyEnabled());
+        break;
+    case 3:
+        conf.setSaveReplays(!conf.saveReplays());
+        break;
+    case 4:
+        conf.setAttract(!conf.attract());
+        break;
+    default:
+        break;
+    }
+    conf.checkErrors();
+}
+
+void ConfigMenu::selectOmfConf() {
+    if (selectedIndex_ == 0) {
+        if (canRunDosbox() && canRunSetup()) {
+            project.startSetup();
+        }
+        return;
+    }
+    OMFConf* omf = project.omfConfig();
+    if (omf == nullptr) {
+        return;
+    }
+    switch (selectedIndex_) {
+    case 1:
+        omf->setHyperMode(!omf->hyperMode());
+        break;
+    case 2:
+        omf->setRehitMode(!omf->rehitMode());
+        break;
+    case 3:
+        omf->setHazards(!omf->hazards());
+        break;
+    case 4:
+        // Also brings a speed above 10 read from the file back into 0 to 10.
+        omf->setSpeed((omf->speed() + 1) % 11);
+        break;
+    case 5:
+        omf->setP1power(omf->p1power() + 1);
+        break;
+    case 6:
+        omf->setP2power(omf->p2power() + 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void ConfigMenu::selectDosboxConf() {
+    WispConf& conf = project.wispConf();
+    switch (selectedIndex_) {
+    case 0:
+        conf.setStagingCompat(!conf.stagingCompat());
+        break;
+    case 1:
+        conf.setUserConf(!conf.userConf());
+        break;
+    case 2: {
+        std::string start = conf.confPath().empty() ? besideProgram("*.conf") : conf.confPath();
+        conf.setConfPath(project.showFileChooser(start, "Select DOSBox configuration", "*.conf",
+                                                 "DOSBox configuration file"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int ConfigMenu::rowCount() const {
+    switch (currentState_) {
+    case State::MENU:
+        return 3;
+    case State::WISPCONF:
+        return 5;
+    case State::OMFCONF:
+        return 7;
+    case State::DOSBOXCONF:
+        return 3;
+    }
+    return 1;
+}
+
+void ConfigMenu::render(WispWindow& window, int frame) {
+    const int rows = rowCount();
+    if (selectedIndex_ < 0) {
+        selectedIndex_ = rows - 1;
+    } else if (selectedIndex_ >= rows) {
+        selectedIndex_ = 0;
+    }
+    switch (currentState_) {
+    case State::MENU:
+        renderCategories(window, frame);
+        break;
+    case State::WISPCONF:
+        renderWispConf(window, frame);
+        break;
+    case State::OMFCONF:
+        renderOmfConf(window, frame);
+        break;
+    case State::DOSBOXCONF:
+        renderDosboxConf(window, frame);
+        break;
+    }
+}
+
+void ConfigMenu::drawLabel(WispWindow& window, const char* label, int row, int y, int frame, bool red) {
+    renderText(window, label, labelX, y * scale, row == selectedIndex_, frame, red);
+}
+
+void ConfigMenu::drawValue(WispWindow& window, const std::string& value, int row, int y, int frame) {
+    renderReversed(window, value, valueX, y * scale, row == selectedIndex_, frame);
+}
+
+void ConfigMenu::drawPath(WispWindow& window, const std::string& path, int y) {
+    window.showText(reversedText(path), project.menuFonts().smallFont_yellow, valueX, y * scale,
+                    TextAlignment::RIGHT);
+}
+
+void ConfigMenu::drawHelp(WispWindow& window, const std::string& help) {
+    window.showText(help, project.menuFonts().smallFont_gray, hintCoordX, hintCoordY);
+}
+
+void ConfigMenu::renderCategories(WispWindow& window, int frame) {
+    drawLabel(window, "Wisp Project Settings", 0, 20, frame);
+    drawLabel(window, "OMF2097 Settings", 1, 33, frame, !(canRunDosbox() && canRunSetup()));
+    drawLabel(window, "DOSBox Settings", 2, 46, frame);
+    static const char* const help[] = {"Change settings for this app.", "Change settings for the game.",
+                                       "Change settings for DOSBox."};
+    drawHelp(window, help[selectedIndex_]);
+}
+
+void ConfigMenu::renderWispConf(WispWindow& window, int frame) {
+    WispConf& conf = project.wispConf();
+    drawLabel(window, "DOSBox location", 0, 20, frame);
+    drawPath(window, conf.dosboxPath(), 33);
+    drawLabel(window, "OMF location", 1, 46, frame);
+    drawPath(window, conf.omfPath(), 59);
+    drawLabel(window, "Joystick Support", 2, 72, frame);
+    drawValue(window, onOff(conf.joyEnabled()), 2, 72, frame);
+    drawLabel(window, "Save Replays", 3, 85, frame);
+    drawValue(window, onOff(conf.saveReplays()), 3, 85, frame);
+    drawLabel(window, "Attract Mode", 4, 98, frame);
+    drawValue(window, onOff(conf.attract()), 4, 98, frame);
+    static const char* const help[] = {
+        "Set the location for DOSBox",
+        "Set the location for OMF2097",
+        "Turn this off if you are using a program like AntiMicro to map controllers to the\nkeyboard.",
+        "Turn this on to automatically get REC files after every match.",
+        "Turn this on to automatically play random replays when idle.",
+    };
+    drawHelp(window, help[selectedIndex_]);
+}
+
+void ConfigMenu::renderOmfConf(WispWindow& window, int frame) {
+    const OMFConf* omf = project.omfConfig();
+    const bool missing = omf == nullptr;
+    drawLabel(window, "Run Setup", 0, 20, frame, !(canRunDosbox() && canRunSetup()));
+    drawLabel(window, "Hyper Mode", 1, 33, frame, missing);
+    drawLabel(window, "Rehit Mode", 2, 46, frame, missing);
+    drawLabel(window, "Stage Hazards", 3, 59, frame, missing);
+    drawLabel(window, "Game Speed", 4, 72, frame, missing);
+    drawLabel(window, "Player 1 Power", 5, 85, frame, missing);
+    drawLabel(window, "Player 2 Power", 6, 98, frame, missing);
+    if (!missing) {
+        drawValue(window, onOff(omf->hyperMode()), 1, 33, frame);
+        drawValue(window, onOff(omf->rehitMode()), 2, 46, frame);
+        drawValue(window, onOff(omf->hazards()), 3, 59, frame);
+        drawValue(window, speedText(omf->speed()), 4, 72, frame);
+        drawValue(window, powerText(omf->p1power()) + "x", 5, 85, frame);
+        drawValue(window, powerText(omf->p2power()) + "x", 6, 98, frame);
+    }
+    static const char* const help[] = {
+        "Enter game setup, mandatory for fresh copies of OMF.",
+        "Allow some special moves to be performed in the air.",
+        "Allow air juggle combos.",
+        "Enable or disable stage hazards.",
+        "You should leave this at 80% in most cases.",
+        powerHelp,
+        powerHelp,
+    };
+    drawHelp(window, help[selectedIndex_]);
+}
+
+void ConfigMenu::renderDosboxConf(WispWindow& window, int frame) {
+    WispConf& conf = project.wispConf();
+    drawLabel(window, "Is DOSBox Staging?", 0, 20, frame);
+    drawValue(window, yesNo(conf.stagingCompat()), 0, 20, frame);
+    drawLabel(window, "Use My DOSBox Settings", 1, 33, frame);
+    drawValue(window, yesNo(conf.userConf()), 1, 33, frame);
+    drawLabel(window, "Custom DOSBox Conf Path", 2, 46, frame);
+    drawPath(window, conf.confPath(), 59);
+    static const char* const help[] = {
+        "Turn this on if you're having an issue with keyboard controls.",
+        "Turn this on to load DOSBox settings from your user profile. (-userconf parameter)",
+        "If you have a specific DOSBox configuration for OMF, specify it here.",
+    };
+    drawHelp(window, help[selectedIndex_]);
+}
+
+} // namespace wisp

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/menu/WispMenu.h"
+
+#include <cstdint>
+#include <string>
+
+namespace wisp {
+
+// The Settings tab: three categories (the program's settings, the game's SETUP.CFG options
+// with the game's setup program, DOSBox settings), each a list of items that show their
+// value and change it when selected. Changes stay in memory until they are saved or
+// written before a start.
+class ConfigMenu : public WispMenu {
+public:
+    enum class State { MENU, WISPCONF, OMFCONF, DOSBOXCONF };
+
+    explicit ConfigMenu(WispProject& project) : WispMenu(project) {}
+
+    void menuInput(MenuInput menuInput, const ButtonMap& input) override;
+    void render(WispWindow& window, int frame) override;
+    void reset() override { selectedIndex_ = 0; }
+
+    // Enters the highlighted category; false (nothing changes) when it cannot be entered.
+    bool startConfig();
+    void up() { --selectedIndex_; }
+    void down() { ++selectedIndex_; }
+    void select();
+    // Back to the category list, keeping the highlight's index.
+    void cancel();
+
+    // SETUP.EXE is in the game folder.
+    bool canRunSetup();
+    // The DOSBox path names a file.
+    bool canRunDosbox();
+    // A SETUP.CFG has been read (completely or not).
+    bool canConfigOmf();
+
+    State currentState() const { return currentState_; }
+    int32_t selectedIndex() const { return selectedIndex_; }
+
+private:
+    int rowCount() const;
+    void selectWispConf();
+    void selectOmfConf();
+    void selectDosboxConf();
+    void renderCategories(WispWindow& window, int frame);
+    void renderWispConf(WispWindow& window, int frame);
+    void renderOmfConf(WispWindow& window, int frame);
+    void renderDosboxConf(WispWindow& window, int frame);
+    void drawLabel(WispWindow& window, const char* label, int row, int y, int frame, bool red = false);
+    void drawValue(WispWindow& window, const std::string& value, int row, int y, int frame);
+    void drawPath(WispWindow& window, const std::string& path, int y);
+    void drawHelp(WispWindow& window, const std::string& help);
+
+    State currentState_ = State::MENU;
+    int32_t selectedIndex_ = 0;
+};
+
+// "80%" for game speed 8.
+std::string speedText(int32_t speed);
+// The power modifier 1 / (2.25 - 0.25 * power) in at most five characters, e.g. "0.444",
+// "1.0", "2.0".
+std::string powerText(int32_t power);
+
+} // namespace wisp

@@ -1,0 +1,202 @@
+#include "app/menu/KeyConfigMenu.h"
+
+#include "app/WispProject.h"
+#include "ui/MenuFonts.h"
+#include "ui/WispWindow.h"
+
+#include <array>
+
+namespace wisp {
+
+namespace {
+
+struct Row {
+    const char* label;
+    int y;
+    std::string_view key; // the binding's name in its set
+};
+
+constexpr std::array<Row, 4> listRows = {{
+    {"Set Controllers", 20, {}},
+    {"Player 1 Controls", 33, {}},
+    {"Player 2 Controls", 46, {}},
+    {"Training Mode Controls", 59, {}},
+}};
+
+// "Menu" stands one line lower than the others.
+constexpr std::array<Row, 7> playerRows = {{
+    {"Up", 20, "up"},
+    {"Down", 33, "down"},
+    {"Left", 46, "left"},
+    {"Right", 59, "right"},
+    {"Punch", 72, "punch"},
+    {"Kick", 85, "kick"},
+    {"Menu", 111, "esc"},
+}};
+
+constexpr std::array<Row, 5> trainingRows = {{
+    {"Dummy Record", 20, "record"},
+    {"Dummy Playback", 33, "playback"},
+    {"Reset", 46, "resetCenter"},
+    {"Reset (Left)", 59, "resetLeft"},
+    {"Reset (Right)", 72, "resetRight"},
+}};
+
+constexpr int labelX = 18 * WispMenu::scale;
+constexpr int playerValueX = 90 * WispMenu::scale;
+constexpr int trainingValueX = 150 * WispMenu::scale;
+
+int wrap(int index, int count) {
+    if (index < 0) {
+        return count - 1;
+    }
+    if (index >= count) {
+        return 0;
+    }
+    return index;
+}
+
+} // namespace
+
+ButtonMap KeyConfigMenu::placeholder() {
+    return ButtonMap{ControlType::KEY, -1, 0, "?", -1, 0};
+}
+
+void KeyConfigMenu::reset() {
+    currentState_ = KeyConfigState::MENU;
+    selectedIndex_ = 0;
+}
+
+ControlMapping KeyConfigMenu::currentConfig() {
+    return currentPlayer_ == 1 ? project.wispConf().p1Config() : project.wispConf().p2Config();
+}
+
+bool KeyConfigMenu::startConfig() {
+    if (selectedIndex_ == 0) {
+        return false;
+    }
+    if (selectedIndex_ == 3) {
+        currentState_ = KeyConfigState::TRAININGCONFIG;
+        return true;
+    }
+    currentState_ = KeyConfigState::CONFIGURE;
+    currentPlayer_ = selectedIndex_ == 1 ? 1 : 2;
+    return true;
+}
+
+void KeyConfigMenu::storePlayerBinding(int row, const ButtonMap& binding) {
+    if (row >= 0 && row < static_cast<int>(playerRows.size())) {
+        currentConfig().set(playerRows[static_cast<size_t>(row)].key, binding);
+    }
+}
+
+void KeyConfigMenu::storeTrainingBinding(int row, const ButtonMap& binding) {
+    if (row >= 0 && row < static_cast<int>(trainingRows.size())) {
+        project.wispConf().trainingConfig().set(trainingRows[static_cast<size_t>(row)].key, binding);
+    }
+}
+
+void KeyConfigMenu::handleInput(const ButtonMap& input) {
+    switch (currentState_) {
+    case KeyConfigState::AWAIT:
+        storePlayerBinding(configKey_, input);
+        currentState_ = KeyConfigState::CONFIGURE;
+        break;
+    case KeyConfigState::TRAININGAWAIT:
+        storeTrainingBinding(configKey_, input);
+        currentState_ = KeyConfigState::TRAININGCONFIG;
+        break;
+    default:
+        WispMenu::handleInput(input);
+        break;
+    }
+}
+
+void KeyConfigMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
+    switch (menuInput) {
+    case MenuInput::UP:
+        --selectedIndex_;
+        break;
+    case MenuInput::DOWN:
+        ++selectedIndex_;
+        break;
+    case MenuInput::SELECT:
+        select();
+        break;
+    case MenuInput::CANCEL:
+        cancel();
+        break;
+    default:
+        break;
+    }
+}
+
+void KeyConfigMenu::select() {
+    if (currentState_ == KeyConfigState::CONFIGURE) {
+        currentState_ = KeyConfigState::AWAIT;
+        configKey_ = selectedIndex_;
+        storePlayerBinding(configKey_, placeholder());
+    } else if (currentState_ == KeyConfigState::TRAININGCONFIG) {
+        currentState_ = KeyConfigState::TRAININGAWAIT;
+        configKey_ = selectedIndex_;
+        storeTrainingBinding(configKey_, placeholder());
+    }
+}
+
+void KeyConfigMenu::cancel() {
+    if (currentState_ == KeyConfigState::CONFIGURE || currentState_ == KeyConfigState::TRAININGCONFIG) {
+        currentState_ = KeyConfigState::MENU;
+        project.wispConf().checkErrors();
+    }
+}
+
+void KeyConfigMenu::render(WispWindow& window, int frame) {
+    const char* hint = "";
+    switch (currentState_) {
+    case KeyConfigState::MENU:
+        selectedIndex_ = wrap(selectedIndex_, static_cast<int>(listRows.size()));
+        for (size_t row = 0; row < listRows.size(); ++row) {
+            renderText(window, listRows[row].label, labelX, listRows[row].y * scale,
+                       static_cast<int>(row) == selectedIndex_, frame);
+        }
+        hint = "Set your in-game controls.";
+        break;
+    case KeyConfigState::CONFIGURE:
+    case KeyConfigState::AWAIT:
+        selectedIndex_ = wrap(selectedIndex_, static_cast<int>(playerRows.size()));
+        renderBindings(window, frame, false);
+        break;
+    case KeyConfigState::TRAININGCONFIG:
+    case KeyConfigState::TRAININGAWAIT:
+        selectedIndex_ = wrap(selectedIndex_, static_cast<int>(trainingRows.size()));
+        renderBindings(window, frame, true);
+        break;
+    }
+    if (currentState_ == KeyConfigState::CONFIGURE || currentState_ == KeyConfigState::TRAININGCONFIG) {
+        hint = "Select to change this input.  The current mapping is shown on the right.";
+    } else if (currentState_ == KeyConfigState::AWAIT || currentState_ == KeyConfigState::TRAININGAWAIT) {
+        hint = "Press any key, gamepad, or joystick input.";
+    }
+    window.showText(hint, project.menuFonts().smallFont_gray, hintCoordX, hintCoordY);
+}
+
+void KeyConfigMenu::renderBindings(WispWindow& window, int frame, bool training) {
+    const Row* rows = training ? trainingRows.data() : playerRows.data();
+    const size_t count = training ? trainingRows.size() : playerRows.size();
+    const int valueX = training ? trainingValueX : playerValueX;
+    const bool awaiting =
+        currentState_ == KeyConfigState::AWAIT || currentState_ == KeyConfigState::TRAININGAWAIT;
+    for (size_t row = 0; row < count; ++row) {
+        const bool selected = static_cast<int>(row) == selectedIndex_;
+        renderText(window, rows[row].label, labelX, rows[row].y * scale, selected, frame);
+    }
+    for (size_t row = 0; row < count; ++row) {
+        const bool selected = static_cast<int>(row) == selectedIndex_;
+        ButtonMap binding = training ? project.wispConf().trainingConfig().get(rows[row].key)
+                                     : currentConfig().get(rows[row].key);
+        renderText(window, binding.name.value_or("null"), valueX, rows[row].y * scale, selected, frame,
+                   awaiting && selected);
+    }
+}
+
+} // namespace wisp

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/menu/WispMenu.h"
+#include "gamedata/Replay.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wisp {
+
+// The Replay tab: the game's replay files, the details of the highlighted one, and the
+// playback of a chosen or (attract mode) a random replay.
+//
+// The game opens the replay from inside DOSBox, so only files with a DOS name (at most eight
+// characters, then ".rec") can be played. Other replays are still listed, in red, with a
+// note that says why they cannot be played.
+class ReplayMenu : public WispMenu {
+public:
+    // Replay files larger than this are not read: the game's own replays are a few kilobytes.
+    static constexpr std::uintmax_t maxReplayFileSize = 16u * 1024 * 1024;
+
+    // Reads the replays of the game folder when one is set.
+    explicit ReplayMenu(WispProject& project);
+
+    void menuInput(MenuInput menuInput, const ButtonMap& input) override;
+    void render(WispWindow& window, int frame) override;
+    void reset() override { selected_ = 0; }
+
+    // Rebuilds the list from the ".rec" files of `folder` (not its subfolders), in file-name
+    // order. Files that cannot be read are left out without a message.
+    void loadReplays(const std::filesystem::path& folder);
+
+    void up() { --selected_; }
+    void down() { ++selected_; }
+    // Plays the highlighted replay. Nothing happens when it cannot be played.
+    void select();
+    // Plays one of the playable replays, chosen at random; nothing when there is none.
+    void randomReplay();
+    // Whether randomReplay has anything to play.
+    bool hasPlayableReplay() const;
+
+    // The name under which the game can open `replay`: its file name when the replay lies
+    // in the game folder and has a DOS name; nothing otherwise.
+    std::optional<std::string> playablePath(const Replay& replay) const;
+
+    const std::vector<Replay>& replays() const { return replays_; }
+    int32_t selected() const { return selected_; }
+    int32_t firstItem() const { return firstItem_; }
+    int32_t maximumReplays() const { return maximumReplays_; }
+
+    // Seeds the random choice of attract mode, for repeatable runs.
+    void seedRandom(uint32_t seed) { random_.seed(seed); }
+
+    static constexpr std::string_view unplayableNote =
+        "DOS cannot open this file: rename it to 8 letters or digits at most, then .rec";
+
+private:
+    void play(const Replay& replay);
+
+    std::vector<Replay> replays_;
+    int32_t selected_ = 0;
+    int32_t firstItem_ = 0;
+    int32_t maximumReplays_ = 8;
+    std::mt19937 random_;
+};
+
+// A DOS 8.3 replay name: one to eight letters, digits or _ - ! # $ ( ) @ { } ~, then ".rec"
+// in any case.
+bool isDosReplayName(std::string_view name);
+
+// A file time (milliseconds since 1970 UTC) as local date and time:
+// 2024-03-07T09:05, with ":SS" added when the seconds or milliseconds are not zero and
+// ".mmm" when the milliseconds are not zero.
+std::string replayTimeText(int64_t timestamp);
+
+} // namespace wisp

@@ -1,0 +1,120 @@
+#include "app/menu/WispMenu.h"
+
+#include "app/WispProject.h"
+#include "ui/MenuFonts.h"
+#include "ui/WispWindow.h"
+
+namespace wisp {
+
+namespace {
+
+// SDL 1.2 key numbers of the keys that move through menus.
+constexpr int32_t keyReturn = 13;
+constexpr int32_t keyEscape = 27;
+constexpr int32_t keyUp = 273;
+constexpr int32_t keyDown = 274;
+constexpr int32_t keyRight = 275;
+constexpr int32_t keyLeft = 276;
+constexpr int32_t keyKeypadEnter = 271;
+
+// Hat bits, also carried by the D-pad buttons of game controllers.
+std::optional<MenuInput> fromHatBit(int32_t direction) {
+    switch (direction) {
+    case 1:
+        return MenuInput::UP;
+    case 4:
+        return MenuInput::DOWN;
+    case 8:
+        return MenuInput::LEFT;
+    case 2:
+        return MenuInput::RIGHT;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Frames each of the two highlight colours stays on a selected line.
+constexpr int blinkFrames = 60;
+
+} // namespace
+
+std::optional<MenuInput> toMenuInput(const ButtonMap& input) {
+    switch (input.type) {
+    case ControlType::KEY:
+        switch (input.scancode) {
+        case keyLeft:
+            return MenuInput::LEFT;
+        case keyRight:
+            return MenuInput::RIGHT;
+        case keyUp:
+            return MenuInput::UP;
+        case keyDown:
+            return MenuInput::DOWN;
+        case keyReturn:
+        case keyKeypadEnter:
+            return MenuInput::SELECT;
+        case keyEscape:
+            return MenuInput::CANCEL;
+        default:
+            return std::nullopt;
+        }
+    case ControlType::AXIS:
+        if (input.axisId == 0) {
+            return input.direction == -1 ? MenuInput::LEFT : MenuInput::RIGHT;
+        }
+        if (input.axisId == 1) {
+            return input.direction == -1 ? MenuInput::UP : MenuInput::DOWN;
+        }
+        return std::nullopt;
+    case ControlType::BUTTON:
+        if (input.direction == 0) {
+            return input.axisId == 0 ? MenuInput::SELECT : MenuInput::CANCEL;
+        }
+        return fromHatBit(input.direction);
+    case ControlType::HAT:
+        return fromHatBit(input.direction);
+    }
+    return std::nullopt;
+}
+
+std::string reversedText(const std::string& text) {
+    return std::string(text.rbegin(), text.rend());
+}
+
+void WispMenu::handleInput(const ButtonMap& input) {
+    if (auto command = toMenuInput(input)) {
+        menuInput(*command, input);
+    }
+}
+
+void WispMenu::renderText(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
+                          bool red) {
+    drawLine(window, text, x, y, selected, frame, red, false);
+}
+
+void WispMenu::renderReversed(WispWindow& window, const std::string& text, int x, int y, bool selected,
+                              int frame, bool red) {
+    drawLine(window, reversedText(text), x, y, selected, frame, red, true);
+}
+
+void WispMenu::drawLine(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
+                        bool red, bool rightAligned) {
+    const MenuFonts& fonts = project.menuFonts();
+    const TextAlignment align = rightAligned ? TextAlignment::RIGHT : TextAlignment::LEFT;
+    window.showText(text, fonts.bigFont_shadow, x, y + scale, align);
+
+    int font = red ? fonts.bigFont_red : fonts.bigFont_normal;
+    if (selected) {
+        // The frame counter never goes negative, but keep the phase in 0..119 regardless.
+        int phase = ((frame % (2 * blinkFrames)) + 2 * blinkFrames) % (2 * blinkFrames);
+        bool first = phase < blinkFrames;
+        if (red) {
+            font = first ? fonts.bigFont_red : fonts.bigFont_red_lighter;
+        } else {
+            font = first ? fonts.bigFont_highlight1 : fonts.bigFont_highlight2;
+        }
+    }
+    window.showText(text, font, x, y, align);
+}
+
+} // namespace wisp

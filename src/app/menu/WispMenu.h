@@ -1,0 +1,67 @@
+#pragma once
+
+#include "settings/ButtonMap.h"
+
+#include <optional>
+#include <string>
+
+namespace wisp {
+
+class WispProject;
+class WispWindow;
+
+// The six commands every menu understands.
+enum class MenuInput { UP, DOWN, LEFT, RIGHT, SELECT, CANCEL };
+
+// The command a pressed binding stands for, or nothing for an input that no menu uses.
+// Keyboard: the arrows, Enter (main or keypad) and Escape. Controllers: the first stick
+// (axes 0 and 1), hats, the D-pad buttons of game controllers, button 0 to select and any
+// other button to go back.
+std::optional<MenuInput> toMenuInput(const ButtonMap& input);
+
+// Base of every screen: turns bindings into menu commands and draws menu lines in the
+// game's look (a shadow under every line, a slow two-colour blink on the selected one).
+class WispMenu {
+public:
+    // Screen pixels per image pixel, also the shadow's offset.
+    static constexpr int scale = 2;
+    // Where menus draw their hint and help texts at the bottom of the screen.
+    static constexpr int hintCoordX = 14 * scale;
+    static constexpr int hintCoordY = 151 * scale;
+
+    explicit WispMenu(WispProject& project) : project(project) {}
+    virtual ~WispMenu() = default;
+    WispMenu(const WispMenu&) = delete;
+    WispMenu& operator=(const WispMenu&) = delete;
+
+    // One pressed binding. The default turns it into a command for menuInput and ignores
+    // anything else.
+    virtual void handleInput(const ButtonMap& input);
+    // Performs one command; `input` is the binding that produced it.
+    virtual void menuInput(MenuInput menuInput, const ButtonMap& input) = 0;
+    // Draws the menu; `frame` drives the blinking of the selected line.
+    virtual void render(WispWindow& window, int frame) = 0;
+    // Back to the initial selection and state.
+    virtual void reset() = 0;
+
+protected:
+    // One menu line in the big font, beginning at x. A selected line alternates between the
+    // two highlight colours (or the two reds) every 60 frames; `red` marks an unusable item.
+    void renderText(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
+                    bool red = false);
+    // The same look for a line that ends at x.
+    void renderReversed(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
+                        bool red = false);
+
+    WispProject& project;
+
+private:
+    void drawLine(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
+                  bool red, bool rightAligned);
+};
+
+// `text` with its characters in reverse order: right-aligned text is laid out leftwards from
+// its x, so it must be passed reversed to read normally.
+std::string reversedText(const std::string& text);
+
+} // namespace wisp

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "app/WispProject.h"
+#include "gamedata/OMFConf.h"
+#include "platform/Bytes.h"
+#include "platform/Log.h"
+#include "ui/X11Container.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+// Starts the game for real: the program's own start operations run DOSBox (a stand-in
+// emulator, or Debian's DOSBox) as a child process, and its process watch sees it end.
+
+namespace wisp {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string slurpFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Captures standard output (where the log goes) into a file for the test's duration.
+class CapturedStdout {
+public:
+    explicit CapturedStdout(const fs::path& file) {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        ::close(fd);
+    }
+    ~CapturedStdout() {
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+class LaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs an X server (the test script runs the tests under Xvfb)";
+        }
+        if (!fs::exists(fs::path(WISP_BINARY_DIR) / "standins" / "game" / "FILE0001.EXE")) {
+            GTEST_SKIP() << "the stand-in game was not built (nasm missing)";
+        }
+        dir = fs::temp_directory_path() /
+              ("wisp-launch-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "work");
+        game = dir / "OMF 2097";
+        fs::copy(fs::path(WISP_BINARY_DIR) / "standins" / "game", game);
+        previous = fs::current_path();
+        fs::current_path(dir / "work");
+        setPopupPresenter([this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
+    }
+    void TearDown() override {
+        setPopupPresenter(nullptr);
+        if (!previous.empty()) {
+            fs::current_path(previous);
+        }
+        unsetenv("FAKE_DOSBOX_RECORD");
+        unsetenv("FAKE_DOSBOX_EXIT_FILE");
+        if (!HasFailure()) {
+            fs::remove_all(dir);
+        }
+    }
+
+    void configure(const std::string& dosbox) {
+        WispConf conf(dir / "work" / "wispcfg.json");
+        conf.setDosboxPath(dosbox);
+        conf.setOmfPath(game.string());
+        conf.save();
+    }
+
+    // Runs loop passes until `done` or the timeout; false on timeout.
+    bool runUntil(WispProject& project, const std::function<bool()>& done, std::chrono::seconds timeout) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            if (!project.runPass()) {
+                project.window().waitForEvents(project.idleWaitMillis());
+            }
+        }
+        return true;
+    }
+
+    fs::path dir, game, previous;
+    std::vector<std::string> popups;
+};
+
+TEST_F(LaunchTest, StandInEmulatorReceivesTheCommandAndItsEndIsSeen) {
+    fs::path record = dir / "record.txt";
+    fs::path exitFile = dir / "exit-now";
+    setenv("FAKE_DOSBOX_RECORD", record.c_str(), 1);
+    setenv("FAKE_DOSBOX_EXIT_FILE", exitFile.c_str(), 1);
+    configure((fs::path(WISP_BINARY_DIR) / "standins" / "fake_dosbox").string());
+
+    X11Container window;
+    ASSERT_TRUE(window.init());
+    WispProject project(dir / "work" / "wispcfg.json");
+    project.setProgramDirectory(WISP_BINARY_DIR);
+    project.onStart(window);
+    project.startLoopClock();
+    ASSERT_NE(project.omfConfig(), nullptr);
+    project.omfConfig()->setSpeed(5);
+
+    project.startVs();
+    EXPECT_TRUE(project.gameRunning());
+    EXPECT_TRUE(window.dosBoxRunning());
+    // The game's options were written before the start.
+    EXPECT_EQ(OMFConf::loadFile(game / "SETUP.CFG").speed(), 5);
+
+    auto recorded = [&] { return fs::exists(record); };
+    ASSERT_TRUE(runUntil(project, recorded, 20s));
+    std::string text = slurpFile(record);
+    std::string conf = fs::canonical(dir / "work" / "omf.conf").string();
+    EXPECT_NE(text.find("stdin /dev/null"), std::string::npos) << text;
+    for (const std::string& arg : std::vector<std::string>{
+             // No backslash in the path: the program name is the whole path.
+             "arg " + (fs::path(WISP_BINARY_DIR) / "standins" / "fake_dosbox").string() + "\n", "arg -noconsole\narg -noautoexec\narg -conf\narg " + conf + "\n",
+          "arg -c\narg mount c \"" + game.string() + "\"\narg -c\narg c:\narg -c\narg file0001 two_player\narg -c\narg exit\n",
+             "conf " + conf + " ", "mapper "}) {
+        EXPECT_NE(text.find(arg), std::string::npos) << "missing: " << arg << "\nin:\n" << text;
+    }
+
+    // The game's options change while it runs; the end of DOSBox reads them again.
+    OMFConf changed = OMFConf::loadFile(game / "SETUP.CFG");
+    changed.setSpeed(9);
+    changed.writeFile(game / "SETUP.CFG", false);
+
+    fs::path log = dir / "log.txt";
+    {
+        CapturedStdout capture(log);
+        std::ofstream(exitFile) << "0";
+        EXPECT_TRUE(runUntil(project, [&] { return !project.gameRunning(); }, 20s));
+    }
+    EXPECT_FALSE(window.dosBoxRunning());
+    EXPECT_NE(slurpFile(log).find("DOSBox has terminated"), std::string::npos) << slurpFile(log);
+    EXPECT_EQ(project.omfConfig()->speed(), 9);
+    EXPECT_TRUE(popups.empty());
+    window.destroy();
+}
+
+TEST_F(LaunchTest, StartThatCannotRunReportsTheSystemError) {
+    configure((dir / "no-such-dosbox").string());
+    X11Container window;
+    ASSERT_TRUE(window.init());
+    WispProject project(dir / "work" / "wispcfg.json");
+    project.setProgramDirectory(WISP_BINARY_DIR);
+    project.onStart(window);
+    try {
+        project.startNormal();
+        FAIL() << "the start should fail";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not start program " + (dir / "no-such-dosbox").string() + " - Error 2");
+    }
+    EXPECT_FALSE(project.gameRunning());
+    window.destroy();
+}
+
+// Debian's DOSBox 0.74 with the generated configuration and mapper files runs our stand-in
+// game, which records its arguments on drive C: and ends; DOSBox then runs "exit".
+TEST_F(LaunchTest, RealDosBoxRunsTheGameAndEnds) {
+    const char* dosbox = "/usr/bin/dosbox";
+    if (!fs::exists(dosbox)) {
+        GTEST_SKIP() << "DOSBox is not installed";
+    }
+    configure(dosbox);
+    X11Container window;
+    ASSERT_TRUE(window.init());
+    WispProject project(dir / "work" / "wispcfg.json");
+    project.setProgramDirectory(WISP_BINARY_DIR);
+    project.onStart(window);
+    project.startLoopClock();
+    EXPECT_TRUE(project.wispConf().errors().empty());
+
+    fs::path log = dir / "log.txt";
+    {
+        CapturedStdout capture(log);
+        project.startNormal();
+        EXPECT_TRUE(runUntil(project, [&] { return !project.gameRunning(); }, 90s))
+            << "DOSBox did not end";
+    }
+    std::string logText = slurpFile(log);
+    EXPECT_NE(logText.find("DOSBox has terminated"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("OMF configuration loaded"), std::string::npos) << logText;
+    // The game ran with the normal-start arguments (DOS upper-cases nothing here).
+    std::string ranArgs = slurpFile(game / "RANARGS.TXT");
+    EXPECT_NE(ranArgs.find("advanced"), std::string::npos) << ranArgs;
+    EXPECT_TRUE(popups.empty());
+    window.destroy();
+}
+
+} // namespace
+} // namespace wisp

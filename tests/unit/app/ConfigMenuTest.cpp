@@ -1,0 +1,276 @@
+#include "MenuTestSupport.h"
+
+namespace wisp::menutest {
+namespace {
+
+using CState = ConfigMenu::State;
+
+class ConfigMenuTest : public MenuTest {
+protected:
+    ConfigMenu& config() { return menu().configMenu(); }
+    // Opens the Settings tab's category `category`.
+    void openCategory(int category) {
+        press(kLeft);
+        press(kDown, category);
+        press(kEnter);
+    }
+    // Moves to `row` of the open list and draws a frame so that the highlight is settled.
+    void goToRow(int row) {
+        while (config().selectedIndex() != row) {
+            press(row > config().selectedIndex() ? kDown : kUp);
+        }
+        frame(0);
+    }
+};
+
+TEST_F(ConfigMenuTest, CategoryList) {
+    start({.setupExe = false});
+    press(kLeft);
+    const auto& drawn = frame(0);
+    expectLine(drawn, "Wisp Project Settings", 36, 40, fonts().bigFont_highlight1);
+    // The game's settings need DOSBox and the game's setup program.
+    expectLine(drawn, "OMF2097 Settings", 36, 66, fonts().bigFont_red);
+    expectLine(drawn, "DOSBox Settings", 36, 92, fonts().bigFont_normal);
+    EXPECT_TRUE(has(drawn, text("Change settings for this app.", fonts().smallFont_gray, 28, 302)));
+    press(kDown, 2);
+    EXPECT_TRUE(has(frame(0), text("Change settings for DOSBox.", fonts().smallFont_gray, 28, 302)));
+    EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
+}
+
+TEST_F(ConfigMenuTest, ProgramSettingsShowPathsAndToggles) {
+    start();
+    openCategory(0);
+    ASSERT_EQ(menu().currentState(), MainMenu::State::WISP_CONFIG);
+    ASSERT_EQ(config().currentState(), CState::WISPCONF);
+    auto reversed = [](std::string s) { return std::string(s.rbegin(), s.rend()); };
+    const auto& drawn = frame(0);
+    expectLine(drawn, "DOSBox location", 36, 40, fonts().bigFont_highlight1);
+    EXPECT_TRUE(has(drawn, text(reversed((dir / "DOSBox.exe").string()), fonts().smallFont_yellow, 604, 66,
+                                TextAlignment::RIGHT)));
+    expectLine(drawn, "OMF location", 36, 92, fonts().bigFont_normal);
+    EXPECT_TRUE(
+        has(drawn, text(reversed(game.string()), fonts().smallFont_yellow, 604, 118, TextAlignment::RIGHT)));
+    expectLine(drawn, "Joystick Support", 36, 144, fonts().bigFont_normal);
+    expectLine(drawn, "On", 604, 144, fonts().bigFont_normal, TextAlignment::RIGHT);
+    expectLine(drawn, "Save Replays", 36, 170, fonts().bigFont_normal);
+    expectLine(drawn, "Off", 604, 170, fonts().bigFont_normal, TextAlignment::RIGHT);
+    expectLine(drawn, "Attract Mode", 36, 196, fonts().bigFont_normal);
+    expectLine(drawn, "Off", 604, 196, fonts().bigFont_normal, TextAlignment::RIGHT);
+    EXPECT_TRUE(has(drawn, text("Set the location for DOSBox", fonts().smallFont_gray, 28, 302)));
+
+    // Joystick support off: the window is told and the value turns, highlighted with its row.
+    goToRow(2);
+    press(kEnter);
+    EXPECT_FALSE(project->wispConf().joyEnabled());
+    EXPECT_EQ(window.joystickEnabled.back(), false);
+    const auto& after = frame(0);
+    expectLine(after, "Off", 604, 144, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+    EXPECT_TRUE(
+        has(after, text("Turn this off if you are using a program like AntiMicro to map controllers to "
+                        "the\nkeyboard.",
+                        fonts().smallFont_gray, 28, 302)));
+    struct Toggle {
+        int row;
+        bool (WispConf::*value)() const;
+    } toggles[] = {{3, &WispConf::saveReplays}, {4, &WispConf::attract}};
+    for (const Toggle& t : toggles) {
+        goToRow(t.row);
+        press(kEnter);
+        EXPECT_TRUE((project->wispConf().*t.value)());
+        press(kEnter);
+        EXPECT_FALSE((project->wispConf().*t.value)());
+    }
+}
+
+TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
+    start();
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+
+    // Cancelling the DOSBox dialog empties the path, and the check says so at once.
+    openCategory(0);
+    press(kEnter);
+    ASSERT_EQ(window.fileDialogs.size(), 1u);
+    EXPECT_EQ(window.fileDialogs[0].start, (dir / "DOSBox.exe").string());
+    EXPECT_EQ(window.fileDialogs[0].prompt, "Select DOSBox.exe");
+    EXPECT_EQ(window.fileDialogs[0].filter, "*.exe");
+    EXPECT_EQ(window.fileDialogs[0].filterDesc, "executable files");
+    EXPECT_EQ(project->wispConf().dosboxPath(), "");
+    EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"DOSBox location not configured!"});
+    press(kEnter);
+    EXPECT_EQ(window.fileDialogs[1].start, "." + sep + "DOSBox.exe");
+
+    // A new game folder: its SETUP.CFG is read at once.
+    fs::path other = dir / "other";
+    writeGameFolder(other, {});
+    OMFConf fast;
+    fast.setSpeed(3);
+    writeFileAtomic(other / "SETUP.CFG", fast.buildFile(true));
+    window.folderAnswers.push_back(other.string());
+    window.fileAnswers.push_back((dir / "DOSBox.exe").string());
+    press(kEnter);
+    goToRow(1);
+    press(kEnter);
+    EXPECT_EQ(window.folderStarts.back(), game.string());
+    EXPECT_EQ(window.dialogs.back(), "Select OMF2097 Location");
+    EXPECT_EQ(project->wispConf().omfPath(), other.string());
+    ASSERT_NE(project->omfConfig(), nullptr);
+    EXPECT_EQ(project->omfConfig()->speed(), 3);
+    EXPECT_TRUE(project->wispConf().errors().empty());
+
+    // The custom configuration: cancelling is the way to clear it.
+    press(kEscape);
+    press(kDown);
+    press(kEnter);
+    ASSERT_EQ(config().currentState(), CState::DOSBOXCONF);
+    goToRow(2);
+    window.fileAnswers.push_back("/some/omf.conf");
+    press(kEnter);
+    EXPECT_EQ(window.fileDialogs.back().start, "." + sep + "*.conf");
+    EXPECT_EQ(window.fileDialogs.back().prompt, "Select DOSBox configuration");
+    EXPECT_EQ(window.fileDialogs.back().filter, "*.conf");
+    EXPECT_EQ(window.fileDialogs.back().filterDesc, "DOSBox configuration file");
+    EXPECT_EQ(project->wispConf().confPath(), "/some/omf.conf");
+    EXPECT_TRUE(
+        has(frame(0), text("fnoc.fmo/emos/", fonts().smallFont_yellow, 604, 118, TextAlignment::RIGHT)));
+    press(kEnter);
+    EXPECT_EQ(window.fileDialogs.back().start, "/some/omf.conf");
+    EXPECT_EQ(project->wispConf().confPath(), "");
+
+    // The DOSBox toggles.
+    goToRow(0);
+    press(kEnter);
+    EXPECT_TRUE(project->wispConf().stagingCompat());
+    press(kDown);
+    press(kEnter);
+    EXPECT_TRUE(project->wispConf().userConf());
+    const auto& drawn = frame(0);
+    expectLine(drawn, "Yes", 604, 40, fonts().bigFont_normal, TextAlignment::RIGHT);
+    expectLine(drawn, "Yes", 604, 66, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+}
+
+TEST_F(ConfigMenuTest, GameSpeedAndPowerWrap) {
+    start();
+    openCategory(1);
+    ASSERT_EQ(config().currentState(), CState::OMFCONF);
+    OMFConf& omf = *project->omfConfig();
+    omf.setSpeed(10);
+    omf.setP1power(7);
+    omf.setP2power(4);
+
+    const auto& drawn = frame(0);
+    expectLine(drawn, "100%", 604, 144, fonts().bigFont_normal, TextAlignment::RIGHT);
+    expectLine(drawn, "2.0x", 604, 170, fonts().bigFont_normal, TextAlignment::RIGHT);
+    expectLine(drawn, "0.8x", 604, 196, fonts().bigFont_normal, TextAlignment::RIGHT);
+    expectLine(drawn, "Run Setup", 36, 40, fonts().bigFont_highlight1);
+
+    goToRow(4);
+    press(kEnter);
+    EXPECT_EQ(omf.speed(), 0);
+    expectLine(frame(0), "0%", 604, 144, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+    omf.setSpeed(12); // a value read from the file above the range
+    expectLine(frame(0), "120%", 604, 144, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+    press(kEnter);
+    EXPECT_EQ(omf.speed(), 2);
+
+    goToRow(5);
+    press(kEnter);
+    EXPECT_EQ(omf.p1power(), 0);
+    expectLine(frame(0), "0.444x", 604, 170, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+
+    struct Toggle {
+        int row;
+        bool (OMFConf::*value)() const;
+    } toggles[] = {{1, &OMFConf::hyperMode}, {2, &OMFConf::rehitMode}, {3, &OMFConf::hazards}};
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(t.row);
+        bool before = (omf.*t.value)();
+        goToRow(t.row);
+        press(kEnter);
+        EXPECT_NE((omf.*t.value)(), before);
+    }
+}
+
+TEST(PowerTextTest, ShortestDecimalCutToFiveCharacters) {
+    const char* shown[] = {"0.444", "0.5", "0.571", "0.666", "0.8", "1.0", "1.333", "2.0"};
+    for (int power = 0; power < 8; ++power) {
+        SCOPED_TRACE(power);
+        EXPECT_EQ(powerText(power), shown[power]);
+    }
+    EXPECT_EQ(speedText(8), "80%");
+    EXPECT_EQ(speedText(12), "120%");
+}
+
+TEST_F(ConfigMenuTest, GameSettingsNeedSetupOrASetupFile) {
+    struct Case {
+        const char* what;
+        GameSetup setup;
+        bool enters;
+    } cases[] = {
+        {"everything there", {}, true},
+        {"no SETUP.CFG: only Run Setup works", {.setupCfg = false}, true},
+        {"no SETUP.CFG and no DOSBox", {.dosbox = false, .setupCfg = false}, false},
+        {"no SETUP.EXE but a SETUP.CFG", {.setupExe = false}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game);
+        window.commands.clear();
+        start(c.setup);
+        openCategory(1);
+        EXPECT_EQ(config().currentState(), c.enters ? CState::OMFCONF : CState::MENU);
+        EXPECT_EQ(menu().currentState(), c.enters ? MainMenu::State::WISP_CONFIG : MainMenu::State::MENU);
+        if (!c.enters) {
+            continue;
+        }
+        const bool haveCfg = c.setup.setupCfg;
+        const bool canSetup = c.setup.dosbox && c.setup.setupExe;
+        const auto& drawn = frame(0);
+        EXPECT_EQ(fontOf(drawn, "Run Setup"), canSetup ? fonts().bigFont_highlight1 : fonts().bigFont_red);
+        EXPECT_EQ(fontOf(drawn, "Hyper Mode"), haveCfg ? fonts().bigFont_normal : fonts().bigFont_red);
+        EXPECT_EQ(hasText(drawn, "%08"), haveCfg); // speed 80%, drawn reversed
+        press(kEnter);
+        EXPECT_EQ(window.commands.size(), canSetup ? 1u : 0u);
+        if (canSetup) {
+            project->dosBoxFinished();
+        }
+        // Without a SETUP.CFG the options change nothing.
+        press(kDown);
+        press(kEnter);
+        if (!haveCfg) {
+            EXPECT_EQ(project->omfConfig(), nullptr);
+        }
+    }
+}
+
+TEST_F(ConfigMenuTest, CancelKeepsTheRowIndexWrappedIntoTheCategories) {
+    start();
+    press(kLeft);
+    struct Case {
+        int row;
+        const char* highlighted;
+    } cases[] = {{4, "Wisp Project Settings"}, {1, "OMF2097 Settings"}, {2, "DOSBox Settings"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        press(kUp, config().selectedIndex()); // back to the first category
+        frame(0);
+        press(kEnter);
+        ASSERT_EQ(config().currentState(), CState::WISPCONF);
+        goToRow(c.row);
+        press(kEscape);
+        EXPECT_EQ(config().currentState(), CState::MENU);
+        EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
+        EXPECT_EQ(fontOf(frame(0), c.highlighted), fonts().bigFont_highlight1);
+    }
+}
+
+TEST_F(ConfigMenuTest, LeavingTheSettingsReloadsTheReplays) {
+    start();
+    openCategory(0);
+    EXPECT_TRUE(menu().replayMenu().replays().empty());
+    addReplay("NEW.REC");
+    press(kEscape);
+    ASSERT_EQ(menu().replayMenu().replays().size(), 1u);
+}
+
+} // namespace
+} // namespace wisp::menutest

@@ -1,0 +1,299 @@
+#include "MenuTestSupport.h"
+
+namespace wisp::menutest {
+namespace {
+
+using State = MainMenu::State;
+
+class MainMenuTest : public MenuTest {};
+
+TEST_F(MainMenuTest, TabRowWithThePlayListAbove) {
+    start();
+    const auto& drawn = frame(0);
+    expectLine(drawn, "Play", 28, 280, fonts().bigFont_highlight1);
+    expectLine(drawn, "Controls", 124, 280, fonts().bigFont_normal);
+    expectLine(drawn, "Replay", 280, 280, fonts().bigFont_normal);
+    expectLine(drawn, "Settings", 416, 280, fonts().bigFont_normal);
+
+    struct Item {
+        const char* label;
+        int x, y;
+    } items[] = {{"Two Player Versus", 36, 40}, {"Training Mode", 36, 66},  {"Normal Start", 36, 92},
+                 {"Enhancement", 36, 144},      {"Pilot 1 Name", 36, 170},  {"Pilot 2 Name", 360, 170},
+                 {"Pilot 1 Color", 36, 196},    {"Pilot 2 Color", 360, 196}};
+    for (const Item& item : items) {
+        bool first = std::string(item.label) == "Two Player Versus";
+        expectLine(drawn, item.label, item.x, item.y,
+                   first ? fonts().bigFont_highlight1 : fonts().bigFont_normal);
+    }
+    expectLine(drawn, "0", 360, 144, fonts().bigFont_normal);
+    EXPECT_TRUE(has(drawn, text("Fight against another player!", fonts().smallFont_gray, 28, 302)));
+    EXPECT_FALSE(hasText(drawn, "Check settings!"));
+}
+
+TEST_F(MainMenuTest, TabsWrapAndOtherInputsLeaveThemAlone) {
+    start();
+    struct Step {
+        ButtonMap input;
+        int tab;
+        const char* highlighted;
+    } steps[] = {
+        {kLeft, 3, "Settings"},        {kRight, 0, "Play"},       {kRight, 1, "Controls"},
+        {kEscape, 1, "Controls"},      {kLetterA, 1, "Controls"}, {kLeft, 0, "Play"},
+        {stick(0, -1), 3, "Settings"}, {hat(2), 0, "Play"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(describeBinding(s.input));
+        press(s.input);
+        EXPECT_EQ(menu().selectedIndex(), s.tab);
+        EXPECT_EQ(menu().currentState(), State::MENU);
+        EXPECT_EQ(fontOf(frame(0), s.highlighted), fonts().bigFont_highlight1);
+    }
+    // Up and down on the Play tab move through the game menu, not the tabs.
+    press(kDown);
+    EXPECT_EQ(menu().gameMenu().selectedIndex(), 1);
+    EXPECT_EQ(menu().selectedIndex(), 0);
+    EXPECT_EQ(menu().currentState(), State::MENU);
+}
+
+TEST_F(MainMenuTest, WithoutDosboxPlayIsRedAndPlayTabsAskToCheckSettings) {
+    start({.dosbox = false});
+    EXPECT_FALSE(menu().canPlay());
+    auto drawn = frame(0);
+    expectLine(drawn, "Play", 28, 280, fonts().bigFont_red);
+    EXPECT_EQ(fontOf(frame(60), "Play"), fonts().bigFont_red_lighter);
+    EXPECT_TRUE(has(drawn, text("Check settings!", fonts().smallFont_red, 28, 302)));
+    EXPECT_FALSE(hasText(drawn, "Two Player Versus"));
+
+    press(kEnter);
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    press(kRight, 2);
+    EXPECT_TRUE(has(frame(0), text("Check settings!", fonts().smallFont_red, 28, 302)));
+    press(kEnter);
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    EXPECT_TRUE(window.commands.empty());
+
+    // Controls and Settings still work.
+    press(kLeft);
+    press(kDown);
+    press(kEnter);
+    EXPECT_EQ(menu().currentState(), State::KEYCONFIG1);
+    press(kEscape);
+    press(kRight, 2);
+    press(kEnter);
+    EXPECT_EQ(menu().currentState(), State::WISP_CONFIG);
+}
+
+TEST_F(MainMenuTest, PlayNeedsDosboxTheGameAndItsSoundSetup) {
+    struct Case {
+        const char* what;
+        GameSetup setup;
+        bool playable;
+    } cases[] = {
+        {"everything there", {}, true},
+        {"no SETUP.EXE nor SETUP.CFG", {.setupExe = false, .setupCfg = false}, true},
+        {"no SOUNDCRD.INF", {.soundcrd = false}, false},
+        {"no FILE0001.EXE", {.file0001 = false}, false},
+        {"no DOSBox", {.dosbox = false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game);
+        start(c.setup);
+        EXPECT_EQ(menu().canPlay(), c.playable);
+        EXPECT_EQ(hasText(frame(0), "Check settings!"), !c.playable);
+    }
+}
+
+TEST_F(MainMenuTest, AttractModePlaysARandomReplayOnThe5401stIdleFrame) {
+    addReplay("CRYSTAL.REC");
+    start({.attract = true});
+    idleFrames(3000);
+    press(kLetterA); // any input restarts the count, even one that does nothing
+    EXPECT_EQ(menu().idleCounter(), 0);
+    idleFrames(MainMenu::idleLimit);
+    EXPECT_TRUE(window.commands.empty());
+    EXPECT_EQ(menu().currentState(), State::MENU);
+
+    frame(0);
+    ASSERT_EQ(window.commands.size(), 1u);
+    EXPECT_NE(lastCommand().find("-c \"file0001 play CRYSTAL.REC\""), std::string::npos) << lastCommand();
+    EXPECT_EQ(menu().currentState(), State::GAME);
+    EXPECT_FALSE(hasText(frame(0), "Play")); // the tab row is hidden while the replay runs
+
+    project->dosBoxFinished();
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    EXPECT_EQ(menu().idleCounter(), 0);
+    EXPECT_TRUE(hasText(frame(0), "Play"));
+}
+
+TEST_F(MainMenuTest, AttractModeWaitsWhenNothingCanBePlayed) {
+    struct Case {
+        const char* what;
+        GameSetup setup;
+        std::vector<std::string> replays;
+    } cases[] = {
+        {"no replay", {.attract = true}, {}},
+        {"only a replay DOS cannot open", {.attract = true}, {"crystal-shirro.rec"}},
+        {"DOSBox not configured", {.dosbox = false, .attract = true}, {"CRYSTAL.REC"}},
+        {"no SETUP.CFG read yet", {.setupCfg = false, .attract = true}, {"CRYSTAL.REC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game);
+        fs::create_directories(game);
+        window.commands.clear();
+        for (const auto& name : c.replays) {
+            addReplay(name);
+        }
+        start(c.setup);
+        idleFrames(MainMenu::idleLimit + 10);
+        EXPECT_TRUE(window.commands.empty());
+        EXPECT_EQ(menu().currentState(), State::MENU);
+        // The tabs still answer.
+        press(kRight);
+        EXPECT_EQ(menu().selectedIndex(), 1);
+        EXPECT_TRUE(popups.empty());
+    }
+}
+
+TEST_F(MainMenuTest, FailedAttractStartIsReportedOnceAndTheMenuGoesOn) {
+    addReplay("CRYSTAL.REC");
+    start({.attract = true});
+    window.failStarts = "Could not start program DOSBox.exe - Error 2";
+    idleFrames(MainMenu::idleLimit + 1);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0], "Runtime Error|Could not start program DOSBox.exe - Error 2");
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    EXPECT_FALSE(project->gameRunning());
+    // No popup on every following frame: the next try waits for another idle period.
+    idleFrames(MainMenu::idleLimit);
+    EXPECT_EQ(popups.size(), 1u);
+    press(kRight);
+    EXPECT_EQ(menu().selectedIndex(), 1);
+}
+
+TEST_F(MainMenuTest, SelectionsThatStartNothingLeaveTheMenuUsable) {
+    struct Case {
+        const char* what;
+        GameSetup setup;
+        bool withReplay;
+        std::optional<std::string> failure;
+        int tab;
+    } cases[] = {
+        {"a versus start that fails", {}, true, "Could not start program DOSBox.exe - Error 2", 0},
+        {"a replay before SETUP.CFG was read", {.setupCfg = false}, true, std::nullopt, 2},
+        {"a replay from an empty list", {}, false, std::nullopt, 2},
+        {"a replay start that fails", {}, true, "Could not start program DOSBox.exe - Error 5", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game);
+        fs::create_directories(game);
+        if (c.withReplay) {
+            addReplay("CRYSTAL.REC");
+        }
+        start(c.setup);
+        window.failStarts = c.failure;
+        press(kRight, c.tab);
+        if (c.failure) {
+            // The main loop shows the error as "Runtime Error".
+            EXPECT_THROW(press(kEnter), std::runtime_error);
+        } else {
+            press(kEnter);
+        }
+        EXPECT_FALSE(project->gameRunning());
+        EXPECT_EQ(menu().currentState(), State::MENU);
+        EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
+        EXPECT_TRUE(hasText(frame(0), "Play"));
+        press(kLeft);
+        EXPECT_EQ(menu().selectedIndex(), c.tab - 1 < 0 ? 3 : c.tab - 1);
+    }
+}
+
+TEST_F(MainMenuTest, GameEndReturnsToTheTabsOnTheSameTab) {
+    addReplay("CRYSTAL.REC");
+    start();
+    press(kRight, 2);
+    press(kEnter);
+    EXPECT_EQ(menu().currentState(), State::GAME);
+    EXPECT_TRUE(project->gameRunning());
+    // The replay list stays on screen without the tabs.
+    auto drawn = frame(0);
+    EXPECT_FALSE(hasText(drawn, "Replay"));
+    EXPECT_TRUE(hasText(drawn, "Rounds -"));
+
+    project->dosBoxFinished();
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    EXPECT_EQ(menu().selectedIndex(), 2);
+    EXPECT_EQ(fontOf(frame(0), "Replay"), fonts().bigFont_highlight1);
+}
+
+TEST_F(MainMenuTest, SetupRunFromSettingsReturnsToTheGameSettings) {
+    start({.attract = true});
+    press(kLeft);
+    press(kDown);
+    press(kEnter); // "OMF2097 Settings"
+    ASSERT_EQ(menu().configMenu().currentState(), ConfigMenu::State::OMFCONF);
+    press(kEnter); // "Run Setup"
+    ASSERT_EQ(window.commands.size(), 1u);
+    EXPECT_NE(lastCommand().find("-c \"setup\""), std::string::npos) << lastCommand();
+    // Nobody touches the menu while the setup program runs: attract mode must not start a
+    // second DOSBox.
+    idleFrames(MainMenu::idleLimit + 100);
+    EXPECT_EQ(window.commands.size(), 1u);
+
+    project->dosBoxFinished();
+    EXPECT_EQ(menu().currentState(), State::WISP_CONFIG);
+    press(kDown);
+    EXPECT_EQ(menu().configMenu().selectedIndex(), 1);
+    press(kEscape);
+    EXPECT_EQ(menu().currentState(), State::MENU);
+}
+
+TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
+    addReplay("CRYSTAL.REC");
+    start();
+    // Settings tab, Wisp Project Settings, Attract Mode on, back.
+    press(hat(8));
+    press(padButton(0));
+    press(stick(1, -1));
+    frame(0);
+    press(padButton(0));
+    EXPECT_TRUE(project->wispConf().attract());
+    press(padButton(1));
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    // Controls tab, Player 2 Controls, rebind Up with the pad.
+    press(padButton(14, 2), 2);
+    press(padButton(12, 4), 2);
+    press(padButton(0));
+    press(padButton(11, 1), 2);
+    frame(0);
+    press(padButton(0));
+    press(padButton(5));
+    EXPECT_EQ(project->wispConf().p2Config().up(), padButton(5));
+    press(padButton(2));
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    // Replay tab: play the replay.
+    press(stick(0, 1));
+    press(padButton(0));
+    EXPECT_NE(lastCommand().find("play CRYSTAL.REC"), std::string::npos);
+    project->dosBoxFinished();
+    // Play tab: start a versus match.
+    press(hat(8), 2);
+    press(padButton(0));
+    EXPECT_NE(lastCommand().find("file0001 two_player"), std::string::npos);
+}
+
+TEST_F(MainMenuTest, EveryPressIsLogged) {
+    start();
+    ::testing::internal::CaptureStdout();
+    press(kLetterA);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ButtonMap(type=KEY, controlId=-1, scancode=97, name=A, axisId=-1, direction=0)"),
+              std::string::npos)
+        << out;
+}
+
+} // namespace
+} // namespace wisp::menutest
