@@ -48,11 +48,19 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, (workdir / "stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> env;
+        // The environment, with `extraEnv` entries replacing variables of the same name.
+        std::vector<std::string> env(extraEnv.begin(), extraEnv.end());
         for (char** e = environ; *e != nullptr; ++e) {
-            env.emplace_back(*e);
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const std::string& extra : extraEnv) {
+                replaced = replaced || extra.substr(0, extra.find('=')) == name;
+            }
+            if (!replaced) {
+                env.push_back(entry);
+            }
         }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (auto& s : env) {
             envp.push_back(s.data());
