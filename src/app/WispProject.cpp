@@ -4,8 +4,8 @@
 #include "dosbox/DosBoxCommand.h"
 #include "gamedata/DataFiles.h"
 #include "gamedata/SoundCard.h"
-#include "settings/WispConf.h"
 #include "platform/Log.h"
+#include "settings/WispConf.h"
 
 #include <algorithm>
 #include <exception>
@@ -66,7 +66,9 @@ void WispProject::runLoop(WispWindow& window) {
     onEnd();
 }
 
-void WispProject::startLoopClock() { startFrameTime_ = clock_->nowMillis(); }
+void WispProject::startLoopClock() {
+    startFrameTime_ = clock_->nowMillis();
+}
 
 void WispProject::onStart(WispWindow& window) {
     window_ = &window;
@@ -94,7 +96,8 @@ void WispProject::loadArtwork() {
     std::copy(background.paletteData().begin(), background.paletteData().end(), font2_->palette().begin());
 
     try {
-        menuFonts_.initialize(w, *font1_, *font2_, findDataFile("NETFONT1.txt", programDir_), findDataFile("NETFONT2.txt", programDir_));
+        menuFonts_.initialize(w, *font1_, *font2_, findDataFile("NETFONT1.txt", programDir_),
+                              findDataFile("NETFONT2.txt", programDir_));
     } catch (const std::exception& e) {
         // A broken description in the working folder: fall back to the program's own fonts,
         // sheets and descriptions together so that they match.
@@ -102,8 +105,10 @@ void WispProject::loadArtwork() {
         std::filesystem::path own = programDir_ / "data";
         font1_ = loadPcx(own / "NETFONT1.PCX");
         font2_ = loadPcx(own / "NETFONT2.PCX");
-        std::copy(background.paletteData().begin(), background.paletteData().end(), font1_->palette().begin());
-        std::copy(background.paletteData().begin(), background.paletteData().end(), font2_->palette().begin());
+        std::copy(background.paletteData().begin(), background.paletteData().end(),
+                  font1_->palette().begin());
+        std::copy(background.paletteData().begin(), background.paletteData().end(),
+                  font2_->palette().begin());
         try {
             menuFonts_.initialize(w, *font1_, *font2_, own / "NETFONT1.txt", own / "NETFONT2.txt");
         } catch (const std::exception& again) {
@@ -225,7 +230,9 @@ void WispProject::checkSecret(const ButtonMap& input) {
     }
 }
 
-void WispProject::setJoystickEnabled(bool joyEnabled) { window().setJoystickEnabled(joyEnabled); }
+void WispProject::setJoystickEnabled(bool joyEnabled) {
+    window().setJoystickEnabled(joyEnabled);
+}
 
 void WispProject::dosBoxFinished() {
     writeLog("DOSBox has terminated");
@@ -311,7 +318,9 @@ bool WispProject::startReplay(const std::string& path) {
     return true;
 }
 
-void WispProject::startSetup() { launch(true, std::nullopt, wispConf_.userConf(), false, "two_player"); }
+void WispProject::startSetup() {
+    launch(true, std::nullopt, wispConf_.userConf(), false, "two_player");
+}
 
 void WispProject::startDosBox(std::optional<std::string> replayFile, bool userconf, bool saveReplays,
                               const std::string& mode) {
@@ -326,7 +335,8 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     request.confPath = wispConf_.confPath();
     request.userconf = userconf;
     std::error_code ec;
-    request.userConfExists = !isBlank(wispConf_.confPath()) && std::filesystem::exists(wispConf_.confPath(), ec);
+    request.userConfExists =
+        !isBlank(wispConf_.confPath()) && std::filesystem::exists(wispConf_.confPath(), ec);
     request.replayFile = std::move(replayFile);
     request.saveReplays = saveReplays;
     request.mode = mode;
@@ -341,9 +351,13 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     gameRunning_ = true;
 }
 
-void WispProject::getP1PilotName() { wispConf_.setP1Name(window().showTextInput("Pilot Name", "Player 1 Name?")); }
+void WispProject::getP1PilotName() {
+    wispConf_.setP1Name(window().showTextInput("Pilot Name", "Player 1 Name?"));
+}
 
-void WispProject::getP2PilotName() { wispConf_.setP2Name(window().showTextInput("Pilot Name", "Player 2 Name?")); }
+void WispProject::getP2PilotName() {
+    wispConf_.setP2Name(window().showTextInput("Pilot Name", "Player 2 Name?"));
+}
 
 namespace {
 
@@ -361,9 +375,13 @@ void askColors(WispWindow& window, std::vector<std::string>& colors) {
 
 } // namespace
 
-void WispProject::getP1PilotColor() { askColors(window(), wispConf_.p1Colors()); }
+void WispProject::getP1PilotColor() {
+    askColors(window(), wispConf_.p1Colors());
+}
 
-void WispProject::getP2PilotColor() { askColors(window(), wispConf_.p2Colors()); }
+void WispProject::getP2PilotColor() {
+    askColors(window(), wispConf_.p2Colors());
+}
 
 std::string WispProject::showFileChooser(const std::string& start, const std::string& prompt,
                                          const std::string& filter, const std::string& filterDesc) {

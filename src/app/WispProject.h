@@ -63,8 +63,8 @@ public:
     void getP1PilotColor();
     void getP2PilotColor();
 
-    std::string showFileChooser(const std::string& start, const std::string& prompt, const std::string& filter,
-                                const std::string& filterDesc);
+    std::string showFileChooser(const std::string& start, const std::string& prompt,
+                                const std::string& filter, const std::string& filterDesc);
     std::string showFolderChooser(const std::string& start, const std::string& prompt);
 
     // The loop's pieces, reachable for tests that step the clock by hand.

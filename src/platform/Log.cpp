@@ -35,7 +35,8 @@ SystemTime utcNow() {
     t.hour = static_cast<uint16_t>(tm.tm_hour);
     t.minute = static_cast<uint16_t>(tm.tm_min);
     t.second = static_cast<uint16_t>(tm.tm_sec);
-    t.milliseconds = static_cast<uint16_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    t.milliseconds =
+        static_cast<uint16_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     return t;
 }
 
@@ -63,19 +64,31 @@ void writeLine(std::FILE* out, bool plain, std::string_view body, const SystemTi
     }
 }
 
-void setPopupPresenter(PopupPresenter p) { presenter() = std::move(p); }
+void setPopupPresenter(PopupPresenter p) {
+    presenter() = std::move(p);
+}
 
 void writeLog(std::string_view message) {
-    writeLine(stdout, debug, message, debug ? SystemTime{} : utcNow());
+    writeLogAs(debug, message);
 }
 
 void showErrorPopup(std::string_view title, std::string_view message) {
+    showErrorPopupAs(debug, title, message);
+}
+
+void writeLogAs(bool debugMode, std::string_view message) {
+    writeLine(stdout, debugMode, message, debugMode ? SystemTime{} : utcNow());
+}
+
+void showErrorPopupAs(bool debugMode, std::string_view title, std::string_view message) {
     std::string body;
     body.reserve(title.size() + message.size() + 3);
     body.append(title).append(" - ").append(message);
-    if (debug) {
+    if (debugMode) {
         writeLine(stdout, true, body, SystemTime{});
     } else {
+        // Both streams share the log file: keep its lines in the order they happened.
+        std::fflush(stdout);
         writeLine(stderr, false, body, utcNow());
         std::fflush(stderr);
     }
@@ -85,17 +98,22 @@ void showErrorPopup(std::string_view title, std::string_view message) {
 }
 
 void setUpLogging() {
-    if (debug) {
-        return;
-    }
-    logFile() = std::freopen("logfile.txt", "a", stdout);
-    if (logFile() != nullptr) {
-        dup2(1, 2);
+    if (!debug) {
+        redirectOutputToLogFile();
     }
 }
 
+bool redirectOutputToLogFile() {
+    logFile() = std::freopen("logfile.txt", "a", stdout);
+    if (logFile() == nullptr) {
+        return false;
+    }
+    dup2(1, 2);
+    return true;
+}
+
 void tearDownLogging() {
-    if (debug || logFile() == nullptr) {
+    if (logFile() == nullptr) {
         return;
     }
     std::fflush(stderr);

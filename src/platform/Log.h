@@ -38,9 +38,15 @@ void setPopupPresenter(PopupPresenter presenter);
 void writeLog(std::string_view message);
 void showErrorPopup(std::string_view title, std::string_view message);
 
+// The same, for an explicit value of `debug` (the two above pass the built one).
+void writeLogAs(bool debugMode, std::string_view message);
+void showErrorPopupAs(bool debugMode, std::string_view title, std::string_view message);
+
 // With `debug` false: reopens standard output onto "logfile.txt" in append mode and makes
 // standard error a duplicate of it. Without a file the program carries on, unlogged.
 void setUpLogging();
 void tearDownLogging();
+// The redirection itself, whatever `debug` says; false when the file cannot be opened.
+bool redirectOutputToLogFile();
 
 } // namespace wisp

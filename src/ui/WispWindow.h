@@ -38,7 +38,8 @@ public:
     virtual int loadTextureFromRaster(std::span<const uint8_t> raster, int width, int height) = 0;
     virtual int loadTexturePng(const std::string& path) = 0;
     virtual void processEvents(EventTarget& project) = 0;
-    virtual void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded = false) = 0;
+    virtual void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
+                              bool recorded = false) = 0;
     virtual void setJoystickEnabled(bool joyEnabled) = 0;
     virtual std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) = 0;
     virtual std::string showFileChooser(const std::string& start, const std::string& prompt,

@@ -38,7 +38,9 @@ private:
 
 WispWindowSDL::WispWindowSDL() = default;
 
-WispWindowSDL::~WispWindowSDL() { closeWindow(); }
+WispWindowSDL::~WispWindowSDL() {
+    closeWindow();
+}
 
 bool WispWindowSDL::init() {
     writeLog("Initializing SDL");
@@ -100,7 +102,9 @@ void WispWindowSDL::closeWindow() {
     }
 }
 
-void WispWindowSDL::startRender() { commandCount_ = 0; }
+void WispWindowSDL::startRender() {
+    commandCount_ = 0;
+}
 
 WispWindowSDL::DrawCommand& WispWindowSDL::nextCommand() {
     if (commandCount_ == commands_.size()) {
@@ -252,7 +256,9 @@ int WispWindowSDL::loadTextureFromRaster(std::span<const uint8_t> raster, int wi
     return addTexture(surface);
 }
 
-int WispWindowSDL::loadTexturePng(const std::string& path) { return addTexture(IMG_Load(path.c_str())); }
+int WispWindowSDL::loadTexturePng(const std::string& path) {
+    return addTexture(IMG_Load(path.c_str()));
+}
 
 int WispWindowSDL::loadFont(const OmfFont& fontMapping, int textureHandle) {
     fontRenderers_.push_back(std::make_unique<SdlFontRenderer>(*this, fontMapping, textureHandle));

@@ -1,10 +1,10 @@
 #include "ui/X11Container.h"
 
 #include "dosbox/WindowsCommandLine.h"
-#include "settings/ButtonMap.h"
 #include "platform/Log.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/ZenityDialogs.h"
+#include "settings/ButtonMap.h"
 
 #include <stdexcept>
 
@@ -14,7 +14,9 @@ X11Container::X11Container(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<Pro
     : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<ZenityDialogs>()),
       watch_(launcher ? std::move(launcher) : std::make_unique<LinuxProcessLauncher>()) {}
 
-X11Container::~X11Container() { destroy(); }
+X11Container::~X11Container() {
+    destroy();
+}
 
 bool X11Container::init() {
     setUpLogging();
@@ -47,7 +49,8 @@ void X11Container::executeCommand(const std::string& executable, const std::stri
     watch_.start(argv, executable);
 }
 
-void X11Container::sendKeyEvent(const ButtonMap& mappedButton, bool /*up*/, bool /*useDummy*/, bool recorded) {
+void X11Container::sendKeyEvent(const ButtonMap& mappedButton, bool /*up*/, bool /*useDummy*/,
+                                bool recorded) {
     // Keyboard keys reach DOSBox by themselves. Controller and recorded inputs need keys
     // injected into DOSBox's window, which this build cannot do yet: say so once.
     if ((recorded || mappedButton.type != ControlType::KEY) && !injectionWarned_) {

@@ -24,11 +24,10 @@ public:
     void executeCommand(const std::string& executable, const std::string& command) override;
     void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded = false) override;
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
-    std::string showFileChooser(const std::string& start, const std::string& prompt, const std::string& filter,
-                                const std::string& filterDesc) override;
+    std::string showFileChooser(const std::string& start, const std::string& prompt,
+                                const std::string& filter, const std::string& filterDesc) override;
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
     std::string showTextInput(const std::string& title, const std::string& prompt) override;
-
 
     bool dosBoxRunning() const { return watch_.running(); }
     int dosBoxPid() const { return watch_.pid(); }

@@ -7,14 +7,14 @@
 #include "ui/X11Container.h"
 
 #include <chrono>
-#include <fcntl.h>
-#include <functional>
-#include <unistd.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 // Starts the game for real: the program's own start operations run DOSBox (a stand-in
 // emulator, or Debian's DOSBox) as a child process, and its process watch sees it end.
@@ -62,14 +62,16 @@ protected:
             GTEST_SKIP() << "the stand-in game was not built (nasm missing)";
         }
         dir = fs::temp_directory_path() /
-              ("wisp-launch-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("wisp-launch-e2e-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir / "work");
         game = dir / "OMF 2097";
         fs::copy(fs::path(WISP_BINARY_DIR) / "standins" / "game", game);
         previous = fs::current_path();
         fs::current_path(dir / "work");
-        setPopupPresenter([this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
+        setPopupPresenter(
+            [this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
     }
     void TearDown() override {
         setPopupPresenter(nullptr);
@@ -137,8 +139,10 @@ TEST_F(LaunchTest, StandInEmulatorReceivesTheCommandAndItsEndIsSeen) {
     EXPECT_NE(text.find("stdin /dev/null"), std::string::npos) << text;
     for (const std::string& arg : std::vector<std::string>{
              // No backslash in the path: the program name is the whole path.
-             "arg " + (fs::path(WISP_BINARY_DIR) / "standins" / "fake_dosbox").string() + "\n", "arg -noconsole\narg -noautoexec\narg -conf\narg " + conf + "\n",
-          "arg -c\narg mount c \"" + game.string() + "\"\narg -c\narg c:\narg -c\narg file0001 two_player\narg -c\narg exit\n",
+             "arg " + (fs::path(WISP_BINARY_DIR) / "standins" / "fake_dosbox").string() + "\n",
+             "arg -noconsole\narg -noautoexec\narg -conf\narg " + conf + "\n",
+             "arg -c\narg mount c \"" + game.string() +
+                 "\"\narg -c\narg c:\narg -c\narg file0001 two_player\narg -c\narg exit\n",
              "conf " + conf + " ", "mapper "}) {
         EXPECT_NE(text.find(arg), std::string::npos) << "missing: " << arg << "\nin:\n" << text;
     }
@@ -152,7 +156,8 @@ TEST_F(LaunchTest, StandInEmulatorReceivesTheCommandAndItsEndIsSeen) {
     {
         CapturedStdout capture(log);
         std::ofstream(exitFile) << "0";
-        EXPECT_TRUE(runUntil(project, [&] { return !project.gameRunning(); }, 20s));
+        EXPECT_TRUE(runUntil(
+            project, [&] { return !project.gameRunning(); }, 20s));
     }
     EXPECT_FALSE(window.dosBoxRunning());
     EXPECT_NE(slurpFile(log).find("DOSBox has terminated"), std::string::npos) << slurpFile(log);
@@ -172,7 +177,8 @@ TEST_F(LaunchTest, StartThatCannotRunReportsTheSystemError) {
         project.startNormal();
         FAIL() << "the start should fail";
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not start program " + (dir / "no-such-dosbox").string() + " - Error 2");
+        EXPECT_EQ(std::string(e.what()),
+                  "Could not start program " + (dir / "no-such-dosbox").string() + " - Error 2");
     }
     EXPECT_FALSE(project.gameRunning());
     window.destroy();
@@ -198,7 +204,8 @@ TEST_F(LaunchTest, RealDosBoxRunsTheGameAndEnds) {
     {
         CapturedStdout capture(log);
         project.startNormal();
-        EXPECT_TRUE(runUntil(project, [&] { return !project.gameRunning(); }, 90s))
+        EXPECT_TRUE(runUntil(
+            project, [&] { return !project.gameRunning(); }, 90s))
             << "DOSBox did not end";
     }
     std::string logText = slurpFile(log);

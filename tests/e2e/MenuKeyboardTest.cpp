@@ -25,8 +25,8 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "bin");
         // Any dialog is answered at once, by a zenity that only says "cancelled".
-        std::ofstream(dir / "bin" / "zenity") << "#!/bin/sh\necho \"$@\" >> \"" << (dir / "dialogs.txt").string()
-                                              << "\"\nexit 1\n";
+        std::ofstream(dir / "bin" / "zenity")
+            << "#!/bin/sh\necho \"$@\" >> \"" << (dir / "dialogs.txt").string() << "\"\nexit 1\n";
         std::filesystem::permissions(dir / "bin" / "zenity", std::filesystem::perms::owner_all);
     }
     void TearDown() override {
@@ -53,7 +53,8 @@ TEST_F(MenuKeyboardTest, TogglesJoystickSupportInTheSettingsWithTheKeyboard) {
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(x.get(), &event, &error, &major, &minor));
 
-    std::string path = (dir / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::string path =
+        (dir / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     ProgramRun run(WISP_EXE, dir, {"PATH=" + path});
     ASSERT_TRUE(run.started());
     auto window = x.waitForWindow("Wisp Project", 20s);

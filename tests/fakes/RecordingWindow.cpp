@@ -33,7 +33,9 @@ int RecordingWindow::loadTextureFromRaster(std::span<const uint8_t> raster, int 
     return static_cast<int>(textures.size() - 1);
 }
 
-int RecordingWindow::loadTexturePng(const std::string& /*path*/) { return -1; }
+int RecordingWindow::loadTexturePng(const std::string& /*path*/) {
+    return -1;
+}
 
 void RecordingWindow::processEvents(EventTarget& project) {
     ++processEventsCalls;
@@ -64,7 +66,8 @@ std::string take(std::deque<std::string>& answers) {
 } // namespace
 
 std::string RecordingWindow::showFileChooser(const std::string& /*start*/, const std::string& prompt,
-                                             const std::string& /*filter*/, const std::string& /*filterDesc*/) {
+                                             const std::string& /*filter*/,
+                                             const std::string& /*filterDesc*/) {
     dialogs.push_back(prompt);
     return take(fileAnswers);
 }

@@ -53,8 +53,8 @@ public:
     }
     void setJoystickEnabled(bool enabled) override { joystickEnabled.push_back(enabled); }
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
-    std::string showFileChooser(const std::string& start, const std::string& prompt, const std::string& filter,
-                                const std::string& filterDesc) override;
+    std::string showFileChooser(const std::string& start, const std::string& prompt,
+                                const std::string& filter, const std::string& filterDesc) override;
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
     void showImage(int textureHandle, int x, int y) override {
         current.push_back({Draw::Kind::IMAGE, textureHandle, x, y, {}, TextAlignment::LEFT});

@@ -36,7 +36,8 @@ protected:
         // DOSBox's files go to the working folder.
         previous = fs::current_path();
         fs::current_path(dir / "work");
-        setPopupPresenter([this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
+        setPopupPresenter(
+            [this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
     }
     void TearDown() override {
         setPopupPresenter(nullptr);
@@ -163,7 +164,8 @@ TEST_F(GameLaunchTest, PilotPromptsStoreAnswersAndKeepCancelledColours) {
     EXPECT_EQ(project->wispConf().p2Name(), std::optional<std::string>(""));
 
     project->wispConf().p1Colors() = {"111111", "222222", "333333"};
-    window.colorAnswers = {std::array<uint8_t, 3>{255, 128, 0}, std::nullopt, std::array<uint8_t, 3>{0, 15, 16}};
+    window.colorAnswers = {std::array<uint8_t, 3>{255, 128, 0}, std::nullopt,
+                           std::array<uint8_t, 3>{0, 15, 16}};
     project->getP1PilotColor();
     EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "222222", "000F10"}));
     EXPECT_EQ(window.dialogs.back(), "Tertiary Color");

@@ -59,7 +59,8 @@ protected:
               ("wisp-loop-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        setPopupPresenter([this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
+        setPopupPresenter(
+            [this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
         auto owned = std::make_unique<ScriptedLink>();
         link = owned.get();
         project = std::make_unique<WispProject>(dir / "wispcfg.json", &clock, std::move(owned));

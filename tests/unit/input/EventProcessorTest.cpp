@@ -29,9 +29,7 @@ size_t countOf(const std::string& text, const std::string& part) {
 
 class EventProcessorTest : public SdlInputTest {
 protected:
-    void process() {
-        EventProcessor(joysticks, enabled).processEvents(target);
-    }
+    void process() { EventProcessor(joysticks, enabled).processEvents(target); }
 
     // Attaches a virtual device, lets processing take it up and forgets what that produced.
     SDL_JoystickID attachAndTakeUp(PadKind kind) {

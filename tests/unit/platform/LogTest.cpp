@@ -1,0 +1,101 @@
+#include "platform/Bytes.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace wisp {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LogTest, TimestampedLinesHaveNoLeadingZeros) {
+    struct Case {
+        SystemTime time;
+        std::string body, line;
+    } cases[] = {
+        {{2024, 3, 4, 7, 9, 5, 3, 120}, "Starting Wisp", "[3-7-2024 9:5:3] Starting Wisp\n"},
+        {{2026, 12, 2, 15, 23, 59, 0, 0}, "C:\\GAMES\\100%\\", "[12-15-2026 23:59:0] C:\\GAMES\\100%\\\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatTimestampedLine(c.time, c.body), c.line);
+    }
+}
+
+// Runs `body` in a child process whose working folder is `dir`; returns its exit status.
+int inChild(const fs::path& dir, const std::function<void()>& body) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(3);
+        }
+        body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LogTest, WithoutDebugBothStreamsAppendTimestampedLinesToTheLogFile) {
+    fs::path dir = fs::temp_directory_path() / "wisp-log-test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Two runs of the program: the second run's lines follow the first's.
+    for (const char* run : {"first", "second"}) {
+        ASSERT_EQ(inChild(dir,
+                          [run] {
+                              if (!redirectOutputToLogFile()) {
+                                  _exit(4);
+                              }
+                              writeLogAs(false, std::string(run) + " 100% %s %n");
+                              showErrorPopupAs(false, "Runtime Error", run);
+                              std::fputs("plain line\n", stdout);
+                              tearDownLogging();
+                          }),
+                  0);
+    }
+    std::string log = readTextFile(dir / "logfile.txt");
+    std::regex expected(R"(\[\d{1,2}-\d{1,2}-\d{4} \d{1,2}:\d{1,2}:\d{1,2}\] first 100% %s %n
+(plain line
+)?\[[^\]]+\] Runtime Error - first
+(plain line
+)?\[[^\]]+\] second 100% %s %n
+(plain line
+)?\[[^\]]+\] Runtime Error - second
+(plain line
+)?)");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+    fs::remove_all(dir);
+}
+
+TEST(LogTest, WithDebugLinesArePlainOnStandardOutput) {
+    fs::path dir = fs::temp_directory_path() / "wisp-log-debug";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::string> shown;
+    setPopupPresenter([&](const std::string& t, const std::string& m) { shown.push_back(t + "|" + m); });
+    testing::internal::CaptureStdout();
+    writeLogAs(true, "C:\\GAMES\\100%\\");
+    showErrorPopupAs(true, "Runtime Error", "boom %d");
+    std::string out = testing::internal::GetCapturedStdout();
+    setPopupPresenter(nullptr);
+    EXPECT_EQ(out, "C:\\GAMES\\100%\\\nRuntime Error - boom %d\n");
+    // The box is still shown.
+    EXPECT_EQ(shown, std::vector<std::string>{"Runtime Error|boom %d"});
+    EXPECT_FALSE(fs::exists(dir / "logfile.txt"));
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace wisp
