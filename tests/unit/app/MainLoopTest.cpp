@@ -1,4 +1,5 @@
 #include "app/WispProject.h"
+#include "gamedata/OmfFont.h"
 #include "fakes/ManualClock.h"
 #include "fakes/RecordingWindow.h"
 #include "platform/Bytes.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -272,6 +274,53 @@ TEST_F(MainLoopTest, EndSavesSettingsAfterClosingTheWindow) {
     EXPECT_EQ(window.destroyCalls, 1);
     std::string saved = readTextFile(dir / "wispcfg.json");
     EXPECT_NE(saved.find("\"joyEnabled\": false"), std::string::npos);
+}
+
+} // namespace
+} // namespace wisp
+
+namespace wisp {
+namespace {
+
+// Start-up with a broken font description in the working folder.
+class FontFallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("wisp-fonts-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        setPopupPresenter([this](const std::string& t, const std::string&) { popups.push_back(t); });
+    }
+    void TearDown() override {
+        setPopupPresenter(nullptr);
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir, previous;
+    std::vector<std::string> popups;
+    test::RecordingWindow window;
+};
+
+TEST_F(FontFallbackTest, UnreadableDescriptionFallsBackToTheProgramsOwnFonts) {
+    // A row count that is not a number.
+    std::ofstream("NETFONT1.txt") << "8:x:2:1\n";
+    WispProject project(dir / "wispcfg.json");
+    project.setProgramDirectory(WISP_BINARY_DIR);
+    project.onStart(window);
+    EXPECT_EQ(popups, std::vector<std::string>{"Error Loading Fonts"});
+    ASSERT_NE(project.menuFonts().bigFont(), nullptr);
+    EXPECT_GT(project.menuFonts().bigFont()->glyphMap().size(), 90u);
+    EXPECT_EQ(window.fonts.size(), 10u);
+}
+
+TEST_F(FontFallbackTest, WithoutAnyReadableFontStartUpFails) {
+    std::ofstream("NETFONT1.txt") << "8:x:2:1\n";
+    WispProject project(dir / "wispcfg.json");
+    project.setProgramDirectory(dir / "nowhere");
+    EXPECT_THROW(project.onStart(window), std::runtime_error);
 }
 
 } // namespace

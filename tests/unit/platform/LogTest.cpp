@@ -1,5 +1,5 @@
-#include "platform/Bytes.h"
 #include "platform/Log.h"
+#include "platform/Bytes.h"
 
 #include <gtest/gtest.h>
 
