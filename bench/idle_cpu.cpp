@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     wisp::e2e::XDisplay x;
     ProgramRun run(WISP_EXE, dir);
-    if (!run.started() || !x.waitForWindow("Wisp Project", 20s)) {
+    if (!run.started() || !x.waitForWindow("Wisp Project", 20s, run.pid())) {
         std::fputs("idle_cpu: the program did not open its window\n", stderr);
         return 1;
     }

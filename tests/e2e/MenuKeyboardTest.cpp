@@ -57,7 +57,7 @@ TEST_F(MenuKeyboardTest, TogglesJoystickSupportInTheSettingsWithTheKeyboard) {
         (dir / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     ProgramRun run(WISP_EXE, dir, {"PATH=" + path});
     ASSERT_TRUE(run.started());
-    auto window = x.waitForWindow("Wisp Project", 20s);
+    auto window = x.waitForWindow("Wisp Project", 20s, run.pid());
     ASSERT_TRUE(window.has_value()) << run.output();
     XSetInputFocus(x.get(), window->window, RevertToParent, CurrentTime);
     XFlush(x.get());

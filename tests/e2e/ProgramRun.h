@@ -143,15 +143,16 @@ public:
         std::string title;
     };
 
-    // The first viewable top-level window titled `title` owned by any client.
-    std::optional<Found> findWindow(const std::string& title) {
-        return findIn(DefaultRootWindow(display_), title, 0);
+    // The first viewable window titled `title`, of the process `pid` when it is given.
+    std::optional<Found> findWindow(const std::string& title, pid_t pid = 0) {
+        return findIn(DefaultRootWindow(display_), title, pid, 0);
     }
 
-    std::optional<Found> waitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+    std::optional<Found> waitForWindow(const std::string& title, std::chrono::milliseconds timeout,
+                                       pid_t pid = 0) {
         auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
-            if (auto f = findWindow(title)) {
+            if (auto f = findWindow(title, pid)) {
                 return f;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -196,14 +197,36 @@ public:
     }
 
 private:
-    std::optional<Found> findIn(Window w, const std::string& title, int depth) {
+    // The _NET_WM_PID of a window, 0 when it has none.
+    pid_t windowPid(Window w) {
+        Atom atom = XInternAtom(display_, "_NET_WM_PID", True);
+        if (atom == 0) {
+            return 0;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        pid_t pid = 0;
+        if (XGetWindowProperty(display_, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr) {
+            if (count == 1 && format == 32) {
+                pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+            }
+            XFree(data);
+        }
+        return pid;
+    }
+
+    std::optional<Found> findIn(Window w, const std::string& title, pid_t pid, int depth) {
         char* name = nullptr;
         if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
             std::string n = name;
             XFree(name);
             XWindowAttributes attrs;
-            if (n == title && XGetWindowAttributes(display_, w, &attrs) != 0 &&
-                attrs.map_state == IsViewable) {
+            if (n == title && (pid == 0 || windowPid(w) == pid) &&
+                XGetWindowAttributes(display_, w, &attrs) != 0 && attrs.map_state == IsViewable) {
                 return Found{w, attrs.width, attrs.height, n};
             }
         }
@@ -218,7 +241,7 @@ private:
         }
         std::optional<Found> found;
         for (unsigned i = 0; i < count && !found; ++i) {
-            found = findIn(children[i], title, depth + 1);
+            found = findIn(children[i], title, pid, depth + 1);
         }
         if (children != nullptr) {
             XFree(children);

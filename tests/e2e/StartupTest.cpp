@@ -41,7 +41,7 @@ TEST_F(StartupTest, OpensItsWindowAndQuitsCleanly) {
         ASSERT_NE(x.get(), nullptr);
         ProgramRun run(WISP_EXE, dir);
         ASSERT_TRUE(run.started());
-        auto window = x.waitForWindow("Wisp Project", 20s);
+        auto window = x.waitForWindow("Wisp Project", 20s, run.pid());
         ASSERT_TRUE(window.has_value()) << run.output();
         EXPECT_EQ(window->width, 640);
         EXPECT_EQ(window->height, 400);
