@@ -556,7 +556,8 @@ Sheet drawFontSheet(const std::vector<GlyphDesign>& designs, int glyphHeight, in
     c.ramp(1, 7, {72, 72, 80}, {255, 255, 255});
     std::string description = std::to_string(glyphHeight);
     for (const auto& row : layout) {
-        description += ":" + std::to_string(row.size());
+        description += ':';
+        description += std::to_string(row.size());
     }
     description += "\n";
     for (const auto& row : layout) {

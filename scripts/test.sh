@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: first the debug build,
-# then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: in the debug build, again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and in the optimised release build that
+# the run command uses (which also builds the benchmarks). Presets may be named instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
 
-presets=("${@:-debug asan}")
+presets=("${@:-debug asan release}")
 read -r -a presets <<<"${presets[*]}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
