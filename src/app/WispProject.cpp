@@ -38,9 +38,9 @@ std::string messageOf(const std::exception& e) {
 
 WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::unique_ptr<GameLink> gameLink)
     : wispConf_(std::move(settingsPath)), dosboxConf_(&SoundCard::isGravisEnabled),
-      mainMenu_(std::make_unique<MainMenu>(*this)), programDir_(executableDirectory()),
-      clock_(clock != nullptr ? clock : &steadyClock_),
-      gameLink_(gameLink ? std::move(gameLink) : std::make_unique<GameLink>()) {}
+      programDir_(executableDirectory()), clock_(clock != nullptr ? clock : &steadyClock_),
+      gameLink_(gameLink ? std::move(gameLink) : std::make_unique<GameLink>()),
+      mainMenu_(std::make_unique<MainMenu>(*this)) {}
 
 WispProject::~WispProject() = default;
 

@@ -120,7 +120,6 @@ private:
     std::optional<OMFConf> omfConfig_;
     WispConf wispConf_;
     DOSBoxConf dosboxConf_;
-    std::unique_ptr<MainMenu> mainMenu_;
     int32_t frameCount_ = 0;
     int bgTex_ = 0;
     int darkener_ = 0;
@@ -136,6 +135,8 @@ private:
     SteadyClock steadyClock_;
     Clock* clock_;
     std::unique_ptr<GameLink> gameLink_;
+    // Made last: the menus may use everything above from their constructors.
+    std::unique_ptr<MainMenu> mainMenu_;
     MenuFonts menuFonts_;
     // The font sheets keep the palette changes made while building the menu fonts.
     std::optional<PCXImage> font1_, font2_;
