@@ -2,14 +2,15 @@
 #include "dosbox/WindowsCommandLine.h"
 #include "fakes/ManualClock.h"
 #include "fakes/RecordingWindow.h"
+#include "fakes/TestSupport.h"
 #include "platform/Bytes.h"
 #include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <optional>
 
 namespace wisp {
 namespace {
@@ -21,29 +22,21 @@ using test::RecordingWindow;
 class GameLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("wisp-launch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "work");
         fs::create_directories(dir / "OMF Game");
         game = dir / "OMF Game";
         for (const char* name : {"FILE0001.EXE", "SETUP.EXE", "SOUNDCRD.INF"}) {
-            std::ofstream(game / name) << "x";
+            test::writeText(game / name, "x");
         }
         std::vector<uint8_t> setup = OMFConf().buildFile(true);
         writeFileAtomic(game / "SETUP.CFG", setup);
-        std::ofstream(dir / "dosbox") << "";
+        test::writeText(dir / "dosbox", "");
         // DOSBox's files go to the working folder.
-        previous = fs::current_path();
-        fs::current_path(dir / "work");
+        workingDir.emplace(dir / "work");
         setPopupPresenter(
             [this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
     }
-    void TearDown() override {
-        setPopupPresenter(nullptr);
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { setPopupPresenter(nullptr); }
 
     // A project whose settings point at the fake game and DOSBox, started on the window.
     std::unique_ptr<WispProject> makeProject(const std::function<void(WispConf&)>& configure = {}) {
@@ -66,7 +59,9 @@ protected:
         return parseWindowsCommandLine(window.commands.back().second);
     }
 
-    fs::path dir, game, previous;
+    test::TempDir dir;
+    std::optional<test::ScopedWorkingDirectory> workingDir;
+    fs::path game;
     ManualClock clock;
     RecordingWindow window;
     std::vector<std::string> popups;

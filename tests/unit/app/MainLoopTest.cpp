@@ -1,14 +1,14 @@
 #include "app/WispProject.h"
-#include "gamedata/OmfFont.h"
 #include "fakes/ManualClock.h"
 #include "fakes/RecordingWindow.h"
+#include "fakes/TestSupport.h"
+#include "gamedata/OmfFont.h"
 #include "platform/Bytes.h"
 #include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -57,10 +57,6 @@ public:
 class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("wisp-loop-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         setPopupPresenter(
             [this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
         auto owned = std::make_unique<ScriptedLink>();
@@ -71,13 +67,10 @@ protected:
         clock.set(5000);
         project->startLoopClock();
     }
-    void TearDown() override {
-        setPopupPresenter(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { setPopupPresenter(nullptr); }
     size_t frames() const { return window.frames.size(); }
 
-    std::filesystem::path dir;
+    test::TempDir dir;
     ManualClock clock;
     RecordingWindow window;
     ScriptedLink* link = nullptr;
@@ -286,27 +279,18 @@ namespace {
 class FontFallbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("wisp-fonts-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
         setPopupPresenter([this](const std::string& t, const std::string&) { popups.push_back(t); });
     }
-    void TearDown() override {
-        setPopupPresenter(nullptr);
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir, previous;
+    void TearDown() override { setPopupPresenter(nullptr); }
+    test::TempDir dir;
+    test::ScopedWorkingDirectory workingDir{dir.path()};
     std::vector<std::string> popups;
     test::RecordingWindow window;
 };
 
 TEST_F(FontFallbackTest, UnreadableDescriptionFallsBackToTheProgramsOwnFonts) {
     // A row count that is not a number.
-    std::ofstream("NETFONT1.txt") << "8:x:2:1\n";
+    test::writeText("NETFONT1.txt", "8:x:2:1\n");
     WispProject project(dir / "wispcfg.json");
     project.setProgramDirectory(WISP_BINARY_DIR);
     project.onStart(window);
@@ -317,7 +301,7 @@ TEST_F(FontFallbackTest, UnreadableDescriptionFallsBackToTheProgramsOwnFonts) {
 }
 
 TEST_F(FontFallbackTest, WithoutAnyReadableFontStartUpFails) {
-    std::ofstream("NETFONT1.txt") << "8:x:2:1\n";
+    test::writeText("NETFONT1.txt", "8:x:2:1\n");
     WispProject project(dir / "wispcfg.json");
     project.setProgramDirectory(dir / "nowhere");
     EXPECT_THROW(project.onStart(window), std::runtime_error);

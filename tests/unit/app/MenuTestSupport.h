@@ -4,13 +4,13 @@
 #include "app/menu/MainMenu.h"
 #include "fakes/ManualClock.h"
 #include "fakes/RecordingWindow.h"
+#include "fakes/TestSupport.h"
 #include "gamedata/OMFConf.h"
 #include "platform/Bytes.h"
 #include "platform/Log.h"
 #include "settings/WispConf.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -141,20 +141,8 @@ struct GameSetup {
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        dir = fs::temp_directory_path() / ("wisp-menu-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         game = dir / "game";
         fs::create_directories(game);
-        oldCwd = fs::current_path();
-        // Starts write DOSBox's files into the working folder.
-        fs::current_path(dir);
         setPopupPresenter(
             [this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
         // Dates in the replay list are local times; pin the zone.
@@ -173,9 +161,6 @@ protected:
             ::unsetenv("TZ");
             ::tzset();
         }
-        fs::current_path(oldCwd);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     static void setTimeZone(const std::string& tz) {
@@ -279,7 +264,10 @@ protected:
 
     std::string lastCommand() const { return window.commands.empty() ? "" : window.commands.back().second; }
 
-    fs::path dir, game, oldCwd;
+    test::TempDir dir;
+    // Starts write DOSBox's files into the working folder.
+    test::ScopedWorkingDirectory workingDir{dir.path()};
+    fs::path game;
     std::optional<std::string> oldTz;
     test::ManualClock clock;
     MenuWindow window;

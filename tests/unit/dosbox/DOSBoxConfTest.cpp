@@ -2,6 +2,7 @@
 
 #include "DosboxTestSupport.h"
 #include "dosbox/KeyTables.h"
+#include "fakes/TestSupport.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>
@@ -176,20 +177,13 @@ TEST_F(DOSBoxConfTest, GravisSectionFollowsTheSoundCardCheck) {
 }
 
 TEST_F(DOSBoxConfTest, DefaultsToTheWorkingFolder) {
-    const fs::path before = fs::current_path();
-    fs::current_path(out);
-    try {
-        DOSBoxConf conf([](const fs::path&) { return false; });
-        conf.writeConfFiles(settings);
-        const fs::path here = fs::canonical(out);
-        EXPECT_EQ(readText(here / "omf.conf"), confText(here / "omfMap.map", false));
-        EXPECT_EQ(conf.getConfPath(), here / "omf.conf");
-        EXPECT_TRUE(conf.getConfPath().is_absolute());
-    } catch (...) {
-        fs::current_path(before);
-        throw;
-    }
-    fs::current_path(before);
+    test::ScopedWorkingDirectory inOut(out);
+    DOSBoxConf conf([](const fs::path&) { return false; });
+    conf.writeConfFiles(settings);
+    const fs::path here = fs::canonical(out);
+    EXPECT_EQ(readText(here / "omf.conf"), confText(here / "omfMap.map", false));
+    EXPECT_EQ(conf.getConfPath(), here / "omf.conf");
+    EXPECT_TRUE(conf.getConfPath().is_absolute());
 }
 
 TEST_F(DOSBoxConfTest, ConfPathIsAbsoluteAndCanonical) {

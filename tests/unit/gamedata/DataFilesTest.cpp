@@ -1,15 +1,14 @@
 #include "gamedata/DataFiles.h"
 #include "gamedata/OmfFont.h"
 #include "gamedata/PCXImage.h"
-#include "platform/Log.h"
+
+#include "fakes/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace wisp {
@@ -18,22 +17,14 @@ namespace {
 class DataFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("wisp-data-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir_ / "work");
         std::filesystem::create_directories(dir_ / "program" / "data");
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_ / "work");
+        workingDir_.emplace(dir_ / "work");
     }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
-    static void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
+    static void touch(const std::filesystem::path& p) { test::writeText(p, "x"); }
 
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
+    test::TempDir dir_;
+    std::optional<test::ScopedWorkingDirectory> workingDir_;
 };
 
 TEST_F(DataFilesTest, WorkingFolderFileWinsOverTheProgramsOwn) {
@@ -68,11 +59,7 @@ TEST(ExecutableDirectory, HoldsTheRunningProgram) {
 // The artwork drawn at build time into data/ beside the program.
 class OwnArtworkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        data_ = std::filesystem::path(WISP_BINARY_DIR) / "data";
-        setPopupPresenter([this](const std::string& title, const std::string&) { popups_.push_back(title); });
-    }
-    void TearDown() override { setPopupPresenter(nullptr); }
+    void SetUp() override { data_ = std::filesystem::path(WISP_BINARY_DIR) / "data"; }
 
     // Checks that the font covers printable ASCII with glyphs inside the sheet, that
     // every glyph but the space has ink, and that nothing is inked outside the glyphs.
@@ -118,7 +105,7 @@ protected:
     }
 
     std::filesystem::path data_;
-    std::vector<std::string> popups_;
+    test::PopupRecorder recorder;
 };
 
 TEST_F(OwnArtworkTest, FontSheetsHoldEveryPrintableCharacter) {
@@ -126,12 +113,12 @@ TEST_F(OwnArtworkTest, FontSheetsHoldEveryPrintableCharacter) {
     // of entries 1 to 7, lines 16 window pixels apart at most.
     checkFont("NETFONT1", 9, {7});
     checkFont("NETFONT2", 8, {1, 2, 3, 4, 5, 6, 7});
-    EXPECT_TRUE(popups_.empty());
+    EXPECT_TRUE(recorder.popups.empty());
 }
 
 TEST_F(OwnArtworkTest, BackgroundGivesEveryMenuColourItsOwnLook) {
     PCXImage background = loadPcx(data_ / "NETARENA.PCX");
-    ASSERT_TRUE(popups_.empty());
+    ASSERT_TRUE(recorder.popups.empty());
     EXPECT_EQ(background.width(), 320);
     EXPECT_EQ(background.height(), 200);
     for (uint8_t p : background.imageData()) {

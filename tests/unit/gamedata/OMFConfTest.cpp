@@ -1,55 +1,24 @@
 #include "gamedata/OMFConf.h"
 
+#include "fakes/TestSupport.h"
 #include "platform/Bytes.h"
-#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace wisp {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                ("wisp-omfconf-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-struct Popup {
-    std::string title;
-    std::string message;
-};
+using test::TempDir;
 
 class OMFConfTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setPopupPresenter([this](const std::string& title, const std::string& message) {
-            popups.push_back({title, message});
-        });
-    }
-    void TearDown() override { setPopupPresenter(nullptr); }
-
-    std::vector<Popup> popups;
+    test::PopupRecorder recorder;
 };
 
 // A whole file with no two neighbouring bytes alike, so a shifted field shows.
@@ -78,7 +47,7 @@ TEST_F(OMFConfTest, WritesBackEveryByteItDoesNotOwn) {
         const std::vector<uint8_t> expected{8, 0, 7, 0, static_cast<uint8_t>(singlePlayer ? 7 : 8), 0};
         EXPECT_EQ(control, expected);
     }
-    EXPECT_TRUE(popups.empty());
+    EXPECT_TRUE(recorder.popups.empty());
 }
 
 TEST_F(OMFConfTest, ReadsTheNumberFields) {
@@ -184,21 +153,21 @@ TEST_F(OMFConfTest, ShortFilesLoadWhenOnlyTheOpenBlocksAreCut) {
                        {295, true},  {296, true},  {400, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        popups.clear();
+        recorder.popups.clear();
         const auto file = patternFile(c.size);
         OMFConf conf(file);
         EXPECT_EQ(conf.loadSuccess(), c.loads);
         if (c.loads) {
-            EXPECT_TRUE(popups.empty());
+            EXPECT_TRUE(recorder.popups.empty());
             auto written = conf.buildFile(true);
             ASSERT_EQ(written.size(), OMFConf::fileSize);
             for (size_t i = 258; i < OMFConf::fileSize; ++i) {
                 EXPECT_EQ(written[i], i < c.size ? file[i] : 0) << "offset " << i;
             }
         } else {
-            ASSERT_EQ(popups.size(), 1u);
-            EXPECT_EQ(popups[0].title, "Error loading OMF configuration");
-            EXPECT_FALSE(popups[0].message.empty());
+            ASSERT_EQ(recorder.popups.size(), 1u);
+            EXPECT_EQ(recorder.popups[0].title, "Error loading OMF configuration");
+            EXPECT_FALSE(recorder.popups[0].message.empty());
         }
     }
 }
@@ -240,7 +209,7 @@ TEST_F(OMFConfTest, LoadsAndReplacesTheFileOnDisk) {
     EXPECT_EQ(written[250], original[250] ^ 0x10);
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-    EXPECT_TRUE(popups.empty());
+    EXPECT_TRUE(recorder.popups.empty());
 }
 
 TEST_F(OMFConfTest, UnreadableFilesShowThePopup) {
@@ -248,11 +217,11 @@ TEST_F(OMFConfTest, UnreadableFilesShowThePopup) {
     fs::create_directory(dir.path() / "folder");
     for (const auto& path : {dir.path() / "SETUP.CFG", dir.path() / "folder"}) {
         SCOPED_TRACE(path);
-        popups.clear();
+        recorder.popups.clear();
         OMFConf conf = OMFConf::loadFile(path);
         EXPECT_FALSE(conf.loadSuccess());
-        ASSERT_EQ(popups.size(), 1u);
-        EXPECT_EQ(popups[0].title, "Error loading OMF configuration");
+        ASSERT_EQ(recorder.popups.size(), 1u);
+        EXPECT_EQ(recorder.popups[0].title, "Error loading OMF configuration");
     }
 }
 

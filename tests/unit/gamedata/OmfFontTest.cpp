@@ -1,12 +1,11 @@
 #include "gamedata/OmfFont.h"
 
+#include "fakes/TestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace wisp {
@@ -17,24 +16,16 @@ using GlyphMap = std::map<char, Glyph>;
 
 class OmfFontTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("wisp-font-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::filesystem::path write(const std::string& text) {
         std::filesystem::path p = dir_ / ("font" + std::to_string(files_++) + ".txt");
-        std::ofstream(p, std::ios::binary) << text;
+        test::writeText(p, text);
         return p;
     }
     OmfFont font(const std::string& text) { return OmfFont(write(text)); }
 
     static GlyphMap sorted(const OmfFont& f) { return GlyphMap(f.glyphMap().begin(), f.glyphMap().end()); }
 
-    std::filesystem::path dir_;
+    test::TempDir dir_;
     int files_ = 0;
 };
 

@@ -1,13 +1,11 @@
 #include "gamedata/PCXImage.h"
+
+#include "fakes/TestSupport.h"
 #include "platform/Bytes.h"
-#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace wisp {
@@ -226,28 +224,14 @@ TEST(FlatColor, RampRunsFromSeventeenToThirtyTwoOver128) {
 
 class PcxFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("wisp-pcx-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-        setPopupPresenter([this](const std::string& title, const std::string& message) {
-            popups_.emplace_back(title, message);
-        });
-    }
-    void TearDown() override {
-        setPopupPresenter(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
     std::filesystem::path write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::filesystem::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        test::writeBytes(p, bytes);
         return p;
     }
 
-    std::filesystem::path dir_;
-    std::vector<std::pair<std::string, std::string>> popups_;
+    test::TempDir dir_;
+    test::PopupRecorder recorder;
 };
 
 TEST_F(PcxFileTest, GoodFileLoadsWithoutPopup) {
@@ -255,7 +239,7 @@ TEST_F(PcxFileTest, GoodFileLoadsWithoutPopup) {
     PCXImage image = loadPcx(path);
     EXPECT_EQ(image.imageData(), (std::vector<uint8_t>{6, 6, 6}));
     EXPECT_EQ(image.paletteData(), testPalette());
-    EXPECT_TRUE(popups_.empty());
+    EXPECT_TRUE(recorder.popups.empty());
 }
 
 TEST_F(PcxFileTest, FailuresShowPopupAndGiveBlankImage) {
@@ -276,7 +260,7 @@ TEST_F(PcxFileTest, FailuresShowPopupAndGiveBlankImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        popups_.clear();
+        recorder.popups.clear();
         std::filesystem::path path = dir_ / (std::string(c.name) + ".PCX");
         if (c.content) {
             path = write(path.filename().string(), *c.content);
@@ -288,13 +272,13 @@ TEST_F(PcxFileTest, FailuresShowPopupAndGiveBlankImage) {
         EXPECT_EQ(image, blankImage());
         EXPECT_EQ(image.width(), 320);
         EXPECT_EQ(image.height(), 200);
-        ASSERT_EQ(popups_.size(), 1u);
-        EXPECT_EQ(popups_[0].first, "Error Loading \"" + path.string() + "\"");
+        ASSERT_EQ(recorder.popups.size(), 1u);
+        EXPECT_EQ(recorder.popups[0].title, "Error Loading \"" + path.string() + "\"");
         if (c.message.empty()) {
-            EXPECT_FALSE(popups_[0].second.empty());
-            EXPECT_NE(popups_[0].second, "Unknown Error");
+            EXPECT_FALSE(recorder.popups[0].message.empty());
+            EXPECT_NE(recorder.popups[0].message, "Unknown Error");
         } else {
-            EXPECT_EQ(popups_[0].second, c.message);
+            EXPECT_EQ(recorder.popups[0].message, c.message);
         }
         const size_t loading = log.find("Loading " + path.string() + "\n");
         const size_t error = log.find("Error Loading");

@@ -1,39 +1,21 @@
 #include "gamedata/Replay.h"
 
+#include "fakes/TestSupport.h"
 #include "platform/Bytes.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace wisp {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempDir;
 using Event = Replay::EventDescriptor;
-
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                ("wisp-replay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // What a hand-made replay holds; the bytes the reader skips are filled with a pattern.
 struct ReplayBytes {

@@ -1,4 +1,6 @@
 #include "platform/Log.h"
+
+#include "fakes/TestSupport.h"
 #include "platform/Bytes.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +50,8 @@ int inChild(const fs::path& dir, const std::function<void()>& body) {
 }
 
 TEST(LogTest, WithoutDebugBothStreamsAppendTimestampedLinesToTheLogFile) {
-    fs::path dir = fs::temp_directory_path() / "wisp-log-test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    test::TempDir temp;
+    const fs::path& dir = temp.path();
     // Two runs of the program: the second run's lines follow the first's.
     for (const char* run : {"first", "second"}) {
         ASSERT_EQ(inChild(dir,
@@ -76,13 +77,12 @@ TEST(LogTest, WithoutDebugBothStreamsAppendTimestampedLinesToTheLogFile) {
 (plain line
 )?)");
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
-    fs::remove_all(dir);
 }
 
 TEST(LogTest, WithDebugLinesArePlainOnStandardOutput) {
-    fs::path dir = fs::temp_directory_path() / "wisp-log-debug";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    test::TempDir temp;
+    const fs::path& dir = temp.path();
+    test::ScopedWorkingDirectory inTemp(dir);
     std::vector<std::string> shown;
     setPopupPresenter([&](const std::string& t, const std::string& m) { shown.push_back(t + "|" + m); });
     testing::internal::CaptureStdout();
@@ -93,8 +93,8 @@ TEST(LogTest, WithDebugLinesArePlainOnStandardOutput) {
     EXPECT_EQ(out, "C:\\GAMES\\100%\\\nRuntime Error - boom %d\n");
     // The box is still shown.
     EXPECT_EQ(shown, std::vector<std::string>{"Runtime Error|boom %d"});
+    // No log file is made in the working folder.
     EXPECT_FALSE(fs::exists(dir / "logfile.txt"));
-    fs::remove_all(dir);
 }
 
 } // namespace

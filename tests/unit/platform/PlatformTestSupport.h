@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/TestSupport.h"
 #include "platform/Process.h"
 
 #include <chrono>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,26 +17,10 @@ namespace wisp::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("wisp-platform-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+// The shared helpers, under the names these tests use.
+using test::readText;
+using test::TempDir;
+using test::writeText;
 
 // Sets an environment variable for the life of the object (children inherit it).
 class ScopedEnv {
@@ -61,16 +45,6 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
-
-inline void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Generous bounds so that a broken child fails the test instead of hanging it.
 inline bool waitForFile(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {

@@ -1,6 +1,6 @@
 #include "settings/WispConf.h"
 
-#include "SettingsTestSupport.h"
+#include "fakes/TestSupport.h"
 
 #include <gtest/gtest.h>
 

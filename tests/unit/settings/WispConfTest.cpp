@@ -1,6 +1,6 @@
 #include "settings/WispConf.h"
 
-#include "SettingsTestSupport.h"
+#include "fakes/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -212,8 +212,8 @@ TEST_F(WispConfTest, UnreadableFileIsKeptAsBackupReportedAndReplaced) {
         WispConf conf(file());
 
         ASSERT_EQ(recorder.popups.size(), 1u);
-        EXPECT_EQ(recorder.popups[0].first, "Failed to load Settings");
-        const std::string& message = recorder.popups[0].second;
+        EXPECT_EQ(recorder.popups[0].title, "Failed to load Settings");
+        const std::string& message = recorder.popups[0].message;
         EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
         EXPECT_NE(message.find("Your old settings were kept in " + backup().string()), std::string::npos)
             << message;
@@ -232,9 +232,9 @@ TEST_F(WispConfTest, UnreadableFileStaysWhenItCannotBeMovedAside) {
     WispConf conf(file());
 
     ASSERT_EQ(recorder.popups.size(), 1u);
-    EXPECT_EQ(recorder.popups[0].first, "Failed to load Settings");
-    EXPECT_NE(recorder.popups[0].second.find("could not be moved"), std::string::npos)
-        << recorder.popups[0].second;
+    EXPECT_EQ(recorder.popups[0].title, "Failed to load Settings");
+    EXPECT_NE(recorder.popups[0].message.find("could not be moved"), std::string::npos)
+        << recorder.popups[0].message;
     EXPECT_EQ(readText(file()), "{broken");
     EXPECT_EQ(conf.omfPath(), "");
 }
@@ -243,7 +243,7 @@ TEST_F(WispConfTest, SaveFailureAtStartIsReportedAndSaveItselfThrows) {
     const auto location = dir / "no-such-folder" / "wispcfg.json";
     WispConf conf(location);
     ASSERT_EQ(recorder.popups.size(), 1u);
-    EXPECT_EQ(recorder.popups[0].first, "Failed to save Settings");
+    EXPECT_EQ(recorder.popups[0].title, "Failed to save Settings");
     EXPECT_THROW(conf.save(), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(location));
 }

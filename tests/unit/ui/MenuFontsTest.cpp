@@ -1,15 +1,13 @@
 #include "ui/MenuFonts.h"
 
+#include "fakes/TestSupport.h"
 #include "gamedata/OmfFont.h"
 #include "gamedata/PCXImage.h"
 #include "ui/WispWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace wisp {
@@ -82,16 +80,11 @@ PCXImage::Palette backgroundPalette() {
 class MenuFontsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("wisp-menufonts-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-        std::ofstream(dir_ / "NETFONT1.txt") << "8:2:1:0\nA5\n 3\nB4\n";
-        std::ofstream(dir_ / "NETFONT2.txt") << "6:1:1:0\nA3\n 2\n";
+        test::writeText(dir_ / "NETFONT1.txt", "8:2:1:0\nA5\n 3\nB4\n");
+        test::writeText(dir_ / "NETFONT2.txt", "6:1:1:0\nA3\n 2\n");
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::filesystem::path dir_;
+    test::TempDir dir_;
     PCXImage font1{std::vector<uint8_t>{0, 7}, backgroundPalette(), 2, 1};
     PCXImage font2{std::vector<uint8_t>{1, 7}, backgroundPalette(), 2, 1};
 };
@@ -171,7 +164,7 @@ TEST_F(MenuFontsTest, IdsAreZeroUntilInitialized) {
 }
 
 TEST_F(MenuFontsTest, UnreadableDescriptionStopsBeforeAnyUpload) {
-    std::ofstream(dir_ / "BROKEN.txt") << "8:1:1:1\nAx\n";
+    test::writeText(dir_ / "BROKEN.txt", "8:1:1:1\nAx\n");
     const std::pair<std::filesystem::path, std::filesystem::path> cases[] = {
         {dir_ / "missing.txt", dir_ / "NETFONT2.txt"},
         {dir_ / "NETFONT1.txt", dir_ / "missing.txt"},

@@ -1,5 +1,6 @@
 #include "ui/WispWindowSDL.h"
 
+#include "fakes/TestSupport.h"
 #include "gamedata/OmfFont.h"
 #include "gamedata/PCXImage.h"
 
@@ -8,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace wisp {
 namespace {
@@ -45,21 +45,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 class WispWindowSDLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("wisp-window-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        previous = fs::current_path();
-        // No gamecontrollerdb.txt here: set-up must not need one.
-        fs::current_path(dir);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_TRUE(window.init());
     }
     void TearDown() override {
         window.destroy();
         unsetenv("SDL_VIDEODRIVER");
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
 
     Rgb pixel(int x, int y) {
@@ -79,7 +70,9 @@ protected:
         return PCXImage(std::vector<uint8_t>(size_t(w) * size_t(h), index), palette, w, h);
     }
 
-    fs::path dir, previous;
+    test::TempDir dir;
+    // No gamecontrollerdb.txt here: set-up must not need one.
+    test::ScopedWorkingDirectory workingDir{dir.path()};
     BareWindow window;
 };
 
@@ -134,7 +127,7 @@ TEST_F(WispWindowSDLTest, IndexZeroIsTransparentAndRasterAlphaBlends) {
 TEST_F(WispWindowSDLTest, TextIsPlacedByItsAlignment) {
     // Glyphs "a" (3 wide), "b" (2 wide) and the space, in a 4-pixel-high sheet whose glyph
     // pixels are index 1 (red) for "a" and 3 (blue) for "b".
-    std::ofstream(dir / "font.txt") << "4:3:0:0\na3\nb2\n 1\n";
+    test::writeText(dir / "font.txt", "4:3:0:0\na3\nb2\n 1\n");
     OmfFont font(dir / "font.txt");
     std::vector<uint8_t> sheet(16 * 6, 0);
     auto fill = [&](int x0, int w, uint8_t index) {

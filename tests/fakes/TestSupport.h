@@ -1,0 +1,119 @@
+#pragma once
+
+// Helpers every layer's tests share: temporary folders, file writing, recorded popups and a
+// borrowed working folder. Header-only and built on the platform layer alone, so the tests of
+// the lowest layers can use it without linking anything more.
+
+#include "platform/Log.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wisp::test {
+
+// A fresh, empty folder under the system's temporary folder, removed with everything in it.
+// The name holds the process id and a count, so neither two test processes running side by
+// side nor two folders of one test ever share it.
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> counter{0};
+        path_ = std::filesystem::temp_directory_path() /
+                ("wisp-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        // A folder left behind by a crashed process that had the same id starts out empty too.
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        // A test may have taken the folder's own permissions away; removal needs them back.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    // The path of `name` inside the folder, as a string.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Replaces the file's contents with `bytes`. Throws when the file cannot be written, so a
+// test never goes on with set-up that did not happen.
+inline void writeBytes(const std::filesystem::path& path, const void* bytes, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("could not write " + path.string());
+    }
+}
+
+inline void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    writeBytes(path, bytes.data(), bytes.size());
+}
+
+inline void writeText(const std::filesystem::path& path, std::string_view text) {
+    writeBytes(path, text.data(), text.size());
+}
+
+// The file's contents; empty when it cannot be read.
+inline std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Popup {
+    std::string title;
+    std::string message;
+    bool operator==(const Popup&) const = default;
+};
+
+// Records every error popup while alive, in order; no dialog ever opens.
+class PopupRecorder {
+public:
+    PopupRecorder() {
+        setPopupPresenter([this](const std::string& title, const std::string& message) {
+            popups.push_back({title, message});
+        });
+    }
+    ~PopupRecorder() { setPopupPresenter(nullptr); }
+    PopupRecorder(const PopupRecorder&) = delete;
+    PopupRecorder& operator=(const PopupRecorder&) = delete;
+
+    std::vector<Popup> popups;
+};
+
+// Makes `folder` the working folder for the life of the object, then returns to the one
+// that was current before.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedWorkingDirectory() {
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+    }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+} // namespace wisp::test
