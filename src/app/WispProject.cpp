@@ -25,10 +25,6 @@ constexpr uint32_t kP2SelectionCursor = 0x1F4CDE;
 constexpr int kDarkenerWidth = 320;
 constexpr int kDarkenerHeight = 144;
 
-bool isBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 std::string messageOf(const std::exception& e) {
     std::string what = e.what();
     return what.empty() ? "Unknown Error" : what;
@@ -82,19 +78,22 @@ void WispProject::loadArtwork() {
     WispWindow& w = *window_;
     PCXImage background = loadPcx(findDataFile("NETARENA.PCX", programDir_));
     bgTex_ = w.loadTexture(background);
-    font1_ = loadPcx(findDataFile("NETFONT1.PCX", programDir_));
-    font2_ = loadPcx(findDataFile("NETFONT2.PCX", programDir_));
-
     std::vector<uint8_t> band(static_cast<size_t>(kDarkenerWidth) * kDarkenerHeight * 4, 0);
     for (size_t i = 3; i < band.size(); i += 4) {
         band[i] = 128;
     }
     darkener_ = w.loadTextureFromRaster(band, kDarkenerWidth, kDarkenerHeight);
 
-    // Both fonts take their colours from the background's palette.
-    std::copy(background.paletteData().begin(), background.paletteData().end(), font1_->palette().begin());
-    std::copy(background.paletteData().begin(), background.paletteData().end(), font2_->palette().begin());
-
+    // Both font sheets take their colours from the background's palette.
+    auto loadSheets = [&](const std::filesystem::path& sheet1, const std::filesystem::path& sheet2) {
+        font1_ = loadPcx(sheet1);
+        font2_ = loadPcx(sheet2);
+        std::copy(background.paletteData().begin(), background.paletteData().end(),
+                  font1_->palette().begin());
+        std::copy(background.paletteData().begin(), background.paletteData().end(),
+                  font2_->palette().begin());
+    };
+    loadSheets(findDataFile("NETFONT1.PCX", programDir_), findDataFile("NETFONT2.PCX", programDir_));
     try {
         menuFonts_.initialize(w, *font1_, *font2_, findDataFile("NETFONT1.txt", programDir_),
                               findDataFile("NETFONT2.txt", programDir_));
@@ -103,12 +102,7 @@ void WispProject::loadArtwork() {
         // sheets and descriptions together so that they match.
         showErrorPopup("Error Loading Fonts", messageOf(e) + "\nThe program's own fonts are used instead.");
         std::filesystem::path own = programDir_ / "data";
-        font1_ = loadPcx(own / "NETFONT1.PCX");
-        font2_ = loadPcx(own / "NETFONT2.PCX");
-        std::copy(background.paletteData().begin(), background.paletteData().end(),
-                  font1_->palette().begin());
-        std::copy(background.paletteData().begin(), background.paletteData().end(),
-                  font2_->palette().begin());
+        loadSheets(own / "NETFONT1.PCX", own / "NETFONT2.PCX");
         try {
             menuFonts_.initialize(w, *font1_, *font2_, own / "NETFONT1.txt", own / "NETFONT2.txt");
         } catch (const std::exception& again) {
@@ -340,13 +334,11 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     request.replayFile = std::move(replayFile);
     request.saveReplays = saveReplays;
     request.mode = mode;
-    // Refuse unsafe paths before anything is written.
-    request.omfConfPath = "omf.conf";
-    setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
+    request.omfConfPath = dosboxConf_.getConfPath().string();
+    // Built before anything is written, so that unsafe paths are refused with no trace.
+    DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
 
     dosboxConf_.writeConfFiles(wispConf_);
-    request.omfConfPath = dosboxConf_.getConfPath().string();
-    DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
     window().executeCommand(command.executable, command.commandLine);
     gameRunning_ = true;
 }

@@ -80,16 +80,11 @@ public:
 
     WispConf& wispConf() { return wispConf_; }
     MainMenu& mainMenu() { return *mainMenu_; }
-    DOSBoxConf& dosboxConf() { return dosboxConf_; }
     MenuFonts& menuFonts() { return menuFonts_; }
     WispWindow& window();
     GameLink& gameLink() { return *gameLink_; }
-    bool quitRequested() const { return quit_; }
     bool gameRunning() const { return gameRunning_; }
     int32_t frameCount() const { return frameCount_; }
-    int64_t startFrameTime() const { return startFrameTime_; }
-    bool matchStartedFlag() const { return matchStarted_; }
-    bool vsScreenFlag() const { return vsScreen_; }
     bool harSelectFlag() const { return harSelect_; }
     bool trainingMode() const { return trainingMode_; }
 

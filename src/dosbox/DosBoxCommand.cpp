@@ -1,5 +1,7 @@
 #include "dosbox/DosBoxCommand.h"
 
+#include "settings/WispConf.h"
+
 #include "dosbox/WindowsCommandLine.h"
 
 #include <stdexcept>
@@ -23,15 +25,6 @@ bool isControl(char c) {
 
 bool isBlankOrTab(char c) {
     return c == ' ' || c == '\t';
-}
-
-bool isBlankText(std::string_view text) {
-    for (char c : text) {
-        if (!isBlankOrTab(c) && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string describe(char c) {
@@ -113,7 +106,7 @@ bool hasBlank(std::string_view text) {
 DosBoxCommand assemble(const DosBoxLaunch& launch, std::string mountCommand, std::string runCommand) {
     checkPath("The DOSBox path", launch.dosboxPath, "");
     checkPath("The path of the generated DOSBox configuration", launch.omfConfPath, "");
-    const bool customConf = launch.userConfExists && !isBlankText(launch.confPath);
+    const bool customConf = launch.userConfExists && !isBlank(launch.confPath);
     if (customConf) {
         checkPath("The custom DOSBox configuration file", launch.confPath, "");
     }

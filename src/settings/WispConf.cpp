@@ -91,10 +91,6 @@ void addMissing(BindingMap& loaded, const BindingMap& defaults) {
     }
 }
 
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-}
-
 // Paths are kept as UTF-8 text.
 fs::path toPath(const std::string& text) {
     return fs::path(std::u8string(text.begin(), text.end()));
@@ -383,6 +379,10 @@ void WispConf::checkErrors() {
     }
 
     errors_ = std::move(found);
+}
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
 }
 
 std::string colorToString(std::span<const uint8_t> bytes) {

@@ -115,6 +115,9 @@ private:
     std::vector<std::string> errors_;
 };
 
+// Empty or only white space: such a path counts as not set.
+bool isBlank(std::string_view text);
+
 // Colour bytes as text: two upper-case hex digits per byte, e.g. {255, 128, 0} -> "FF8000".
 std::string colorToString(std::span<const uint8_t> bytes);
 // Colour text to red, green, blue. Reads the first six characters as hex digits (either

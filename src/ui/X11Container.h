@@ -30,7 +30,6 @@ public:
     std::string showTextInput(const std::string& title, const std::string& prompt) override;
 
     bool dosBoxRunning() const { return watch_.running(); }
-    int dosBoxPid() const { return watch_.pid(); }
 
 private:
     bool destroyed_ = false;

@@ -14,10 +14,6 @@ namespace wisp {
 
 namespace {
 
-bool isBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 bool endsWithRec(const std::string& name) {
     if (name.size() < 4) {
         return false;
