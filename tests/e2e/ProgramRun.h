@@ -121,6 +121,8 @@ private:
 class XDisplay {
 public:
     XDisplay() {
+        // A window that goes away between finding and using it is not fatal to the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         // A server that just lost its last client resets and refuses connections briefly.
         for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
             display_ = XOpenDisplay(nullptr);
@@ -150,12 +152,17 @@ public:
 
     std::optional<Found> waitForWindow(const std::string& title, std::chrono::milliseconds timeout,
                                        pid_t pid = 0) {
+        // SDL may replace its first window when it sets up the renderer: a window counts once
+        // it is still the one found a moment later.
         auto end = std::chrono::steady_clock::now() + timeout;
+        std::optional<Found> previous;
         while (std::chrono::steady_clock::now() < end) {
-            if (auto f = findWindow(title, pid)) {
+            auto f = findWindow(title, pid);
+            if (f && previous && f->window == previous->window) {
                 return f;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            previous = f;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         return std::nullopt;
     }
