@@ -68,6 +68,7 @@ void WispProject::startLoopClock() {
 
 void WispProject::onStart(WispWindow& window) {
     window_ = &window;
+    window.setInputRecorder(gameLink_.get());
     loadArtwork();
     window.setJoystickEnabled(wispConf_.joyEnabled());
     loadOmfConfig();
@@ -116,7 +117,7 @@ bool WispProject::runPass() {
     bool didSomething = false;
 
     if (auto recorded = gameLink_->doDummyPlayback(clock_->nowMillis())) {
-        window().sendKeyEvent(recorded->input, recorded->release, false, true);
+        window().sendKeyEvent(recorded->mappedButton, recorded->up, false, true);
         didSomething = true;
     }
 
@@ -230,6 +231,7 @@ void WispProject::setJoystickEnabled(bool joyEnabled) {
 
 void WispProject::dosBoxFinished() {
     writeLog("DOSBox has terminated");
+    gameLink_->processEnded();
     trainingMode_ = false;
     wispConf_.checkErrors();
     gameRunning_ = false;
@@ -248,7 +250,25 @@ void WispProject::onEnd() {
     writeOmfConfig(true);
 }
 
-void WispProject::trainingModeButton(const ButtonMap& /*input*/) {}
+void WispProject::trainingModeButton(const ButtonMap& input) {
+    gameLink_->getTrainingModeButton(input);
+}
+
+void WispProject::dosBoxRunning(ProcessMemory& memory) {
+    if (gameLink_->located()) {
+        return;
+    }
+    if (auto entry = gameLink_->locate(memory)) {
+        printLine("Entry pointer at " + std::to_string(*entry));
+        window().createJoyToKeyMappings(wispConf_);
+    }
+}
+
+void WispProject::desktopKeyPressed(int32_t sdlKey) {
+    if (gameRunning_) {
+        gameLink_->getTrainingModeInput(sdlKey);
+    }
+}
 
 std::filesystem::path WispProject::setupCfgPath() const {
     return std::filesystem::path(wispConf_.omfPath()) / "SETUP.CFG";

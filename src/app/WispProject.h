@@ -35,6 +35,8 @@ public:
     void handleInput(const ButtonMap& input, bool release) override;
     void quit() override { quit_ = true; }
     void dosBoxFinished() override;
+    void dosBoxRunning(ProcessMemory& memory) override;
+    void desktopKeyPressed(int32_t sdlKey) override;
 
     bool trainingModeActive() const override { return trainingMode_; }
     void trainingModeButton(const ButtonMap& input) override;

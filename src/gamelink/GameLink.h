@@ -1,27 +1,66 @@
 #pragma once
 
+#include "gamelink/InputRecorder.h"
+#include "platform/ProcessMemory.h"
 #include "settings/ButtonMap.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 namespace wisp {
 
-// One input recorded for the training dummy, due at `time` (milliseconds of the loop clock).
+// One input recorded for the training dummy: the binding as it was injected (already the
+// dummy's), whether it was a release, and its delay in milliseconds from the start of the
+// recording.
 struct RecordedInput {
-    ButtonMap input;
-    bool release = false;
-    int64_t time = 0;
+    ButtonMap mappedButton;
+    bool up = false;
+    int64_t delay = 0;
+
+    bool operator==(const RecordedInput&) const = default;
 };
 
-// What the main loop needs of the running game: the state probes read from the emulated
-// machine, the screen hooks that write into it, and the training dummy's playback. The
-// application owns one; while the game's memory has not been found, every probe is false
-// and nothing is written.
-class GameLink {
-public:
-    virtual ~GameLink() = default;
+// What the game shows, for the window's live panel while DOSBox runs.
+struct FighterStatus {
+    uint16_t hp = 0;
+    uint16_t hpMax = 0;
+    uint32_t stun = 0;
+    bool operator==(const FighterStatus&) const = default;
+};
 
+struct GameStatus {
+    bool located = false;
+    bool matchRunning = false;
+    std::array<FighterStatus, 2> fighters{};
+    bool recording = false;
+    bool playing = false;
+    size_t recordedInputs = 0;
+    // Index of the next input to play back.
+    size_t playbackPosition = 0;
+    // Delay of the last recorded input: the recording's length.
+    int64_t recordingMillis = 0;
+    bool operator==(const GameStatus&) const = default;
+};
+
+// What the application needs of the running game: finding its memory inside DOSBox, the
+// state probes read from the emulated machine, the screen hooks that write into it, and the
+// training mode. The application owns one. This base class is the link of a program that
+// reads nothing: every probe is false and nothing is written; tests script it.
+class GameLink : public InputRecorder {
+public:
+    ~GameLink() override = default;
+
+    // --- One DOSBox run ---
+    // Searches `memory` (DOSBox's) for the emulated machine; a no-op once found. The address
+    // of emulated address 0 inside DOSBox when it was found on this call, else nothing.
+    virtual std::optional<uint64_t> locate(ProcessMemory& /*memory*/) { return std::nullopt; }
+    virtual bool located() const { return false; }
+    // DOSBox has ended: its memory is forgotten (nothing is read or written until the next
+    // run has been located).
+    virtual void processEnded() {}
+
+    // --- Probes and screen hooks ---
     virtual bool isMatchStarted() { return false; }
     virtual bool isVsScreen() { return false; }
     virtual bool isHarSelect() { return false; }
@@ -32,18 +71,30 @@ public:
     virtual void duringVs() {}
     virtual void duringSelect() {}
 
-    // The recorded input due at `nowMillis`, at most one per call.
+    // --- Training ---
+    // Training mode starts with these controls (reset, record, playback).
+    virtual void setTrainingInputs(const BindingMap& /*trainingConfig*/) {}
+    // A pressed binding while training mode is on: resets, record, playback.
+    virtual void getTrainingModeButton(const ButtonMap& /*input*/) {}
+    // A key (SDL 1.2 number) pressed anywhere while DOSBox runs: the secret selection.
+    virtual void getTrainingModeInput(int32_t /*code*/) {}
+    // The key numbers of the players' "down" bindings when those are keyboard keys.
+    virtual void setDownCodes(std::optional<int32_t> /*p1*/, std::optional<int32_t> /*p2*/) {}
+    // Whether the player's inputs are redirected to the dummy.
+    virtual bool dummyActive() const { return false; }
+    bool recordingActive() const override { return false; }
+    void recordInput(const ButtonMap& /*mappedButton*/, bool /*up*/) override {}
+    // The recorded input due at `nowMillis` (the loop's clock), at most one per call.
     virtual std::optional<RecordedInput> doDummyPlayback(int64_t /*nowMillis*/) { return std::nullopt; }
     // When the next recorded input falls due, so that an idle loop wakes for it.
     virtual std::optional<int64_t> nextDummyInputDue() const { return std::nullopt; }
-    // Training mode starts with these controls (reset, record, playback).
-    virtual void setTrainingInputs(const BindingMap& /*trainingConfig*/) {}
-    // Whether the player's inputs are redirected to the dummy.
-    virtual bool dummyActive() const { return false; }
 
     // One byte of the emulated machine's memory; nothing while it is not found.
     virtual std::optional<uint8_t> readByte(uint32_t /*address*/) { return std::nullopt; }
     virtual void writeByte(uint32_t /*address*/, uint8_t /*value*/) {}
+
+    // What the live panel shows; read once per drawn frame while DOSBox runs.
+    virtual GameStatus status() { return {}; }
 };
 
 } // namespace wisp

@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <unistd.h>
 #include <utility>
@@ -119,6 +120,12 @@ void tearDownLogging() {
     std::fflush(stderr);
     std::fclose(logFile());
     logFile() = nullptr;
+}
+
+void printLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 } // namespace wisp

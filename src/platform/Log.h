@@ -36,6 +36,9 @@ using PopupPresenter = std::function<void(const std::string& title, const std::s
 void setPopupPresenter(PopupPresenter presenter);
 
 void writeLog(std::string_view message);
+// A plain line on standard output, never timestamped: the low-level lines of the game link
+// ("Entry pointer at ...", "Error! ...", the playback lines). Flushed at once.
+void printLine(std::string_view line);
 void showErrorPopup(std::string_view title, std::string_view message);
 
 // The same, for an explicit value of `debug` (the two above pass the built one).

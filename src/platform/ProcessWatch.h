@@ -19,6 +19,8 @@ public:
     void start(const std::vector<std::string>& argv, const std::string& executable);
 
     bool running() const { return child_ != nullptr; }
+    // The running process's id; -1 when none runs.
+    int pid() const { return child_ ? child_->pid() : -1; }
 
     // Never blocks. The exit status on the first poll after the process ended (the watch
     // then forgets it); nothing while it runs or when none was started.

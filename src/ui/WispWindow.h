@@ -1,18 +1,22 @@
 #pragma once
 
 #include "input/EventProcessor.h"
+#include "platform/ProcessMemory.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace wisp {
 
 struct ButtonMap;
 class PCXImage;
 class OmfFont;
+class InputRecorder;
+class WispConf;
 
 enum class TextAlignment { LEFT, RIGHT, CENTER };
 
@@ -20,6 +24,12 @@ enum class TextAlignment { LEFT, RIGHT, CENTER };
 class EventTarget : public InputTarget {
 public:
     virtual void dosBoxFinished() = 0;
+    // Called on every pass while the DOSBox process started by the window runs, with that
+    // process's memory (valid until dosBoxFinished).
+    virtual void dosBoxRunning(ProcessMemory& memory) = 0;
+    // A key pressed anywhere on the desktop while DOSBox runs, as an SDL 1.2 key number
+    // (the first in table order when several share the key).
+    virtual void desktopKeyPressed(int32_t sdlKey) = 0;
 };
 
 // The one seam between the program's logic and the platform: drawing, input, processes
@@ -41,6 +51,14 @@ public:
     virtual void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
                               bool recorded = false) = 0;
     virtual void setJoystickEnabled(bool joyEnabled) = 0;
+    // Builds the tables that turn controller bindings into injected keys (the same spare
+    // keys the mapper file binds); once per DOSBox run, when its memory has been found.
+    virtual void createJoyToKeyMappings(const WispConf& conf) = 0;
+    // Where injected inputs are noted while the training dummy's recording runs; may be null.
+    virtual void setInputRecorder(InputRecorder* recorder) = 0;
+    // Why pad input cannot reach the game here, in words for the player (shown with the
+    // settings problems); empty when it can.
+    virtual std::vector<std::string> inputProblems() const = 0;
     virtual std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) = 0;
     virtual std::string showFileChooser(const std::string& start, const std::string& prompt,
                                         const std::string& filter, const std::string& filterDesc) = 0;

@@ -43,6 +43,10 @@ public:
     int loadTexturePng(const std::string& path) override;
     int loadFont(const OmfFont& fontMapping, int textureHandle) override;
     void setJoystickEnabled(bool joyEnabled) override { joyEnabled_ = joyEnabled; }
+    // Key injection needs the operating system: the per-OS window classes provide it.
+    void createJoyToKeyMappings(const WispConf& /*conf*/) override {}
+    void setInputRecorder(InputRecorder* /*recorder*/) override {}
+    std::vector<std::string> inputProblems() const override { return {}; }
     void processEvents(EventTarget& project) override;
     void waitForEvents(int timeoutMillis) override;
 

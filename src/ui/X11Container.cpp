@@ -3,6 +3,7 @@
 #include "dosbox/WindowsCommandLine.h"
 #include "platform/Log.h"
 #include "platform/linux/LinuxProcess.h"
+#include "platform/linux/LinuxProcessMemory.h"
 #include "platform/linux/ZenityDialogs.h"
 #include "settings/ButtonMap.h"
 
@@ -39,7 +40,13 @@ void X11Container::processEvents(EventTarget& project) {
     }
     if (watch_.poll()) {
         project.dosBoxFinished();
+        dosboxMemory_.reset();
+        return;
     }
+    if (!dosboxMemory_) {
+        dosboxMemory_ = std::make_unique<LinuxProcessMemory>(watch_.pid());
+    }
+    project.dosBoxRunning(*dosboxMemory_);
 }
 
 void X11Container::executeCommand(const std::string& executable, const std::string& command) {

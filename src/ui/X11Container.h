@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Dialogs.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProcessWatch.h"
 #include "ui/WispWindowSDL.h"
 
@@ -33,6 +34,8 @@ public:
 
 private:
     bool destroyed_ = false;
+    // The running DOSBox's memory, for the game link.
+    std::unique_ptr<ProcessMemory> dosboxMemory_;
     bool injectionWarned_ = false;
     std::unique_ptr<Dialogs> dialogs_;
     ProcessWatch watch_;

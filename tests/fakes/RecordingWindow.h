@@ -52,6 +52,9 @@ public:
         sentKeys.push_back({mappedButton, up, useDummy, recorded});
     }
     void setJoystickEnabled(bool enabled) override { joystickEnabled.push_back(enabled); }
+    void createJoyToKeyMappings(const WispConf& /*conf*/) override { ++joyToKeyMappingsBuilt; }
+    void setInputRecorder(InputRecorder* r) override { recorder = r; }
+    std::vector<std::string> inputProblems() const override { return problems; }
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;
@@ -86,6 +89,9 @@ public:
     std::vector<SentKey> sentKeys;
     std::vector<bool> joystickEnabled;
     std::vector<int> waits;
+    int joyToKeyMappingsBuilt = 0;
+    InputRecorder* recorder = nullptr;
+    std::vector<std::string> problems;
     int processEventsCalls = 0;
     int startRenderCalls = 0;
     int destroyCalls = 0;

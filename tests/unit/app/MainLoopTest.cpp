@@ -37,7 +37,7 @@ public:
     void duringVs() override { calls.push_back("duringVs"); }
     void duringSelect() override { calls.push_back("duringSelect"); }
     std::optional<RecordedInput> doDummyPlayback(int64_t now) override {
-        if (queue.empty() || queue.front().time > now) {
+        if (queue.empty() || queue.front().delay > now) {
             return std::nullopt;
         }
         RecordedInput in = queue.front();
@@ -45,7 +45,7 @@ public:
         return in;
     }
     std::optional<int64_t> nextDummyInputDue() const override {
-        return queue.empty() ? std::nullopt : std::optional<int64_t>(queue.front().time);
+        return queue.empty() ? std::nullopt : std::optional<int64_t>(queue.front().delay);
     }
     std::optional<uint8_t> readByte(uint32_t address) override {
         auto it = memory.find(address);

@@ -43,6 +43,9 @@ public:
     void processEvents(EventTarget&) override {}
     void sendKeyEvent(const ButtonMap&, bool, bool, bool) override {}
     void setJoystickEnabled(bool) override {}
+    void createJoyToKeyMappings(const WispConf&) override {}
+    void setInputRecorder(InputRecorder*) override {}
+    std::vector<std::string> inputProblems() const override { return {}; }
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string&) override {
         return std::nullopt;
     }

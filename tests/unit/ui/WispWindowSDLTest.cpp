@@ -204,6 +204,8 @@ TEST_F(WispWindowSDLTest, UnchangedFramesAreNotDrawnAgain) {
         bool trainingModeActive() const override { return false; }
         void trainingModeButton(const ButtonMap&) override {}
         void dosBoxFinished() override {}
+        void dosBoxRunning(ProcessMemory&) override {}
+        void desktopKeyPressed(int32_t) override {}
     } nobody;
     window.processEvents(nobody);
     frame(4);
