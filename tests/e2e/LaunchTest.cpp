@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fakes/TestSupport.h"
+
 #include "app/WispProject.h"
 #include "gamedata/OMFConf.h"
 #include "platform/Bytes.h"
@@ -56,10 +58,10 @@ class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
-            GTEST_SKIP() << "needs an X server (the test script runs the tests under Xvfb)";
+            WISP_SKIP_UNLESS_CI("needs an X server (the test script runs the tests under Xvfb)");
         }
         if (!fs::exists(fs::path(WISP_BINARY_DIR) / "standins" / "game" / "FILE0001.EXE")) {
-            GTEST_SKIP() << "the stand-in game was not built (nasm missing)";
+            WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
         }
         dir = fs::temp_directory_path() /
               ("wisp-launch-e2e-" +
@@ -189,7 +191,7 @@ TEST_F(LaunchTest, StartThatCannotRunReportsTheSystemError) {
 TEST_F(LaunchTest, RealDosBoxRunsTheGameAndEnds) {
     const char* dosbox = "/usr/bin/dosbox";
     if (!fs::exists(dosbox)) {
-        GTEST_SKIP() << "DOSBox is not installed";
+        WISP_SKIP_UNLESS_CI("DOSBox is not installed");
     }
     configure(dosbox);
     X11Container window;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fakes/TestSupport.h"
+
 // After gtest: X11's macros would clash with its names.
 #include "ProgramRun.h"
 
@@ -19,7 +21,7 @@ class MenuKeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
-            GTEST_SKIP() << "needs an X server (the test script runs the tests under Xvfb)";
+            WISP_SKIP_UNLESS_CI("needs an X server (the test script runs the tests under Xvfb)");
         }
         dir = std::filesystem::temp_directory_path() / "wisp-e2e-keyboard";
         std::filesystem::remove_all(dir);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fakes/TestSupport.h"
+
 // After gtest: X11's macros would clash with its names.
 #include "ProgramRun.h"
 
@@ -14,7 +16,7 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
-            GTEST_SKIP() << "needs an X server (the test script runs the tests under Xvfb)";
+            WISP_SKIP_UNLESS_CI("needs an X server (the test script runs the tests under Xvfb)");
         }
         dir = std::filesystem::temp_directory_path() /
               ("wisp-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));

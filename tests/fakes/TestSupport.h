@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,17 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Skips a test whose outside part (X server, DOSBox, nasm, the shared fixtures) is missing,
+// except in CI (CI=true), where a missing part means a broken install step: there it fails.
+#define WISP_SKIP_UNLESS_CI(message)                                                                         \
+    do {                                                                                                     \
+        const char* ci_ = std::getenv("CI");                                                                 \
+        if (ci_ != nullptr && std::string_view(ci_) == "true") {                                             \
+            GTEST_FAIL() << "missing in CI: " << message;                                                    \
+        }                                                                                                    \
+        GTEST_SKIP() << message;                                                                             \
+    } while (false)
 
 namespace wisp::test {
 

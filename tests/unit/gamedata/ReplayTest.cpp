@@ -78,7 +78,7 @@ Replay parse(const std::vector<uint8_t>& bytes) {
 TEST(ReplayTest, ReadsAReplayTheGameRecorded) {
     const fs::path fixture = fs::path(WISP_FIXTURES_DIR) / "crystal-shirro.rec";
     if (!fs::exists(fixture)) {
-        GTEST_SKIP() << "no fixture at " << fixture;
+        WISP_SKIP_UNLESS_CI("no fixture at " << fixture);
     }
     const Replay replay = Replay::loadReplay(fixture);
     EXPECT_EQ(replay.path(), fixture);
