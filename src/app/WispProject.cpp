@@ -183,6 +183,7 @@ void WispProject::updateGameState() {
     } else {
         harSelect_ = false;
     }
+    gameStatus_ = link.status();
 }
 
 void WispProject::renderFrame() {
@@ -232,6 +233,7 @@ void WispProject::setJoystickEnabled(bool joyEnabled) {
 void WispProject::dosBoxFinished() {
     writeLog("DOSBox has terminated");
     gameLink_->processEnded();
+    gameStatus_ = GameStatus{};
     trainingMode_ = false;
     wispConf_.checkErrors();
     gameRunning_ = false;

@@ -88,6 +88,10 @@ public:
     bool gameRunning() const { return gameRunning_; }
     int32_t frameCount() const { return frameCount_; }
     bool harSelectFlag() const { return harSelect_; }
+    bool vsScreenFlag() const { return vsScreen_; }
+    bool matchStartedFlag() const { return matchStarted_; }
+    // What the game showed on the last drawn frame while DOSBox ran (for the live panel).
+    const GameStatus& gameStatus() const { return gameStatus_; }
     bool trainingMode() const { return trainingMode_; }
 
     // The folder whose "data" subfolder holds the program's own artwork (default: the
@@ -127,6 +131,7 @@ private:
     bool vsScreen_ = false;
     bool harSelect_ = false;
     bool trainingMode_ = false;
+    GameStatus gameStatus_;
 
     std::filesystem::path programDir_;
     SteadyClock steadyClock_;

@@ -5,6 +5,9 @@
 #include "ui/WispWindow.h"
 
 #include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace wisp {
 
@@ -148,13 +151,90 @@ void GameMenu::render(WispWindow& window, int frame) {
         window.showText(helpText(selectedIndex_), project.menuFonts().smallFont_gray, hintCoordX, hintCoordY);
         break;
     case State::GAME:
-        renderText(window, "One Must Fall 2097", 208, 144, false, frame);
+        renderGamePanel(window, frame);
         break;
     case State::TRAINING:
-        renderText(window, "F1  Reset left side", 208, 118, false, frame);
-        renderText(window, "F2  Reset center", 208, 144, false, frame);
-        renderText(window, "F3  Reset right side", 208, 170, false, frame);
+        renderTrainingPanel(window, frame);
         break;
+    }
+}
+
+std::string GameMenu::gameStateLine() const {
+    const GameStatus& status = project.gameStatus();
+    if (!status.located) {
+        return "Waiting for the game to start";
+    }
+    if (project.matchStartedFlag()) {
+        return "Fight!";
+    }
+    if (project.vsScreenFlag()) {
+        return "Versus screen";
+    }
+    return project.harSelectFlag() ? "Choosing robots" : "In the game's menus";
+}
+
+void GameMenu::renderGamePanel(WispWindow& window, int frame) {
+    renderText(window, "One Must Fall 2097", 208, 144, false, frame);
+    const MenuFonts& fonts = project.menuFonts();
+    WispConf& conf = project.wispConf();
+    auto pilot = [](const std::optional<std::string>& name) {
+        return name && !name->empty() ? *name : std::string("the game's own pilot");
+    };
+    window.showText("Pilot 1  " + pilot(conf.p1Name()), fonts.smallFont_sand, 208, 180);
+    window.showText("Pilot 2  " + pilot(conf.p2Name()), fonts.smallFont_sand, 208, 196);
+    window.showText("Enhancement  " + std::to_string(conf.enhancement()), fonts.smallFont_sand, 208, 212);
+    window.showText(gameStateLine(), fonts.smallFont_gray, 208, 236);
+}
+
+void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
+    const GameStatus& status = project.gameStatus();
+    const MenuFonts& fonts = project.menuFonts();
+    TrainingMapping keys = project.wispConf().trainingConfig();
+    auto keyName = [&](std::string_view action) {
+        ButtonMap binding = keys.get(action);
+        return binding.name && !binding.name->empty() ? *binding.name : std::string("?");
+    };
+
+    const std::array<std::pair<std::string_view, std::string>, 5> lines = {{
+        {"resetLeft", "Reset left side"},
+        {"resetCenter", "Reset center"},
+        {"resetRight", "Reset right side"},
+        {"record", status.recording ? "Stop recording" : "Record dummy"},
+        {"playback", "Play back dummy"},
+    }};
+    int y = 66;
+    for (const auto& [action, label] : lines) {
+        renderText(window, keyName(action), 120, y, false, frame);
+        renderText(window, label, 280, y, false, frame);
+        y += 26;
+    }
+
+    auto seconds = [](int64_t millis) {
+        return std::to_string(millis / 1000) + "." + std::to_string(millis % 1000 / 100) + " s";
+    };
+    std::string dummy;
+    if (status.recording) {
+        dummy = "Recording the dummy  " + std::to_string(status.recordedInputs) + " inputs";
+    } else if (status.playing) {
+        dummy = "Dummy playing back  input " + std::to_string(status.playbackPosition) + " of " +
+                std::to_string(status.recordedInputs);
+    } else if (status.recordedInputs > 0) {
+        dummy = "Dummy recording ready  " + std::to_string(status.recordedInputs) + " inputs  " +
+                seconds(status.recordingMillis);
+    } else {
+        dummy = "Nothing recorded for the dummy yet";
+    }
+    window.showText(dummy, status.recording ? fonts.smallFont_red : fonts.smallFont_yellow, 120, 40);
+
+    if (!status.located || !status.matchRunning) {
+        window.showText(gameStateLine(), fonts.smallFont_gray, 120, 210);
+        return;
+    }
+    for (size_t i = 0; i < status.fighters.size(); ++i) {
+        const FighterStatus& f = status.fighters[i];
+        window.showText("Player " + std::to_string(i + 1) + "  Health " + std::to_string(f.hp) + " of " +
+                            std::to_string(f.hpMax) + "   Stun " + std::to_string(f.stun),
+                        fonts.smallFont_sand, 120, 210 + 16 * static_cast<int>(i));
     }
 }
 

@@ -7,8 +7,7 @@
 namespace wisp {
 
 // The Play tab: the three ways to start the game, the enhancement level and the pilots'
-// names and colours. While a game it started runs, it shows the game's title, or in
-// training the reset keys.
+// names and colours. While a game it started runs, it shows a live panel of the game.
 class GameMenu : public WispMenu {
 public:
     enum class State { MENU, GAME, TRAINING };
@@ -35,6 +34,12 @@ public:
     std::string helpText(int item);
 
 private:
+    // While the game runs: the pilots and enhancement in play, or in training the bound
+    // keys, the dummy's recording and both fighters' health and stun read from the game.
+    void renderGamePanel(WispWindow& window, int frame);
+    void renderTrainingPanel(WispWindow& window, int frame);
+    std::string gameStateLine() const;
+
     State currentState_ = State::MENU;
     int selectedIndex_ = 0;
 };

@@ -22,8 +22,12 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
         {1,
          "-c \"file0001 two_player\"",
          GameMenu::State::TRAINING,
-         {text("F1  Reset left side", normal, 208, 118), text("F2  Reset center", normal, 208, 144),
-          text("F3  Reset right side", normal, 208, 170)}},
+         {text("F1", normal, 120, 66), text("Reset left side", normal, 280, 66), text("F2", normal, 120, 92),
+          text("Reset center", normal, 280, 92), text("F3", normal, 120, 118),
+          text("Reset right side", normal, 280, 118), text("F4", normal, 120, 144),
+          text("Record dummy", normal, 280, 144), text("F5", normal, 120, 170),
+          text("Play back dummy", normal, 280, 170),
+          text("Waiting for the game to start", fonts().smallFont_gray, 120, 210)}},
         {2,
          "-c \"file0001 advanced\"",
          GameMenu::State::GAME,
@@ -46,6 +50,110 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
         project->dosBoxFinished();
         EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
         EXPECT_EQ(menu().gameMenu().selectedIndex(), 0);
+    }
+}
+
+// A link that reports a fixed picture of the game.
+class StatusLink : public GameLink {
+public:
+    GameStatus shown;
+    bool match = false;
+    bool isMatchStarted() override { return match; }
+    GameStatus status() override { return shown; }
+};
+
+TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
+    auto owned = std::make_unique<StatusLink>();
+    StatusLink& link = *owned;
+    start({}, std::move(owned));
+    // A reset bound to a pad shows the pad's name, not a fixed F key.
+    ButtonMap pad{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
+    project->wispConf().trainingConfig().setResetCenter(pad);
+    project->wispConf().setP1Name("CRYSTAL");
+    project->wispConf().setP2Name("");
+    project->wispConf().setEnhancement(2);
+    const MenuFonts& f = fonts();
+
+    auto drawnFrame = [&] {
+        clock.advance(20);
+        project->runPass();
+        return frame(0);
+    };
+    struct Case {
+        int item; // on the play tab
+        bool located, match, recording, playing;
+        size_t recorded, position;
+        std::vector<Draw> shown;
+    };
+    const Case cases[] = {
+        {1,
+         false,
+         false,
+         false,
+         false,
+         0,
+         0,
+         {text("Joy 0 Button 3", f.bigFont_normal, 120, 92), text("Reset center", f.bigFont_normal, 280, 92),
+          text("Nothing recorded for the dummy yet", f.smallFont_yellow, 120, 40),
+          text("Waiting for the game to start", f.smallFont_gray, 120, 210)}},
+        {1,
+         true,
+         true,
+         true,
+         false,
+         7,
+         0,
+         {text("Stop recording", f.bigFont_normal, 280, 144),
+          text("Recording the dummy  7 inputs", f.smallFont_red, 120, 40),
+          text("Player 1  Health 200 of 250   Stun 0", f.smallFont_sand, 120, 210),
+          text("Player 2  Health 37 of 250   Stun 1234", f.smallFont_sand, 120, 226)}},
+        {1,
+         true,
+         true,
+         false,
+         true,
+         7,
+         3,
+         {text("Dummy playing back  input 3 of 7", f.smallFont_yellow, 120, 40)}},
+        {1,
+         true,
+         false,
+         false,
+         false,
+         7,
+         0,
+         {text("Dummy recording ready  7 inputs  2.5 s", f.smallFont_yellow, 120, 40),
+          text("In the game's menus", f.smallFont_gray, 120, 210)}},
+        {0,
+         true,
+         true,
+         false,
+         false,
+         0,
+         0,
+         {text("Pilot 1  CRYSTAL", f.smallFont_sand, 208, 180),
+          text("Pilot 2  the game's own pilot", f.smallFont_sand, 208, 196),
+          text("Enhancement  2", f.smallFont_sand, 208, 212), text("Fight!", f.smallFont_gray, 208, 236)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        link.shown = GameStatus{};
+        link.shown.located = c.located;
+        link.shown.matchRunning = c.match;
+        link.shown.fighters = {FighterStatus{200, 250, 0}, FighterStatus{37, 250, 1234}};
+        link.shown.recording = c.recording;
+        link.shown.playing = c.playing;
+        link.shown.recordedInputs = c.recorded;
+        link.shown.playbackPosition = c.position;
+        link.shown.recordingMillis = 2540;
+        link.match = c.match;
+        press(kDown, c.item);
+        press(kEnter);
+        const auto& drawn = drawnFrame();
+        for (const Draw& d : c.shown) {
+            EXPECT_TRUE(has(drawn, d)) << d.text;
+        }
+        project->dosBoxFinished();
     }
 }
 

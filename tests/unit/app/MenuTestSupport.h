@@ -192,7 +192,7 @@ protected:
     }
 
     // Builds the project (settings, menus, replay list) and starts it in the window.
-    void start(const GameSetup& setup = {}) {
+    void start(const GameSetup& setup = {}, std::unique_ptr<GameLink> link = nullptr) {
         writeGameFolder(game, setup);
         fs::path dosbox = dir / "DOSBox.exe";
         writeFileAtomic(dosbox, std::string_view("#!"));
@@ -203,7 +203,7 @@ protected:
             conf.setAttract(setup.attract);
             conf.save();
         }
-        project = std::make_unique<WispProject>(dir / "wispcfg.json", &clock);
+        project = std::make_unique<WispProject>(dir / "wispcfg.json", &clock, std::move(link));
         project->setProgramDirectory(WISP_BINARY_DIR);
         project->onStart(window);
     }
