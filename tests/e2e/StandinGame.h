@@ -280,6 +280,8 @@ protected:
 
     const std::string dosbox = "/usr/bin/dosbox";
     test::TempDir tmp;
+    // Error popups are recorded, never shown.
+    test::PopupRecorder popups;
     fs::path game;
     std::optional<test::ScopedWorkingDirectory> cwd;
     pid_t dosboxPid = -1;

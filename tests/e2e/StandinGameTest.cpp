@@ -110,6 +110,7 @@ TEST_F(StandinGameTest, PlaysTheScreensWithTheRecordsAtTheGamesAddresses) {
     // Nothing changed after the write, so no further line.
     EXPECT_EQ(lines(test::readText(game / "RESETS.TXT")).size(), 2u);
     EXPECT_NE(test::readText(game / "RANARGS.TXT").find("two_player"), std::string::npos);
+    EXPECT_TRUE(popups.popups.empty());
 }
 
 // Ending on the versus screen, by a flag file made on the host while DOSBox runs, still
