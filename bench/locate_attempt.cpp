@@ -1,7 +1,7 @@
-// Times one attempt of the emulated-memory search on the real DOSBox 0.74 (memsize=16): while
-// the machine is not there yet (DOSBox starting) and once it is. The search runs on every
-// frame until it succeeds, so each attempt should stay under 5 ms. Needs an X server
-// (DISPLAY; run under xvfb-run) and /usr/bin/dosbox (or the path in WISP_DOSBOX).
+// Times one attempt of the emulated-memory search (as the game link makes it once per frame) on the real
+// DOSBox 0.74 (memsize=16): while the machine is not there yet (DOSBox starting) and once it is. The search
+// runs on every frame until it succeeds, so each attempt should stay under 5 ms. Needs an X server (DISPLAY;
+// run under xvfb-run) and /usr/bin/dosbox (or the path in WISP_DOSBOX).
 
 #include "gamelink/EmulatorSearch.h"
 #include "platform/linux/LinuxProcessMemory.h"
@@ -75,12 +75,13 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_destroy(&actions);
 
     wisp::LinuxProcessMemory memory(pid);
+    wisp::EmulatedMemorySearch search;
     std::vector<double> missing, found;
     std::optional<uint64_t> entry;
     // Attempts as the frame loop makes them, one per frame, until the machine is found.
     while (!entry && millisSince(started) < 20000) {
         Clock::time_point t = Clock::now();
-        entry = wisp::findEmulatedMemory(memory);
+        entry = search.attempt(memory);
         double took = millisSince(t);
         if (!entry) {
             missing.push_back(took);
@@ -93,7 +94,9 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(*entry), millisSince(started));
         for (int i = 0; i < foundAttempts; ++i) {
             Clock::time_point t = Clock::now();
-            auto again = wisp::findEmulatedMemory(memory);
+            // A fresh search, as the next DOSBox run starts one.
+            wisp::EmulatedMemorySearch fresh;
+            auto again = fresh.attempt(memory);
             found.push_back(millisSince(t));
             if (again != entry) {
                 std::puts("locate_attempt: the machine moved");
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
 
     report("not yet found", missing);
-    report("found", found);
+    report("found (first attempt of a fresh search)", found);
     std::puts("target: under 5 ms per attempt");
     return status;
 }

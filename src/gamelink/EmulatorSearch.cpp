@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace wisp {
@@ -15,24 +16,34 @@ constexpr uint64_t kWindowsRegionSize = 0x1001000;
 constexpr int32_t kReadWriteAllocation = 4;
 constexpr uint64_t kWindowsEntryOffset = 32;
 constexpr uint64_t kEmulatedSize = static_cast<uint64_t>(EmulatorMemory::kSize);
-
-// One piece per page covers the ROM's tail for every in-page offset of emulated address 0.
-constexpr uint64_t kTailStart = static_cast<uint64_t>(emulatedMarks::kFarJumpAddress);
 constexpr uint64_t kTailSize = 16;
-constexpr uint64_t kPieceSize = kTailSize + kEntryOffsetsInPage.back();
+constexpr uint64_t kTailStart = static_cast<uint64_t>(emulatedMarks::kFarJumpAddress);
+// For a candidate page p, the ROM tails of all in-page offsets: from p + 16 + 0xFFFF0 (the
+// next page boundary after p + 0xFF000) on.
+constexpr uint64_t kPieceStart = kEntryOffsetsInPage.front() + kTailStart;
+constexpr uint64_t kPieceSize = kEntryOffsetsInPage.back() - kEntryOffsetsInPage.front() + kTailSize;
+static_assert(kPieceStart % kPage == 0 && kPieceSize <= kPage, "one candidate page, one page read");
 
-// A stretch of the other process's address space that can be read and written throughout.
+// A stretch of the other process's address space that is private, readable and writable
+// throughout.
 struct Run {
     uint64_t base = 0;
     uint64_t end = 0;
+    // The first and the last page at which a machine could begin.
+    uint64_t firstPage() const { return (base + kPage - 1) & ~(kPage - 1); }
+    uint64_t lastPage() const { return (end - kEmulatedSize - kEntryOffsetsInPage.front()) & ~(kPage - 1); }
+    bool holdsMachine() const {
+        return end - base >= kEmulatedSize + kEntryOffsetsInPage.front() && firstPage() <= lastPage();
+    }
+    uint64_t pages() const { return holdsMachine() ? (lastPage() - firstPage()) / kPage + 1 : 0; }
 };
 
-// Readable, writable mappings, with those that touch merged into one run: the kernel may
-// list one allocation as several neighbouring mappings.
+// Private readable, writable mappings, with those that touch merged into one run: the
+// kernel may list one allocation as several neighbouring mappings.
 std::vector<Run> readWriteRuns(const std::vector<MemoryRegion>& regions) {
     std::vector<Run> runs;
     for (const MemoryRegion& r : regions) {
-        if (!r.readable || !r.writable || r.size == 0) {
+        if (!r.readable || !r.writable || r.shared || r.size == 0) {
             continue;
         }
         if (!runs.empty() && runs.back().end == r.base) {
@@ -50,94 +61,77 @@ bool insideRun(const std::vector<Run>& runs, uint64_t entry) {
     });
 }
 
-// Whether the ROM's tail, read into `tail` (16 bytes from emulated 0xFFFF0), is the
-// emulated machine's.
+// Whether 16 bytes read from emulated 0xFFFF0 are the emulated machine's ROM tail.
 bool tailMatches(const uint8_t* tail) {
     using namespace emulatedMarks;
-    return tail[kFarJumpAddress - kFarJumpAddress] == kFarJump &&
+    return tail[0] == kFarJump &&
            std::memcmp(tail + (kBiosDateAddress - kFarJumpAddress), kBiosDate.data(), kBiosDate.size()) ==
                0 &&
            tail[kModelAddress - kFarJumpAddress] == kModel;
 }
 
-} // namespace
+// The candidate pages of one attempt and what was read for them.
+class PageBatch {
+public:
+    void add(uint64_t page) { pages_.push_back(page); }
+    bool empty() const { return pages_.empty(); }
 
-std::optional<uint64_t> findEmulatedMemory(ProcessMemory& memory) {
-    std::vector<MemoryRegion> regions = memory.regions();
-    std::vector<Run> runs = readWriteRuns(regions);
-
-    // Candidates whose ROM tail matches, in address order.
-    std::vector<uint64_t> tailed;
-
-    // The Windows builds' region.
-    for (const MemoryRegion& r : regions) {
-        if (r.size == kWindowsRegionSize && r.allocationProtect == kReadWriteAllocation) {
-            uint64_t entry = r.base + kWindowsEntryOffset;
-            std::array<uint8_t, kTailSize> tail{};
-            if (insideRun(runs, entry) && memory.read(entry + kTailStart, tail) == 0 &&
-                tailMatches(tail.data())) {
-                tailed.push_back(entry);
+    // Reads every page's piece and adds the entries whose ROM tail matches to `tailed`.
+    // A batch that cannot be read is tried run by run, so one bad mapping spoils only itself.
+    void collect(ProcessMemory& memory, const std::vector<Run>& runs, std::vector<uint64_t>& tailed) {
+        std::sort(pages_.begin(), pages_.end());
+        pages_.erase(std::unique(pages_.begin(), pages_.end()), pages_.end());
+        buffer_.assign(pages_.size() * kPieceSize, 0);
+        std::vector<ReadPiece> pieces;
+        pieces.reserve(pages_.size());
+        for (size_t i = 0; i < pages_.size(); ++i) {
+            pieces.push_back({pages_[i] + kPieceStart, buffer_.data() + i * kPieceSize, kPieceSize});
+        }
+        std::vector<bool> good(pages_.size(), true);
+        if (memory.readMany(pieces) != 0) {
+            size_t first = 0;
+            for (const Run& run : runs) {
+                size_t last = first;
+                while (last < pages_.size() && pages_[last] < run.end) {
+                    ++last;
+                }
+                if (last > first && memory.readMany(std::span(pieces).subspan(first, last - first)) != 0) {
+                    std::fill(good.begin() + static_cast<std::ptrdiff_t>(first),
+                              good.begin() + static_cast<std::ptrdiff_t>(last), false);
+                }
+                first = last;
             }
         }
-    }
-
-    // Every page of every run large enough: one small piece per page, all read in one batch.
-    std::vector<uint8_t> buffer;
-    std::vector<ReadPiece> pieces;
-    for (const Run& run : runs) {
-        if (run.end - run.base < kEmulatedSize) {
-            continue;
-        }
-        uint64_t firstPage = (run.base + kPage - 1) & ~(kPage - 1);
-        uint64_t pages = 0;
-        for (uint64_t page = firstPage; page + kEmulatedSize <= run.end; page += kPage) {
-            ++pages;
-        }
-        if (pages == 0) {
-            continue;
-        }
-        buffer.assign(pages * kPieceSize, 0);
-        pieces.clear();
-        for (uint64_t i = 0; i < pages; ++i) {
-            uint64_t address = firstPage + i * kPage + kTailStart;
-            // The last pages' pieces may reach past the run: shorten them to what is there.
-            uint64_t size = std::min(kPieceSize, run.end - address);
-            pieces.push_back({address, buffer.data() + i * kPieceSize, static_cast<size_t>(size)});
-        }
-        if (memory.readMany(pieces) != 0) {
-            // The mapping changed under us; the next attempt lists the regions again.
-            continue;
-        }
-        for (uint64_t i = 0; i < pages; ++i) {
-            uint64_t page = firstPage + i * kPage;
+        for (size_t i = 0; i < pages_.size(); ++i) {
+            if (!good[i]) {
+                continue;
+            }
             for (uint64_t offset : kEntryOffsetsInPage) {
-                uint64_t entry = page + offset;
-                if (entry < run.base || run.end - entry < kEmulatedSize ||
-                    offset + kTailSize > pieces[i].size) {
-                    continue;
-                }
-                if (tailMatches(buffer.data() + i * kPieceSize + offset)) {
+                uint64_t entry = pages_[i] + offset;
+                if (insideRun(runs, entry) &&
+                    tailMatches(buffer_.data() + i * kPieceSize + (offset - kEntryOffsetsInPage.front()))) {
                     tailed.push_back(entry);
                 }
             }
         }
     }
 
+private:
+    std::vector<uint64_t> pages_;
+    std::vector<uint8_t> buffer_;
+};
+
+// The lowest candidate whose far mark, the BIOS data area's memory size, is right.
+std::optional<uint64_t> verified(ProcessMemory& memory, std::vector<uint64_t> tailed) {
     std::sort(tailed.begin(), tailed.end());
     tailed.erase(std::unique(tailed.begin(), tailed.end()), tailed.end());
-    if (tailed.empty()) {
-        return std::nullopt;
-    }
-
-    // The mark far from the ROM: the BIOS data area's memory size, for every candidate at once.
     std::vector<std::array<uint8_t, 2>> sizes(tailed.size());
-    pieces.clear();
+    std::vector<ReadPiece> pieces;
     for (size_t i = 0; i < tailed.size(); ++i) {
         pieces.push_back(
             {tailed[i] + static_cast<uint64_t>(emulatedMarks::kMemorySizeAddress), sizes[i].data(), 2});
     }
-    if (memory.readMany(pieces) != 0) {
-        // One unreadable candidate spoils the batch: look at them one by one.
+    if (!pieces.empty() && memory.readMany(pieces) != 0) {
         for (size_t i = 0; i < tailed.size(); ++i) {
             if (memory.read(pieces[i].address, sizes[i]) != 0) {
                 sizes[i] = {0, 0};
@@ -150,6 +144,84 @@ std::optional<uint64_t> findEmulatedMemory(ProcessMemory& memory) {
         }
     }
     return std::nullopt;
+}
+
+// The Windows builds' regions whose ROM tail matches.
+void windowsCandidates(ProcessMemory& memory, const std::vector<MemoryRegion>& regions,
+                       const std::vector<Run>& runs, std::vector<uint64_t>& tailed) {
+    for (const MemoryRegion& r : regions) {
+        if (r.size == kWindowsRegionSize && r.allocationProtect == kReadWriteAllocation) {
+            uint64_t entry = r.base + kWindowsEntryOffset;
+            std::array<uint8_t, kTailSize> tail{};
+            if (insideRun(runs, entry) && memory.read(entry + kTailStart, tail) == 0 &&
+                tailMatches(tail.data())) {
+                tailed.push_back(entry);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::optional<uint64_t> EmulatedMemorySearch::attempt(ProcessMemory& memory) {
+    std::vector<MemoryRegion> regions = memory.regions();
+    std::vector<Run> runs = readWriteRuns(regions);
+    std::vector<uint64_t> tailed;
+    windowsCandidates(memory, regions, runs, tailed);
+
+    // The likely places first; when the machine is there, the attempt ends without the round.
+    PageBatch likely;
+    uint64_t total = 0;
+    for (const Run& run : runs) {
+        if (run.holdsMachine()) {
+            likely.add(run.firstPage());
+            likely.add(run.lastPage());
+            total += run.pages();
+        }
+    }
+    likely.collect(memory, runs, tailed);
+    if (!tailed.empty()) {
+        if (auto entry = verified(memory, tailed)) {
+            return entry;
+        }
+    }
+
+    PageBatch batch;
+    // The round: the next pages from the cursor on, wrapping round at the end.
+    uint64_t budget = std::min<uint64_t>(pagesPerAttempt_, total);
+    uint64_t next = cursor_;
+    for (int pass = 0; pass < 2 && budget > 0; ++pass) {
+        for (const Run& run : runs) {
+            if (!run.holdsMachine() || run.lastPage() < next) {
+                continue;
+            }
+            for (uint64_t page = std::max(run.firstPage(), next); page <= run.lastPage() && budget > 0;
+                 page += kPage) {
+                batch.add(page);
+                --budget;
+                next = page + kPage;
+            }
+            if (budget == 0) {
+                break;
+            }
+        }
+        if (budget > 0) {
+            // The end of the address space: go round from the start.
+            next = 0;
+        }
+    }
+    cursor_ = next;
+
+    batch.collect(memory, runs, tailed);
+    if (tailed.empty()) {
+        return std::nullopt;
+    }
+    return verified(memory, std::move(tailed));
+}
+
+std::optional<uint64_t> findEmulatedMemory(ProcessMemory& memory) {
+    EmulatedMemorySearch search(std::numeric_limits<size_t>::max());
+    return search.attempt(memory);
 }
 
 } // namespace wisp

@@ -1,14 +1,12 @@
 #include "gamelink/LiveGameLink.h"
 
-#include "gamelink/EmulatorSearch.h"
-
 namespace wisp {
 
 std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
     if (memory_.located()) {
         return std::nullopt;
     }
-    std::optional<uint64_t> entry = findEmulatedMemory(memory);
+    std::optional<uint64_t> entry = search_.attempt(memory);
     if (entry) {
         memory_.attach(memory, *entry);
         hooks_.newRun();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gamelink/EmulatorMemory.h"
+#include "gamelink/EmulatorSearch.h"
 #include "gamelink/GameLink.h"
 #include "gamelink/GameRecords.h"
 #include "gamelink/ScreenHooks.h"
@@ -15,14 +16,18 @@ namespace wisp {
 // screens, and runs training mode.
 class LiveGameLink : public GameLink {
 public:
-    // `settings` and `clock` must outlive the link.
+    // `settings` and `clock` must outlive the link. The search runs once per frame until it
+    // succeeds; each attempt looks at a bounded part of DOSBox's memory.
     LiveGameLink(WispConf& settings, Clock& clock)
         : records_(memory_), hooks_(memory_, records_, settings),
           training_(memory_, records_, hooks_, clock) {}
 
     std::optional<uint64_t> locate(ProcessMemory& memory) override;
     bool located() const override { return memory_.located(); }
-    void processEnded() override { memory_.detach(); }
+    void processEnded() override {
+        memory_.detach();
+        search_.reset();
+    }
 
     bool isMatchStarted() override { return records_.isMatchStarted(); }
     bool isVsScreen() override { return records_.isVsScreen(); }
@@ -64,6 +69,7 @@ public:
     Training& training() { return training_; }
 
 private:
+    EmulatedMemorySearch search_;
     EmulatorMemory memory_;
     GameRecords records_;
     ScreenHooks hooks_;

@@ -29,8 +29,8 @@ public:
     };
 
     void addRegion(uint64_t base, uint64_t size, bool readable = true, bool writable = true,
-                   int32_t allocationProtect = -1) {
-        regions_.push_back({base, size, readable, writable, allocationProtect});
+                   int32_t allocationProtect = -1, bool shared = false) {
+        regions_.push_back({base, size, readable, writable, shared, allocationProtect});
         std::sort(regions_.begin(), regions_.end(),
                   [](const MemoryRegion& a, const MemoryRegion& b) { return a.base < b.base; });
     }

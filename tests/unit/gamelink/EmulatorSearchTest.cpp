@@ -101,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  p.poke16(kHigh + 0x603010 + 0x413, 640);
                              },
                              std::nullopt},
+                      Layout{"SharedMapping",
+                             [](FakeProcessMemory& p) {
+                                 p.addRegion(kHigh, 0x1604000, true, true, -1, true);
+                                 p.placeMachine(kHigh + 0x603010);
+                             },
+                             std::nullopt},
                       Layout{"MachineInTheHeap",
                              [](FakeProcessMemory& p) { p.placeMachine(kLow + 0x1234010); },
                              kLow + 0x1234010}),
@@ -114,16 +120,54 @@ TEST(EmulatorSearchTest, AMachineBootingIsFoundOnALaterAttempt) {
     EXPECT_EQ(findEmulatedMemory(process), kHigh + 0x603010);
 }
 
-TEST(EmulatorSearchTest, OneAttemptReadsInAFewBatches) {
+TEST(EmulatorSearchTest, AMachineAtTheTopOfItsMappingIsFoundWithOneSmallBatch) {
     FakeProcessMemory process;
     process.addRegion(kLow, 0x2e1d000);
     process.addRegion(kHigh, 0x1604000);
     process.placeMachine(kHigh + 0x603010);
-    EXPECT_EQ(findEmulatedMemory(process), kHigh + 0x603010);
+    EmulatedMemorySearch search;
+    EXPECT_EQ(search.attempt(process), kHigh + 0x603010);
     EXPECT_EQ(process.regionCalls, 1);
-    // One batch per large mapping and one for the far mark.
-    EXPECT_EQ(process.readManyCalls, 3);
-    EXPECT_EQ(process.readCalls, 0);
+    // The top and bottom pages of both mappings, then the far mark.
+    EXPECT_EQ(process.readManyCalls, 2);
+    EXPECT_EQ(process.piecesRead, 5u);
+}
+
+TEST(EmulatorSearchTest, EachAttemptLooksAtABoundedSliceAndGoesRound) {
+    FakeProcessMemory process;
+    process.addRegion(kLow, 0x2e1d000);
+    process.addRegion(kHigh, 0x1604000);
+    // Pages of the two mappings where a machine could begin.
+    const size_t pages = (0x2e1d000 - 0x1000000) / 0x1000 + (0x1604000 - 0x1000000) / 0x1000;
+    const size_t budget = 500;
+    process.placeMachine(kLow + 0x1234010);
+    EmulatedMemorySearch search(budget);
+    std::optional<uint64_t> found;
+    size_t attempts = 0;
+    while (!found && attempts < 2 * (pages / budget + 2)) {
+        size_t before = process.piecesRead;
+        found = search.attempt(process);
+        ++attempts;
+        // The likely pages (four), the slice and at most one far mark.
+        EXPECT_LE(process.piecesRead - before, budget + 4 + 1);
+    }
+    EXPECT_EQ(found, kLow + 0x1234010);
+    EXPECT_LE(attempts, pages / budget + 1);
+    EXPECT_TRUE(process.writes.empty());
+
+    // Placed where the round has already passed: found when it comes round again.
+    FakeProcessMemory later;
+    later.addRegion(kLow, 0x2e1d000);
+    EmulatedMemorySearch again(budget);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(again.attempt(later), std::nullopt);
+    }
+    later.placeMachine(kLow + 0x1000 * 100 + 16);
+    std::optional<uint64_t> second;
+    for (size_t i = 0; i < pages / budget + 2 && !second; ++i) {
+        second = again.attempt(later);
+    }
+    EXPECT_EQ(second, kLow + 0x1000 * 100 + 16);
 }
 
 TEST(EmulatorSearchTest, NoRegionsMeansNotFound) {
