@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// This thread's CPU time (user and system) in milliseconds: unlike the wall clock, it does
+// not count the time other processes had the core.
+double cpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double millisSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -76,15 +85,17 @@ int main(int argc, char** argv) {
 
     wisp::LinuxProcessMemory memory(pid);
     wisp::EmulatedMemorySearch search;
-    std::vector<double> missing, found;
+    std::vector<double> missing, found, missingCpu, foundCpu;
     std::optional<uint64_t> entry;
     // Attempts as the frame loop makes them, one per frame, until the machine is found.
     while (!entry && millisSince(started) < 20000) {
         Clock::time_point t = Clock::now();
+        double cpu = cpuMillis();
         entry = search.attempt(memory);
         double took = millisSince(t);
         if (!entry) {
             missing.push_back(took);
+            missingCpu.push_back(cpuMillis() - cpu);
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
     }
@@ -94,10 +105,12 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(*entry), millisSince(started));
         for (int i = 0; i < foundAttempts; ++i) {
             Clock::time_point t = Clock::now();
+            double cpu = cpuMillis();
             // A fresh search, as the next DOSBox run starts one.
             wisp::EmulatedMemorySearch fresh;
             auto again = fresh.attempt(memory);
             found.push_back(millisSince(t));
+            foundCpu.push_back(cpuMillis() - cpu);
             if (again != entry) {
                 std::puts("locate_attempt: the machine moved");
                 status = 1;
@@ -112,8 +125,10 @@ int main(int argc, char** argv) {
     waitpid(pid, nullptr, 0);
     std::filesystem::remove_all(dir);
 
-    report("not yet found", missing);
-    report("found (first attempt of a fresh search)", found);
+    report("not yet found, wall clock", missing);
+    report("not yet found, CPU time", missingCpu);
+    report("found (first attempt of a fresh search), wall clock", found);
+    report("found (first attempt of a fresh search), CPU time", foundCpu);
     std::puts("target: under 5 ms per attempt");
     return status;
 }
