@@ -5,6 +5,7 @@
 #include "fakes/TestSupport.h"
 
 #include "app/WispProject.h"
+#include "gamelink/EmulatorSearch.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxProcessMemory.h"
 #include "ui/X11Container.h"
@@ -35,9 +36,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr uint64_t kEmulatedSize = 16u << 20;
-constexpr uint64_t kBiosDate = 0xFFFF5;
-constexpr uint64_t kConventionalKiB = 0x413;
 
 constexpr uint64_t kPilotPtr1 = 0x1F7978;
 constexpr uint64_t kPilotPtr2 = 0x1F797C;
@@ -93,42 +91,6 @@ private:
     uint64_t base_;
 };
 
-// Stop-gap until the game link's own search is merged: emulated address 0 inside DOSBox,
-// found by the emulated BIOS date "01/01/92" at 0xFFFF5 together with 640 (KiB of
-// conventional memory) at 0x413, in a read-write mapping that holds all 16 MiB.
-inline std::optional<uint64_t> findEmulatedMemory(ProcessMemory& memory) {
-    static constexpr char kDate[] = "01/01/92";
-    constexpr size_t kDateLength = sizeof(kDate) - 1;
-    constexpr size_t kChunk = 1u << 20;
-    std::vector<uint8_t> chunk(kChunk + kDateLength);
-    for (const MemoryRegion& region : memory.regions()) {
-        if (!region.readable || !region.writable || region.size < kEmulatedSize) {
-            continue;
-        }
-        for (uint64_t offset = 0; offset < region.size; offset += kChunk) {
-            size_t size = size_t(std::min<uint64_t>(chunk.size(), region.size - offset));
-            if (memory.read(region.base + offset, {chunk.data(), size}) != 0) {
-                break;
-            }
-            const uint8_t* end = chunk.data() + size;
-            for (auto* hit = static_cast<const uint8_t*>(memmem(chunk.data(), size, kDate, kDateLength));
-                 hit != nullptr; hit = static_cast<const uint8_t*>(
-                                     memmem(hit + 1, size_t(end - hit - 1), kDate, kDateLength))) {
-                uint64_t at = region.base + offset + uint64_t(hit - chunk.data());
-                if (at < region.base + kBiosDate ||
-                    at - kBiosDate + kEmulatedSize > region.base + region.size) {
-                    continue;
-                }
-                uint64_t base = at - kBiosDate;
-                uint8_t kib[2] = {};
-                if (memory.read(base + kConventionalKiB, kib) == 0 && (kib[0] | kib[1] << 8) == 640) {
-                    return base;
-                }
-            }
-        }
-    }
-    return std::nullopt;
-}
 
 inline std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -178,8 +140,10 @@ protected:
 
     // Writes the settings (`configure` may change them), opens the window and starts the
     // game with the program's `startOperation` (startVs, startTraining, ...).
+    // `link` null: the program's own live link.
     void start(void (WispProject::*startOperation)(),
-               const std::function<void(WispConf&)>& configure = nullptr) {
+               const std::function<void(WispConf&)>& configure = nullptr,
+               std::unique_ptr<GameLink> link = nullptr) {
         WispConf conf(tmp / "work" / "wispcfg.json");
         conf.setDosboxPath(dosbox);
         conf.setOmfPath(game.string());
@@ -190,7 +154,7 @@ protected:
 
         window = std::make_unique<X11Container>(nullptr, std::make_unique<PidKeepingLauncher>(dosboxPid));
         ASSERT_TRUE(window->init());
-        project = std::make_unique<WispProject>(tmp / "work" / "wispcfg.json");
+        project = std::make_unique<WispProject>(tmp / "work" / "wispcfg.json", nullptr, std::move(link));
         project->setProgramDirectory(WISP_BINARY_DIR);
         project->onStart(*window);
         project->startLoopClock();

@@ -13,7 +13,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        start(&WispProject::startVs);
+        // A link that never writes: the test plays its part.
+        start(&WispProject::startVs, nullptr, std::make_unique<GameLink>());
     }
 };
 

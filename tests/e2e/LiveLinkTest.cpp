@@ -1,6 +1,3 @@
-// DRAFT, not compiled: rename to LiveLinkTest.cpp once the game link is merged and
-// WispProject builds the real link by default (its constructor's `gameLink` argument left
-// empty). Uses the live stand-in's fixture of StandinGame.h.
 //
 // The whole live link against the stand-in game in live mode under Debian's DOSBox 0.74:
 // the program finds the emulated memory by itself, follows the game's screens and writes
