@@ -159,6 +159,8 @@ protected:
         runFor(300ms);
         // (built by the locate step once the game link finds DOSBox's memory)
         window.createJoyToKeyMappings(project->wispConf());
+        listener.collect(50ms); // what came before (the releases of the program's start)
+        listener.raw.clear();
     }
 
     unsigned keycodeOfSpare(const ButtonMap& input) {
