@@ -200,6 +200,17 @@ int main(int argc, char** argv) {
     std::printf("CPU while a pad axis is held still: %.2f %% of one core\n",
                 100.0 * (cpuSeconds() - cpuStart) / wall);
 
+    // For comparison: SDL's own wait, which cannot wake for the desktop key watch.
+    start = Clock::now();
+    cpuStart = cpuSeconds();
+    while (Clock::now() - start < std::chrono::seconds(5)) {
+        SDL_WaitEventTimeout(nullptr, 1000 / 60);
+        window.processEvents(target);
+    }
+    wall = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("CPU with SDL's own wait instead, for comparison: %.2f %% of one core\n",
+                100.0 * (cpuSeconds() - cpuStart) / wall);
+
     stop.store(true);
     watcher.join();
     XCloseDisplay(observer);

@@ -159,8 +159,15 @@ void X11Container::waitForEvents(int timeoutMillis) {
     // SDL's own wait does then).
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
+    bool windowNews = true;
     for (;;) {
-        SDL_PumpEvents();
+        // The whole pump only when SDL's X connection has news; between them, only the
+        // joysticks are read, which is all the millisecond wake-ups are for.
+        if (windowNews) {
+            SDL_PumpEvents();
+        } else {
+            SDL_JoystickUpdate();
+        }
         if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
             keyWatch_->pending()) {
             return;
@@ -175,6 +182,7 @@ void X11Container::waitForEvents(int timeoutMillis) {
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
             return;
         }
+        windowNews = ready > 0 && (fds[0].revents & POLLIN) != 0;
     }
 }
 
