@@ -27,11 +27,13 @@ X11Container::~X11Container() {
 
 bool X11Container::init() {
     setUpLogging();
+    bool ok = WispWindowSDL::init();
+    // After SDL, whose signal handlers (a quit request on SIGTERM and SIGINT) the sender's
+    // own handlers pass the signals on to.
     sender_ = std::make_unique<XTestKeySender>();
     keyWatch_ = std::make_unique<XKeyWatch>();
     injector_ = std::make_unique<KeyInjector>(*sender_);
     injector_->setInputRecorder(recorder_);
-    bool ok = WispWindowSDL::init();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (sdlWindow() != nullptr && SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE &&

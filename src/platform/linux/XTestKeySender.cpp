@@ -11,7 +11,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 #include <unistd.h>
 
@@ -57,28 +56,45 @@ void writeReleases() {
     }
 }
 
-void releaseOnSignal(int signal) {
+void releaseOnSignal(int signal, siginfo_t* info, void* context) {
     writeReleases();
-    // Then the signal's earlier course: it is delivered again when this handler returns.
-    sigaction(signal, &earlierActions[signal], nullptr);
+    const struct sigaction& earlier = earlierActions[signal];
+    if ((earlier.sa_flags & SA_SIGINFO) != 0) {
+        earlier.sa_sigaction(signal, info, context); // e.g. SDL's quit request, a crash report
+        return;
+    }
+    if (earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN) {
+        earlier.sa_handler(signal);
+        return;
+    }
+    // The default course: it is delivered again when this handler returns.
+    sigaction(signal, &earlier, nullptr);
     raise(signal);
 }
 
 void installSignalRelease() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Once per process (a forked child checks again: it may have installed handlers since).
+    static std::atomic<pid_t> installedIn{0};
+    if (installedIn.exchange(getpid()) == getpid()) {
+        return;
+    }
+    {
         for (int signal : kReleaseSignals) {
             struct sigaction earlier {};
             if (sigaction(signal, nullptr, &earlier) != 0 || earlier.sa_handler == SIG_IGN) {
                 continue; // an ignored signal ends nothing
             }
+            if ((earlier.sa_flags & SA_SIGINFO) != 0 && earlier.sa_sigaction == releaseOnSignal) {
+                continue; // still ours, inherited
+            }
             earlierActions[signal] = earlier;
             struct sigaction ours {};
-            ours.sa_handler = releaseOnSignal;
+            ours.sa_sigaction = releaseOnSignal;
+            ours.sa_flags = SA_SIGINFO;
             sigemptyset(&ours.sa_mask);
             sigaction(signal, &ours, nullptr);
         }
-    });
+    }
 }
 
 int findXTestKeyboard(Display* display) {

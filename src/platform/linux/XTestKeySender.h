@@ -28,7 +28,8 @@ namespace wisp {
 //   SIGQUIT) or crashes (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) is released from the
 //   signal handler: it writes ready-made XTest release requests with write() on a second,
 //   otherwise idle connection, which is safe inside a signal handler. The signal then takes
-//   its earlier course.
+//   its earlier course: the handler that was installed before (SDL's quit request, say) or
+//   the default action. Create the sender after the libraries that install handlers.
 // - Against SIGKILL, the first sender of a process releases every key it could send, on
 //   the XTest keyboard only. The server ignores the release of a key that device does not
 //   hold, so only keys a killed earlier run left down are let go.

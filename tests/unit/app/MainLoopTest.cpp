@@ -202,8 +202,8 @@ TEST_F(MainLoopTest, FrameShowsInputProblemsWhenAPadIsBound) {
     auto texts = [&] {
         std::vector<std::pair<std::string, int>> shown;
         for (const auto& draw : window.frames.back()) {
-            if (draw.kind == RecordingWindow::Draw::Kind::TEXT && draw.id == project->menuFonts().bigFont_red &&
-                draw.x == 20) {
+            if (draw.kind == RecordingWindow::Draw::Kind::TEXT &&
+                draw.id == project->menuFonts().bigFont_red && draw.x == 20) {
                 shown.emplace_back(draw.text, draw.y);
             }
         }
@@ -212,7 +212,7 @@ TEST_F(MainLoopTest, FrameShowsInputProblemsWhenAPadIsBound) {
     clock.set(5001);
     project->runPass();
     const std::vector<std::pair<std::string, int>> keyboardOnly = {{"OMF location not configured!", 376},
-                                                                    {"DOSBox location not configured!", 358}};
+                                                                   {"DOSBox location not configured!", 358}};
     EXPECT_EQ(texts(), keyboardOnly) << "all on the keyboard: nothing to say";
 
     project->wispConf().p1Config().setPunch(ButtonMap{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0});

@@ -91,6 +91,29 @@ TEST_F(XKeysTest, KeysHeldAtASignalOrCrashAreReleased) {
     }
 }
 
+volatile sig_atomic_t quitRequested = 0;
+
+// A handler installed earlier (SDL asks the program to quit on SIGTERM) still gets the
+// signal, after the keys were released.
+TEST_F(XKeysTest, SignalStillReachesTheHandlerInstalledBefore) {
+    unsigned code = keycode(XK_f);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGTERM, [](int) { quitRequested = 1; });
+        XTestKeySender sender;
+        sender.sendKey(102, false);
+        raise(SIGTERM);
+        _exit(quitRequested == 1 ? 7 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    listener.collect(50ms);
+    EXPECT_FALSE(listener.keyDown(code));
+}
+
 // SIGKILL cannot be caught: the key stays down until the next program start lets it go.
 TEST_F(XKeysTest, KeysLeftByAKilledRunAreReleasedAtTheNextStart) {
     unsigned code = keycode(XK_h);
