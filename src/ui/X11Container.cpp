@@ -162,6 +162,7 @@ void X11Container::waitForEvents(int timeoutMillis) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
     bool windowNews = true;
+    bool joysticks = SDL_NumJoysticks() > 0;
     for (;;) {
         // The whole pump only when SDL's X connection has news; between them, only the
         // joysticks are read, which is all the millisecond wake-ups are for.
@@ -178,7 +179,7 @@ void X11Container::waitForEvents(int timeoutMillis) {
         if (left <= 0) {
             return;
         }
-        int slice = SDL_NumJoysticks() > 0 ? 1 : static_cast<int>(left);
+        int slice = joysticks ? 1 : static_cast<int>(left);
         pollfd fds[2] = {{sdlFd_, POLLIN, 0}, {watchFd, POLLIN, 0}};
         int ready = ::poll(fds, 2, slice);
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
