@@ -196,6 +196,17 @@ void WispProject::renderFrame() {
     for (size_t i = 0; i < errors.size(); ++i) {
         w.showText(errors[i], menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(i));
     }
+    // Why pads cannot play here, on the next lines up; only for players who use a pad.
+    std::vector<ButtonMap> bound = wispConf_.getBoundInputs(true);
+    bool padBound = std::any_of(bound.begin(), bound.end(),
+                                [](const ButtonMap& b) { return b.type != ControlType::KEY; });
+    if (padBound) {
+        std::vector<std::string> problems = w.inputProblems();
+        for (size_t i = 0; i < problems.size(); ++i) {
+            w.showText(problems[i], menuFonts_.bigFont_red, 20,
+                       376 - 18 * static_cast<int>(errors.size() + i));
+        }
+    }
     w.endRender();
 }
 

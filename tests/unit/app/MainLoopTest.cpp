@@ -223,6 +223,35 @@ TEST_F(MainLoopTest, FrameDrawsBackgroundBandAndSettingsProblems) {
     EXPECT_EQ(first.align, TextAlignment::LEFT);
 }
 
+// Why pads cannot reach the game follows the settings problems, one line further up each,
+// but only for players who have a pad binding.
+TEST_F(MainLoopTest, FrameShowsInputProblemsWhenAPadIsBound) {
+    window.problems = {"No X display: pads cannot play", "P1 punch: no free key for the pad"};
+    auto texts = [&] {
+        std::vector<std::pair<std::string, int>> shown;
+        for (const auto& draw : window.frames.back()) {
+            if (draw.kind == RecordingWindow::Draw::Kind::TEXT &&
+                draw.id == project->menuFonts().bigFont_red && draw.x == 20) {
+                shown.emplace_back(draw.text, draw.y);
+            }
+        }
+        return shown;
+    };
+    clock.set(5001);
+    project->runPass();
+    const std::vector<std::pair<std::string, int>> keyboardOnly = {{"OMF location not configured!", 376},
+                                                                   {"DOSBox location not configured!", 358}};
+    EXPECT_EQ(texts(), keyboardOnly) << "all on the keyboard: nothing to say";
+
+    project->wispConf().p1Config().setPunch(ButtonMap{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0});
+    clock.set(5101);
+    project->runPass();
+    std::vector<std::pair<std::string, int>> withPad = keyboardOnly;
+    withPad.emplace_back("No X display: pads cannot play", 340);
+    withPad.emplace_back("P1 punch: no free key for the pad", 322);
+    EXPECT_EQ(texts(), withPad);
+}
+
 TEST_F(MainLoopTest, GameStateHooksFollowTheProbesOnDrawnFrames) {
     project->setGameRunningForTest(true);
     struct Frame {
