@@ -88,7 +88,7 @@ class LiveLinkTest : public StandinGameFixture {};
 TEST_F(LiveLinkTest, VersusScreenGetsPlayerOnesNameAndColoursAndBothEnhancements) {
     start(&WispProject::startVs, [](WispConf& conf) {
         conf.setP1Name("HOSTPILOT");
-        conf.setP2Name(std::nullopt);
+        conf.setP2Name(""); // no name: the game keeps its own pilot and colours
         conf.p1Colors() = {"FF0000", "00FF00", "0000FF"};
         conf.setEnhancement(3);
     });

@@ -157,8 +157,9 @@ protected:
         XSetInputFocus(d, dosbox, RevertToPointerRoot, CurrentTime);
         XSync(d, False);
         runFor(300ms);
-        // (built by the locate step once the game link finds DOSBox's memory)
-        window.createJoyToKeyMappings(project->wispConf());
+        // The key tables are built once the game link has found DOSBox's memory.
+        ASSERT_TRUE(runUntil([&] { return project->gameLink().located(); }, 30s))
+            << "DOSBox's memory was not found";
         listener.collect(50ms); // what came before (the releases of the program's start)
         listener.raw.clear();
     }

@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-
 constexpr uint64_t kPilotPtr1 = 0x1F7978;
 constexpr uint64_t kPilotPtr2 = 0x1F797C;
 constexpr uint64_t kHar1 = 0x215038;
@@ -90,7 +89,6 @@ private:
     ProcessMemory& memory_;
     uint64_t base_;
 };
-
 
 inline std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
