@@ -3,8 +3,11 @@
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxCommand.h"
 #include "gamedata/DataFiles.h"
+#include "gamedata/GameFiles.h"
 #include "gamedata/SoundCard.h"
+#include "platform/Dialogs.h"
 #include "platform/Log.h"
+#include "platform/linux/LinuxProcess.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>
@@ -72,7 +75,21 @@ void WispProject::onStart(WispWindow& window) {
     loadArtwork();
     window.setJoystickEnabled(wispConf_.joyEnabled());
     loadOmfConfig();
+    offerDosBoxOnPath();
     wispConf_.checkErrors();
+}
+
+void WispProject::offerDosBoxOnPath() {
+    if (!isBlank(wispConf_.dosboxPath())) {
+        return;
+    }
+    std::string found = findProgram("dosbox", dosBoxSearchPath_ ? *dosBoxSearchPath_ : defaultSearchPath());
+    if (found.empty()) {
+        return;
+    }
+    wispConf_.setDosboxPath(found);
+    writeLog("DOSBox found at " + found);
+    addNotice("Using DOSBox found at " + found);
 }
 
 void WispProject::loadArtwork() {
@@ -195,6 +212,10 @@ void WispProject::renderFrame() {
     for (size_t i = 0; i < errors.size(); ++i) {
         w.showText(errors[i], menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(i));
     }
+    for (size_t i = 0; i < notices_.size(); ++i) {
+        w.showText(notices_[i], menuFonts_.bigFont_normal, 20,
+                   376 - 18 * static_cast<int>(errors.size() + i));
+    }
     w.endRender();
 }
 
@@ -271,7 +292,7 @@ void WispProject::desktopKeyPressed(int32_t sdlKey) {
 }
 
 std::filesystem::path WispProject::setupCfgPath() const {
-    return std::filesystem::path(wispConf_.omfPath()) / "SETUP.CFG";
+    return resolveGameFile(wispConf_.omfPath(), setupCfgName);
 }
 
 void WispProject::loadOmfConfig() {
@@ -279,6 +300,8 @@ void WispProject::loadOmfConfig() {
     std::error_code ec;
     if (wispConf_.omfPath().empty() || !std::filesystem::is_regular_file(file, ec)) {
         writeLog("OMF configuration not found, skipping");
+        // Another folder's options must not stay in use for this one.
+        omfConfig_.reset();
         return;
     }
     writeLog("OMF configuration loaded");
@@ -363,12 +386,28 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     gameRunning_ = true;
 }
 
+void WispProject::dialogUnavailable(const std::exception& e) {
+    writeLog(std::string("No dialog: ") + e.what());
+    if (!dialogProblemTold_) {
+        dialogProblemTold_ = true;
+        showErrorPopup("No dialog can be shown", messageOf(e));
+    }
+}
+
 void WispProject::getP1PilotName() {
-    wispConf_.setP1Name(window().showTextInput("Pilot Name", "Player 1 Name?"));
+    try {
+        wispConf_.setP1Name(window().showTextInput("Pilot Name", "Player 1 Name?"));
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
 }
 
 void WispProject::getP2PilotName() {
-    wispConf_.setP2Name(window().showTextInput("Pilot Name", "Player 2 Name?"));
+    try {
+        wispConf_.setP2Name(window().showTextInput("Pilot Name", "Player 2 Name?"));
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
 }
 
 namespace {
@@ -388,20 +427,40 @@ void askColors(WispWindow& window, std::vector<std::string>& colors) {
 } // namespace
 
 void WispProject::getP1PilotColor() {
-    askColors(window(), wispConf_.p1Colors());
+    try {
+        askColors(window(), wispConf_.p1Colors());
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
 }
 
 void WispProject::getP2PilotColor() {
-    askColors(window(), wispConf_.p2Colors());
+    try {
+        askColors(window(), wispConf_.p2Colors());
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
 }
 
-std::string WispProject::showFileChooser(const std::string& start, const std::string& prompt,
-                                         const std::string& filter, const std::string& filterDesc) {
-    return window().showFileChooser(start, prompt, filter, filterDesc);
+std::optional<std::string> WispProject::showFileChooser(const std::string& start, const std::string& prompt,
+                                                        const std::string& filter,
+                                                        const std::string& filterDesc) {
+    try {
+        return window().showFileChooser(start, prompt, filter, filterDesc);
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+        return std::nullopt;
+    }
 }
 
-std::string WispProject::showFolderChooser(const std::string& start, const std::string& prompt) {
-    return window().showFolderChooser(start, prompt);
+std::optional<std::string> WispProject::showFolderChooser(const std::string& start,
+                                                          const std::string& prompt) {
+    try {
+        return window().showFolderChooser(start, prompt);
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+        return std::nullopt;
+    }
 }
 
 } // namespace wisp
