@@ -1,6 +1,7 @@
 #include "app/menu/ConfigMenu.h"
 
 #include "app/WispProject.h"
+#include "platform/Log.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
@@ -29,6 +30,20 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 // Where a file dialog starts when no file is chosen yet: the name in the working folder.
 std::string besideProgram(const std::string& name) {
     return std::string(".") + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+}
+
+// The settings file keeps paths as UTF-8 text. A chosen path that is not UTF-8 (a folder
+// named in an old 8-bit encoding) would come back changed after a restart, so it is refused
+// with a message and the old value stays.
+bool storable(const std::string& path) {
+    if (isValidUtf8(path)) {
+        return true;
+    }
+    showErrorPopup("Path not usable",
+                   "The chosen path contains characters that are not UTF-8 text, so Wisp cannot keep it in "
+                   "its settings. Please rename it using plain letters, digits and spaces, then choose it "
+                   "again. The previous choice is kept.");
+    return false;
 }
 
 const char* const powerHelp = "A handicap modifier, you may want to lower this for training.";
@@ -129,13 +144,19 @@ void ConfigMenu::selectWispConf() {
     switch (selectedIndex_) {
     case 0: {
         std::string start = conf.dosboxPath().empty() ? besideProgram("DOSBox.exe") : conf.dosboxPath();
-        conf.setDosboxPath(project.showFileChooser(start, "Select DOSBox.exe", "*.exe", "executable files"));
+        std::string chosen = project.showFileChooser(start, "Select DOSBox.exe", "*.exe", "executable files");
+        if (storable(chosen)) {
+            conf.setDosboxPath(std::move(chosen));
+        }
         break;
     }
     case 1: {
         std::string start = conf.omfPath().empty() ? "." : conf.omfPath();
-        conf.setOmfPath(project.showFolderChooser(start, "Select OMF2097 Location"));
-        project.loadOmfConfig();
+        std::string chosen = project.showFolderChooser(start, "Select OMF2097 Location");
+        if (storable(chosen)) {
+            conf.setOmfPath(std::move(chosen));
+            project.loadOmfConfig();
+        }
         break;
     }
     case 2:
@@ -201,8 +222,11 @@ void ConfigMenu::selectDosboxConf() {
         break;
     case 2: {
         std::string start = conf.confPath().empty() ? besideProgram("*.conf") : conf.confPath();
-        conf.setConfPath(project.showFileChooser(start, "Select DOSBox configuration", "*.conf",
-                                                 "DOSBox configuration file"));
+        std::string chosen = project.showFileChooser(start, "Select DOSBox configuration", "*.conf",
+                                                     "DOSBox configuration file");
+        if (storable(chosen)) {
+            conf.setConfPath(std::move(chosen));
+        }
         break;
     }
     default:

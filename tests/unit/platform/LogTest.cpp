@@ -66,7 +66,7 @@ TEST(LogTest, WithoutDebugBothStreamsAppendTimestampedLinesToTheLogFile) {
                           }),
                   0);
     }
-    std::string log = readTextFile(dir / "logfile.txt");
+    std::string log = readTextFile(dir / "logfile.txt", 1 << 20);
     std::regex expected(R"(\[\d{1,2}-\d{1,2}-\d{4} \d{1,2}:\d{1,2}:\d{1,2}\] first 100% %s %n
 (plain line
 )?\[[^\]]+\] Runtime Error - first
