@@ -38,8 +38,8 @@ public:
     // DOSBox has ended: back to the screen the game was started from.
     void gameEnd();
 
-    // Frames between two checks of the game folder while nothing else asks for one.
-    static constexpr int playableRecheckFrames = 300;
+    // Frames between two checks of the game folder while nothing else asks for one (30 s).
+    static constexpr int playableRecheckFrames = 1800;
 
     // DOSBox and the game's own files are where the settings say. Checks now (the game
     // folder is listed) and remembers the answer for drawing.
