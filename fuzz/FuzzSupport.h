@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 

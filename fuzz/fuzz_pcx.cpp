@@ -1,6 +1,7 @@
 // PCX decoding: never more than a failure; a decoded picture encodes and decodes to itself.
 #include "FuzzSupport.h"
 #include "gamedata/PCXImage.h"
+#include "platform/Bytes.h"
 
 #include <exception>
 

@@ -2,6 +2,9 @@
 // both know; a file the whole read refuses is a summary with a problem (or no replay).
 #include "FuzzSupport.h"
 #include "gamedata/Replay.h"
+#include "platform/Bytes.h"
+
+#include <optional>
 
 using namespace wisp;
 

@@ -22,7 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(file.enhancement >= 0 && file.enhancement <= WispConf::maxEnhancement,
                 "enhancement in range");
     fuzz::check(file.p1Colors.size() >= 3 && file.p2Colors.size() >= 3, "three colours at least");
+    // An absent (null) name is left out when written, so it reads back as the default name.
+    const WispConfFile defaults;
     const std::string written = encodeWispConfFile(file);
+    if (!file.p1name) {
+        file.p1name = defaults.p1name;
+    }
+    if (!file.p2name) {
+        file.p2name = defaults.p2name;
+    }
     WispConfFile again = decodeWispConfFile(written);
     fuzz::check(again == file, "written settings read back the same");
     fuzz::check(encodeWispConfFile(again) == written, "written twice gives the same text");

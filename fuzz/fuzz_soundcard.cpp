@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "gamedata/SoundCard.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,8 +16,16 @@ std::filesystem::path folder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quiet();
-    folder = std::filesystem::temp_directory_path() / ("wisp-fuzz-soundcard-" + std::to_string(::getpid()));
+    // Memory-backed when the system has it: the file is rewritten for every input.
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    folder = base / ("wisp-fuzz-soundcard-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     return 0;
 }
 
