@@ -62,7 +62,8 @@ fs::path makeReplayFolder() {
     fs::path dir = fs::temp_directory_path() / ("wisp-bench-replays-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path fixture = fs::path(WISP_FIXTURES_DIR) / "crystal-shirro.rec";
-    std::vector<uint8_t> bytes = fs::exists(fixture) ? readFile(fixture) : syntheticReplay();
+    std::vector<uint8_t> bytes =
+        fs::exists(fixture) ? readFile(fixture, Replay::maxFileSize) : syntheticReplay();
     std::printf("Replay source: %s (%zu bytes)\n", fs::exists(fixture) ? fixture.c_str() : "synthetic",
                 bytes.size());
     char name[32];
@@ -78,7 +79,7 @@ void readAllBytes(benchmark::State& state) {
     for (auto _ : state) {
         size_t total = 0;
         for (const auto& file : replayFiles()) {
-            total += readFile(file).size();
+            total += readFile(file, Replay::maxFileSize).size();
         }
         benchmark::DoNotOptimize(total);
     }

@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libx11-dev libxi-dev libxtst-dev
     xvfb xauth xdotool x11-utils x11-apps zenity dosbox nasm
+    clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,8 @@
 # Installs what is missing, builds, and runs every test: in the debug build, again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and in the optimised release build that
 # the run command uses (which also builds the benchmarks). Presets may be named instead.
+# After the three presets, every fuzz target runs for a short time (scripts/fuzz.sh;
+# WISP_FUZZ_SECONDS, default 15, 0 skips it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,4 +26,10 @@ for preset in "${presets[@]}"; do
         status=1
     fi
 done
+if [ $# -eq 0 ] && [ "${WISP_FUZZ_SECONDS:-15}" != 0 ]; then
+    echo "=== fuzz targets ==="
+    if ! "$root/scripts/fuzz.sh" "${WISP_FUZZ_SECONDS:-15}"; then
+        status=1
+    fi
+fi
 exit $status

@@ -20,7 +20,11 @@ void installDesktopPopups() {
     auto dialogs = std::make_shared<ZenityDialogs>();
     setPopupPresenter([dialogs](const std::string& title, const std::string& message) {
         if (!dialogs->showErrorBox(title, message)) {
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+            // SDL's own box lives in this process, so it never outlives it; its texts are cut
+            // like the log's, since a very long one keeps the box from being shown or closed.
+            const std::string shortTitle = cutForReading(title, maxPopupTitle, 1);
+            const std::string shortMessage = cutForReading(message, maxPopupMessage, maxPopupLines);
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, shortTitle.c_str(), shortMessage.c_str(), nullptr);
         }
     });
 }

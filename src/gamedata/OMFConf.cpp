@@ -1,6 +1,6 @@
 #include "gamedata/OMFConf.h"
 
-#include "platform/FileAccess.h"
+#include "platform/Bytes.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ OMFConf::OMFConf(std::span<const uint8_t> source) {
 OMFConf OMFConf::loadFile(const std::filesystem::path& file) {
     std::vector<uint8_t> bytes;
     try {
-        bytes = readFile(file);
+        bytes = readFile(file, fileSize, Overflow::Truncate); // bytes after the layout are not used
     } catch (const std::exception& e) {
         reportLoadError(e.what());
         return OMFConf();
@@ -103,7 +103,7 @@ void OMFConf::writeFile(const std::filesystem::path& file, bool isSinglePlayer) 
     if (!loadSuccess_) {
         throw std::runtime_error("The OMF configuration was not read completely, so it is not written back");
     }
-    replaceFileContents(file, buildFile(isSinglePlayer));
+    writeFileAtomic(file, buildFile(isSinglePlayer));
 }
 
 int32_t OMFConf::p1power() const {

@@ -35,7 +35,7 @@ public:
     void buildFile(ByteWriter& sink, bool isSinglePlayer) const;
     std::vector<uint8_t> buildFile(bool isSinglePlayer) const;
 
-    // Replaces `file`'s contents with buildFile's bytes (replaceFileContents: through a link to
+    // Replaces `file`'s contents with buildFile's bytes (writeFileAtomic: through a link to
     // its target, keeping its mode and owner, via a temporary file where the folder allows it,
     // so the game never finds a half-written SETUP.CFG). Refuses (throws) for a configuration that
     // did not load completely, as writing it would replace the unread options with defaults.

@@ -79,7 +79,7 @@ int toInt(double value) {
 } // namespace
 
 OmfFont::OmfFont(const std::filesystem::path& fontMap) {
-    std::string text = readTextFile(fontMap);
+    std::string text = readTextFile(fontMap, maxFileSize);
     std::string_view content = text;
     if (content.starts_with("\xEF\xBB\xBF")) {
         content.remove_prefix(3); // byte order mark of an editor's UTF-8

@@ -26,8 +26,12 @@ public:
         bool operator==(const Glyph&) const = default;
     };
 
-    // Throws std::runtime_error when the file cannot be read or a number in it is not
-    // one. A header of fewer than four fields gives a font without glyphs.
+    // A font description is a few kilobytes; longer files are refused.
+    static constexpr size_t maxFileSize = 1024 * 1024;
+
+    // Throws std::runtime_error when the file cannot be read (also when it is longer than
+    // maxFileSize) or a number in it is not one. A header of fewer than four fields gives a
+    // font without glyphs.
     explicit OmfFont(const std::filesystem::path& fontMap);
 
     // The glyph of `character`, or the space glyph when it has none. A font without a

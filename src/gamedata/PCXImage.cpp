@@ -80,6 +80,9 @@ std::optional<PCXImage> loadPcx(std::span<const uint8_t> bytes) {
         throw FormatError("Picture of " + size + " pixels does not fit in a file of " +
                           std::to_string(bytes.size()) + " bytes");
     }
+    if (static_cast<int64_t>(width) * height > maxPcxPixels) {
+        throw FormatError("Picture of " + size + " pixels is too large");
+    }
 
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     std::vector<uint8_t> line(scanlineSize);
@@ -114,7 +117,7 @@ PCXImage loadPcx(const std::filesystem::path& path) {
     writeLog("Loading " + path.string());
     std::string message;
     try {
-        std::optional<PCXImage> image = loadPcx(readFile(path));
+        std::optional<PCXImage> image = loadPcx(readFile(path, maxPcxFileSize));
         if (image) {
             return std::move(*image);
         }

@@ -44,13 +44,18 @@ PCXImage blankImage();
 
 // Reads and decodes the file. Never throws an ordinary failure: it logs "Loading <path>",
 // and on any problem shows the popup "Error Loading "<path>"" and returns blankImage().
+// Files larger than maxPcxFileSize bytes are refused.
 PCXImage loadPcx(const std::filesystem::path& path);
+
+// Limits on what a picture may cost: the game's own are 320 x 200 pixels in about 60 KB.
+constexpr size_t maxPcxFileSize = 4u * 1024 * 1024;
+constexpr int64_t maxPcxPixels = 4096 * 4096;
 
 // Decodes a 256-colour run-length encoded PCX file held in memory. Returns nothing when
 // the header does not describe such a file or the palette marker after the image data is
 // missing. Throws FormatError when the data ends early or the dimensions are impossible
-// (not positive, wider than a scan line, or more pixels than the remaining bytes could
-// encode), before anything is allocated for the pixels.
+// (not positive, more than maxPcxPixels, wider than a scan line, or more pixels than the
+// remaining bytes could encode), before anything is allocated for the pixels.
 std::optional<PCXImage> loadPcx(std::span<const uint8_t> bytes);
 
 // Encodes a picture as a version 5, run-length encoded, 8-bit PCX file with the palette

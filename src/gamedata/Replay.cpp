@@ -79,19 +79,30 @@ template <size_t N> std::string_view nameAt(const std::array<std::string_view, N
     return table[static_cast<size_t>(index)];
 }
 
-// Counts the event records from `offset` to the end, checking that the last one is whole.
-size_t countEvents(std::span<const uint8_t> data, size_t offset) {
+struct EventWalk {
     size_t count = 0;
+    int32_t lastTick = 0;
+    std::string problem; // empty when the last record is whole
+};
+
+// Walks the event records from `offset` to the end without keeping them.
+EventWalk walkEvents(std::span<const uint8_t> data, size_t offset) {
+    EventWalk walk;
     while (offset < data.size()) {
         size_t left = data.size() - offset;
         if (left < Replay::eventHeaderSize ||
             left < Replay::eventHeaderSize + Replay::payloadSize(data[offset + 4])) {
-            throw FormatError("Replay event record at offset " + std::to_string(offset) + " is cut short");
+            walk.problem = "Replay event record at offset " + std::to_string(offset) + " is cut short";
+            break;
         }
+        walk.lastTick = static_cast<int32_t>(static_cast<uint32_t>(data[offset]) |
+                                             (static_cast<uint32_t>(data[offset + 1]) << 8) |
+                                             (static_cast<uint32_t>(data[offset + 2]) << 16) |
+                                             (static_cast<uint32_t>(data[offset + 3]) << 24));
         offset += Replay::eventHeaderSize + Replay::payloadSize(data[offset + 4]);
-        ++count;
+        ++walk.count;
     }
-    return count;
+    return walk;
 }
 
 int64_t fileTimestamp(const std::filesystem::path& file) {
@@ -110,7 +121,7 @@ size_t Replay::payloadSize(uint8_t extraFlag) {
     return payloadSizes[extraFlag];
 }
 
-Replay::Replay(std::span<const uint8_t> source, std::filesystem::path path, int64_t timestamp)
+Replay::Replay(std::span<const uint8_t> source, std::filesystem::path path, int64_t timestamp, Keep keep)
     : path_(std::move(path)), timestamp_(timestamp) {
     if (source.size() < headerSize) {
         throw FormatError("Replay file is too short: " + std::to_string(source.size()) +
@@ -140,7 +151,17 @@ Replay::Replay(std::span<const uint8_t> source, std::filesystem::path path, int6
 
     // Validate and count first, so the list is allocated once and only for records that
     // are really there.
-    events_.reserve(countEvents(source, in.position()));
+    EventWalk walk = walkEvents(source, in.position());
+    eventCount_ = walk.count;
+    lastTick_ = walk.lastTick;
+    if (keep == Keep::Summary) {
+        problem_ = std::move(walk.problem);
+        return;
+    }
+    if (!walk.problem.empty()) {
+        throw FormatError(walk.problem);
+    }
+    events_.reserve(walk.count);
     while (!in.atEnd()) {
         EventDescriptor& event = events_.emplace_back();
         event.timeCode = in.s32();
@@ -157,8 +178,22 @@ Replay::Replay(std::span<const uint8_t> source, std::filesystem::path path, int6
 
 Replay Replay::loadReplay(const std::filesystem::path& file) {
     int64_t timestamp = fileTimestamp(file);
-    std::vector<uint8_t> bytes = readFile(file);
+    std::vector<uint8_t> bytes = readFile(file, maxFileSize);
     return Replay(bytes, file, timestamp);
+}
+
+Replay Replay::loadSummary(const std::filesystem::path& file) {
+    int64_t timestamp = fileTimestamp(file);
+    try {
+        std::vector<uint8_t> bytes = readFile(file, maxFileSize);
+        return Replay(bytes, file, timestamp, Keep::Summary);
+    } catch (const FileTooLarge&) {
+        std::vector<uint8_t> header = readFile(file, headerSize, Overflow::Truncate);
+        Replay replay(header, file, timestamp, Keep::Summary);
+        replay.problem_ = "The file is larger than " + std::to_string(maxFileSize / (1024 * 1024)) +
+                          " MiB, so its events were not read";
+        return replay;
+    }
 }
 
 std::string_view Replay::stage() const {
@@ -172,10 +207,6 @@ std::string_view Replay::p2Har() const {
 }
 std::string_view Replay::getRounds() const {
     return nameAt(Rounds, rounds_);
-}
-
-int32_t Replay::lastTick() const {
-    return events_.empty() ? 0 : events_.back().timeCode;
 }
 
 } // namespace wisp

@@ -42,15 +42,32 @@ public:
     // Bytes of an event record before its payload: tick, event id and player.
     static constexpr size_t eventHeaderSize = 6;
 
+    // Replay files larger than this are not read whole: the game's own are a few kilobytes.
+    static constexpr size_t maxFileSize = 16u * 1024 * 1024;
+
+    // What a parsed replay keeps of its event records.
+    enum class Keep {
+        AllEvents, // every record; a record cut short is an error
+        Summary,   // only their number and the last tick; a record cut short is noted in problem()
+    };
+
     // Payload bytes that follow the event header of an event with this id.
     static size_t payloadSize(uint8_t extraFlag);
 
     // Parses a whole replay file held in memory. Throws FormatError when it ends inside the
-    // header or inside an event record.
-    Replay(std::span<const uint8_t> source, std::filesystem::path path, int64_t timestamp);
+    // header, or, keeping all events, inside an event record.
+    Replay(std::span<const uint8_t> source, std::filesystem::path path, int64_t timestamp,
+           Keep keep = Keep::AllEvents);
 
-    // Reads `file` and its time. Throws when the file cannot be read or is malformed.
+    // Reads `file` and its time. Throws when the file cannot be read or is malformed, or is
+    // larger than maxFileSize.
     static Replay loadReplay(const std::filesystem::path& file);
+
+    // What a list of replays needs of `file`: the header, the number of events and the last
+    // tick, without the events themselves. Events cut short, and a file larger than
+    // maxFileSize (of which only the header is read), are noted in problem(). Throws when the
+    // file cannot be read or ends inside the header.
+    static Replay loadSummary(const std::filesystem::path& file);
 
     const std::filesystem::path& path() const { return path_; }
     // Milliseconds since 1970-01-01 UTC; 0 when the file's time is unknown.
@@ -64,15 +81,21 @@ public:
     bool rehit() const { return rehit_; }
     bool hazards() const { return hazards_; }
     bool hyperMode() const { return hyperMode_; }
+    // The event records; empty for a summary.
     const std::vector<EventDescriptor>& events() const { return events_; }
+    // The number of whole event records in the file.
+    size_t eventCount() const { return eventCount_; }
+    // Why the replay cannot be played as a whole (events cut short, file too large); empty
+    // when nothing is wrong.
+    const std::string& problem() const { return problem_; }
 
     // Names from the tables above, `unknownName` for an index outside its table.
     std::string_view stage() const;
     std::string_view p1Har() const;
     std::string_view p2Har() const;
     std::string_view getRounds() const;
-    // The tick of the last event; 0 for a replay without events.
-    int32_t lastTick() const;
+    // The tick of the last whole event; 0 for a replay without events.
+    int32_t lastTick() const { return lastTick_; }
 
 private:
     std::filesystem::path path_;
@@ -87,6 +110,9 @@ private:
     bool hazards_ = false;
     bool hyperMode_ = false;
     std::vector<EventDescriptor> events_;
+    size_t eventCount_ = 0;
+    int32_t lastTick_ = 0;
+    std::string problem_;
 };
 
 } // namespace wisp

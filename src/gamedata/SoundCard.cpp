@@ -27,7 +27,8 @@ bool SoundCard::isGravisEnabled(const std::filesystem::path& omfPath) {
         return true;
     }
     try {
-        const std::vector<uint8_t> bytes = readFile(file);
+        const std::vector<uint8_t> bytes =
+            readFile(file, cardNameOffset + gravisName.size(), Overflow::Truncate);
         ByteReader in(bytes);
         in.skip(cardNameOffset);
         auto name = in.bytes(gravisName.size());

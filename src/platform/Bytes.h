@@ -85,14 +85,48 @@ private:
     std::vector<uint8_t> out_;
 };
 
-// Whole-file helpers. readFile throws std::runtime_error with the system's reason.
-std::vector<uint8_t> readFile(const std::filesystem::path& path);
-std::string readTextFile(const std::filesystem::path& path);
+// What readFile does with a file longer than its limit.
+enum class Overflow {
+    Truncate, // read the first `maxBytes` bytes; a format that ends there needs no more
+    Refuse,   // throw FileTooLarge
+};
 
-// Writes `data` to a temporary file in the same folder, flushes it to disk and renames it
-// over `path`, so that a crash or a full disk never leaves a half-written file behind.
-// Throws std::runtime_error on failure; the original file is then untouched.
+// Raised by readFile for a file longer than the caller allows.
+class FileTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one way the program reads a file. The file is opened without blocking (a FIFO or a
+// device never freezes the program), must be a regular file (after following links), and
+// at most `maxBytes` bytes of it are read, so a huge or endless file costs no more memory
+// than its format can use. Throws std::runtime_error with the system's reason, or
+// FileTooLarge for a file longer than `maxBytes` when `overflow` is Refuse.
+std::vector<uint8_t> readFile(const std::filesystem::path& path, size_t maxBytes,
+                              Overflow overflow = Overflow::Refuse);
+std::string readTextFile(const std::filesystem::path& path, size_t maxBytes,
+                         Overflow overflow = Overflow::Refuse);
+
+// Writes `data` in place of `path` so that the file always holds either its old or its new
+// content: the data goes to a file of this process's own in the same folder, is flushed to
+// disk, renamed over the file and the folder is flushed too. A symbolic link is followed and
+// its target replaced, so the link stays; the file keeps its permission bits, and its owner
+// and group where this program may set them. Where the folder does not let us create the
+// temporary file but the file itself is writable (a game folder where only the files are
+// writable), the file is rewritten in place instead, once the whole of `data` is ready.
+// Throws std::runtime_error on failure; the original file is then untouched (bar a failed
+// rewrite in place) and no temporary file is left.
 void writeFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data);
 void writeFileAtomic(const std::filesystem::path& path, std::string_view text);
+
+// The file a chain of symbolic links at `path` ends in (the path itself when it is no link).
+// Relative link targets count from the link's folder. Gives up after 40 links (a loop) and
+// returns the last path reached.
+std::filesystem::path followLinks(const std::filesystem::path& path);
+
+// Moves `path` to a name of its own beside it: `path` + `suffix`, or when that is taken
+// `path` + ".2" + `suffix`, ".3", and so on. Never replaces an existing file. Returns the
+// new name; throws std::runtime_error when the file cannot be moved.
+std::filesystem::path moveAsideToFreeName(const std::filesystem::path& path, std::string_view suffix);
 
 } // namespace wisp

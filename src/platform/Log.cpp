@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -77,11 +78,40 @@ void showErrorPopup(std::string_view title, std::string_view message) {
     showErrorPopupAs(debug, title, message);
 }
 
+std::string cutForReading(std::string_view text, size_t maxBytes, size_t maxLines) {
+    size_t end = std::min(text.size(), maxBytes);
+    size_t lines = 1;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n' && ++lines > maxLines) {
+            end = i;
+            break;
+        }
+    }
+    if (end == text.size()) {
+        return std::string(text);
+    }
+    // Back to the start of a UTF-8 character.
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    std::string cut(text.substr(0, end));
+    cut += " [... " + std::to_string(text.size() - end) + " more bytes]";
+    return cut;
+}
+
 void writeLogAs(bool debugMode, std::string_view message) {
+    if (message.size() > maxLogLine) {
+        writeLine(stdout, debugMode, cutForReading(message, maxLogLine), debugMode ? SystemTime{} : utcNow());
+        return;
+    }
     writeLine(stdout, debugMode, message, debugMode ? SystemTime{} : utcNow());
 }
 
-void showErrorPopupAs(bool debugMode, std::string_view title, std::string_view message) {
+void showErrorPopupAs(bool debugMode, std::string_view fullTitle, std::string_view fullMessage) {
+    const std::string titleText = cutForReading(fullTitle, maxPopupTitle, 1);
+    const std::string messageText = cutForReading(fullMessage, maxPopupMessage, maxPopupLines);
+    std::string_view title = titleText;
+    std::string_view message = messageText;
     std::string body;
     body.reserve(title.size() + message.size() + 3);
     body.append(title).append(" - ").append(message);

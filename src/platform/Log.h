@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -34,6 +35,18 @@ void writeLine(std::FILE* out, bool plain, std::string_view body, const SystemTi
 // until then (and in tests) popups are only logged.
 using PopupPresenter = std::function<void(const std::string& title, const std::string& message)>;
 void setPopupPresenter(PopupPresenter presenter);
+
+// Longest texts shown or logged: a popup's title and message, and one log line. Longer ones
+// are cut (see cutForReading) so that a damaged file's content can never make a box that
+// cannot be shown or closed, nor flood the log.
+inline constexpr size_t maxPopupTitle = 200;
+inline constexpr size_t maxPopupMessage = 2000;
+inline constexpr size_t maxPopupLines = 25;
+inline constexpr size_t maxLogLine = 8000;
+
+// `text` cut to at most `maxBytes` bytes and `maxLines` lines, never inside a UTF-8
+// character, with " [... N more bytes]" after the cut. Shorter text is returned unchanged.
+std::string cutForReading(std::string_view text, size_t maxBytes, size_t maxLines = SIZE_MAX);
 
 void writeLog(std::string_view message);
 // A plain line on standard output, never timestamped: the low-level lines of the game link

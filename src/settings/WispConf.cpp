@@ -43,18 +43,46 @@ bool readBool(std::string_view key, const Json& value) {
     return value.get<bool>();
 }
 
-int32_t readInt32(std::string_view key, const Json& value) {
+// A whole number brought into [low, high]: a hand-edited value outside the range becomes
+// its nearest end instead of failing the whole file.
+int32_t readClamped(std::string_view key, const Json& value, int32_t low, int32_t high) {
     if (!value.is_number_integer()) {
         throw FormatError(wrongType(key, "a whole number", value));
     }
-    bool inRange = value.is_number_unsigned()
-                       ? value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                       : value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                             value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
-    if (!inRange) {
-        throw FormatError("Setting " + inQuotes(key) + " is out of range: " + value.dump());
+    if (value.is_number_unsigned()) {
+        return value.get<uint64_t>() > static_cast<uint64_t>(high)
+                   ? high
+                   : static_cast<int32_t>(value.get<uint64_t>());
     }
-    return static_cast<int32_t>(value.get<int64_t>());
+    return static_cast<int32_t>(std::clamp<int64_t>(value.get<int64_t>(), low, high));
+}
+
+// Nesting deeper than any settings file needs: refused before parsing, since every level
+// costs the parser memory.
+constexpr int maxNesting = 32;
+
+void checkNesting(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNesting) {
+                throw FormatError("The settings are nested more than " + std::to_string(maxNesting) +
+                                  " levels deep at offset " + std::to_string(i));
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
 }
 
 std::optional<std::string> readName(std::string_view key, const Json& value) {
@@ -191,6 +219,7 @@ std::string encodeWispConfFile(const WispConfFile& file) {
 }
 
 WispConfFile decodeWispConfFile(std::string_view text) {
+    checkNesting(text);
     Json json = Json::parse(text);
     if (!json.is_object()) {
         throw FormatError(std::string("The settings must be a JSON object, not ") + json.type_name());
@@ -220,7 +249,7 @@ WispConfFile decodeWispConfFile(std::string_view text) {
         } else if (key == "attract") {
             file.attract = readBool(key, value);
         } else if (key == "enhancement") {
-            file.enhancement = readInt32(key, value);
+            file.enhancement = readClamped(key, value, 0, WispConf::maxEnhancement);
         } else if (key == "p1name") {
             file.p1name = readName(key, value);
         } else if (key == "p2name") {
@@ -240,40 +269,39 @@ WispConf::WispConf(fs::path location) : location_(std::move(location)) {
     std::error_code ec;
     // A file that cannot even be looked at is treated as present, so that its failure is shown.
     bool present = fs::exists(location_, ec) || ec;
-    bool saveNow = true;
     if (present) {
         const WispConfFile defaults;
         std::optional<std::string> problem;
         try {
-            WispConfFile loaded = decodeWispConfFile(readTextFile(location_));
+            WispConfFile loaded = decodeWispConfFile(readTextFile(location_, maxFileSize));
             addMissing(loaded.trainingConfig, defaults.trainingConfig);
             addMissing(loaded.p1Config, defaults.p1Config);
             addMissing(loaded.p2Config, defaults.p2Config);
             file_ = std::move(loaded);
+        } catch (const FileTooLarge&) {
+            problem = "The settings file is larger than " + std::to_string(maxFileSize / 1024) +
+                      " KiB, far more than settings need, so it was not read.";
         } catch (const std::exception& e) {
             problem = *e.what() != '\0' ? std::string(e.what()) : std::string("Unknown Error");
         } catch (...) {
             problem = "Unknown Error";
         }
         if (problem) {
-            // Keep the unreadable file for the player before the defaults replace it.
-            fs::path backup = location_;
-            backup += ".bak";
-            std::error_code renameError;
-            fs::rename(location_, backup, renameError);
+            // The unreadable file is kept for the player before anything replaces it.
+            unreadableFileInPlace_ = true;
             std::string message = *problem;
-            if (!renameError) {
+            try {
+                fs::path backup = keepUnreadableFile();
                 message += "\n\nYour old settings were kept in " + pathText(backup);
-            } else {
-                message += "\n\nYour old settings could not be moved to " + pathText(backup) + " (" +
-                           renameError.message() + "); " + pathText(location_) +
-                           " is left as it is until Wisp closes.";
-                saveNow = false;
+            } catch (const std::exception& e) {
+                message += "\n\nYour old settings could not be moved aside (" + std::string(e.what()) +
+                           "); " + pathText(location_) +
+                           " is left as it is and Wisp does not save its settings.";
             }
             showErrorPopup("Failed to load Settings", message);
         }
     }
-    if (saveNow) {
+    if (!unreadableFileInPlace_) {
         try {
             save();
         } catch (const std::exception& e) {
@@ -284,7 +312,28 @@ WispConf::WispConf(fs::path location) : location_(std::move(location)) {
     errors_.clear();
 }
 
+fs::path WispConf::keepUnreadableFile() {
+    fs::path backup = moveAsideToFreeName(location_, ".bak");
+    unreadableFileInPlace_ = false;
+    return backup;
+}
+
 void WispConf::save() {
+    if (unreadableFileInPlace_) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(location_, ec))) {
+            unreadableFileInPlace_ = false; // gone meanwhile: nothing left to keep
+        } else {
+            try {
+                fs::path backup = keepUnreadableFile();
+                writeLog("Unreadable settings kept in " + pathText(backup));
+            } catch (const std::exception& e) {
+                throw std::runtime_error("Settings not saved: " + pathText(location_) +
+                                         " could not be read and cannot be moved aside (" + e.what() +
+                                         "), so it is left as it is.");
+            }
+        }
+    }
     writeFileAtomic(location_, encodeWispConfFile(file_));
     writeLog("Wisp configuration saved");
 }
@@ -391,6 +440,49 @@ void WispConf::checkErrors() {
     }
     checked_ = true;
     errors_ = std::move(found);
+}
+
+bool isValidUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        size_t length = 0;
+        uint32_t minimum = 0;
+        uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            minimum = 0x80;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            minimum = 0x800;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            minimum = 0x10000;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 bool isBlank(std::string_view text) {

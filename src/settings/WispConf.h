@@ -2,6 +2,7 @@
 
 #include "settings/ButtonMap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -49,12 +50,20 @@ WispConfFile decodeWispConfFile(std::string_view text);
 // back by save().
 class WispConf {
 public:
+    // Settings files larger than this are not read (a real one is a few kilobytes).
+    static constexpr size_t maxFileSize = 1024 * 1024;
+    // Enhancement levels run from 0 (none) to this.
+    static constexpr int32_t maxEnhancement = 3;
+
     // Loads `location` if it exists, adds missing default bindings and writes the file back.
-    // A file that cannot be read is renamed to `location` + ".bak" and replaced by defaults,
-    // with the popup "Failed to load Settings".
+    // A file that cannot be read is moved to a name of its own beside it (`location` +
+    // ".bak", else ".2.bak", ...) and replaced by defaults, with the popup "Failed to load
+    // Settings". While it cannot be moved, nothing is written over it.
     explicit WispConf(std::filesystem::path location);
 
-    // Writes the settings to the file (atomically: temp file then rename). Throws on failure.
+    // Writes the settings to the file (atomically, through a symbolic link to its target).
+    // An unreadable file still in place is first moved aside; when that fails, nothing is
+    // written and this throws. Throws on any failure.
     void save();
 
     const std::filesystem::path& location() const { return location_; }
@@ -82,7 +91,8 @@ public:
     bool attract() const { return file_.attract; }
     void setAttract(bool value) { file_.attract = value; }
     int32_t enhancement() const { return file_.enhancement; }
-    void setEnhancement(int32_t value) { file_.enhancement = value; }
+    // Values outside 0..maxEnhancement are brought to the nearest end.
+    void setEnhancement(int32_t value) { file_.enhancement = std::clamp(value, 0, maxEnhancement); }
 
     const std::optional<std::string>& p1Name() const { return file_.p1name; }
     void setP1Name(std::optional<std::string> value) { file_.p1name = std::move(value); }
@@ -110,12 +120,20 @@ public:
     std::vector<ButtonMap> getBoundInputs(bool includeEsc = false) const;
 
 private:
+    std::filesystem::path keepUnreadableFile();
+
     std::filesystem::path location_;
+    // The file at location_ could not be read and is not yet moved aside.
+    bool unreadableFileInPlace_ = false;
     WispConfFile file_;
     std::vector<std::string> errors_;
     // Whether checkErrors ran; each new list of problems is logged.
     bool checked_ = false;
 };
+
+// Whether `text` is well-formed UTF-8. The settings file holds texts as UTF-8, so a path
+// that is not (a folder name in an old 8-bit encoding) cannot be stored without change.
+bool isValidUtf8(std::string_view text);
 
 // Empty or only white space: such a path counts as not set.
 bool isBlank(std::string_view text);

@@ -46,6 +46,19 @@ constexpr const char* dosboxFilter = "";
 constexpr const char* dosboxFilterDesc = "";
 const std::string dosboxStartName = "";
 #endif
+// The settings file keeps paths as UTF-8 text. A chosen path that is not UTF-8 (a folder
+// named in an old 8-bit encoding) would come back changed after a restart, so it is refused
+// with a message and the old value stays.
+bool storable(const std::string& path) {
+    if (isValidUtf8(path)) {
+        return true;
+    }
+    showErrorPopup("Path not usable",
+                   "The chosen path contains characters that are not UTF-8 text, so Wisp cannot keep it in "
+                   "its settings. Please rename it using plain letters, digits and spaces, then choose it "
+                   "again. The previous choice is kept.");
+    return false;
+}
 
 const char* const powerHelp = "A handicap modifier, you may want to lower this for training.";
 
@@ -151,6 +164,9 @@ bool ConfigMenu::acceptChosenPath(const std::optional<std::string>& answer, bool
             store("");
         }
         return cancelClears;
+    }
+    if (!storable(*answer)) {
+        return false;
     }
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(*answer), ec)) {

@@ -31,7 +31,6 @@ constexpr std::array<Item, GameMenu::itemCount> items = {{
 }};
 
 constexpr int enhancementItem = 3;
-constexpr int maxEnhancement = 3;
 
 // The three colours of a player as text, e.g. "FF8000, 00FF00, 0000FF".
 std::string colorsLine(const std::vector<std::string>& colors) {
@@ -84,7 +83,7 @@ void GameMenu::select() {
         currentState_ = State::GAME;
         break;
     case 3:
-        conf.setEnhancement(conf.enhancement() + 1 > maxEnhancement ? 0 : conf.enhancement() + 1);
+        conf.setEnhancement(conf.enhancement() >= WispConf::maxEnhancement ? 0 : conf.enhancement() + 1);
         currentState_ = State::MENU;
         break;
     case 4:

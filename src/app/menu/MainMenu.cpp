@@ -53,11 +53,25 @@ MainMenu::~MainMenu() = default;
 
 bool MainMenu::canPlay() {
     WispConf& conf = project.wispConf();
+    checkedDosboxPath_ = conf.dosboxPath();
+    checkedOmfPath_ = conf.omfPath();
+    framesSinceCheck_ = 0;
     if (conf.validateDosbox()) {
-        return false;
+        playable_ = false;
+    } else {
+        std::vector<std::string> missing = conf.validateOmfSetup();
+        playable_ = !contains(missing, "FILE0001.EXE") && !contains(missing, "SOUNDCRD.INF");
     }
-    std::vector<std::string> missing = conf.validateOmfSetup();
-    return !contains(missing, "FILE0001.EXE") && !contains(missing, "SOUNDCRD.INF");
+    return *playable_;
+}
+
+bool MainMenu::playableForDrawing() {
+    const WispConf& conf = project.wispConf();
+    if (!playable_ || framesSinceCheck_ >= playableRecheckFrames || conf.dosboxPath() != checkedDosboxPath_ ||
+        conf.omfPath() != checkedOmfPath_) {
+        return canPlay();
+    }
+    return *playable_;
 }
 
 void MainMenu::handleInput(const ButtonMap& input) {
@@ -181,7 +195,10 @@ void MainMenu::render(WispWindow& window, int frame) {
     if (idleCounter_ < std::numeric_limits<int>::max()) {
         ++idleCounter_;
     }
-    const bool playable = canPlay();
+    if (framesSinceCheck_ < std::numeric_limits<int>::max()) {
+        ++framesSinceCheck_;
+    }
+    const bool playable = playableForDrawing();
 
     if (currentState_ != State::GAME) {
         for (size_t i = 0; i < tabs.size(); ++i) {
@@ -240,6 +257,7 @@ void MainMenu::startAttract() {
 }
 
 void MainMenu::gameEnd() {
+    playable_.reset(); // the game or its setup may have changed the game folder
     idleCounter_ = 0;
     currentState_ = restingState();
     gameMenu_.reset();

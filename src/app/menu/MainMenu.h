@@ -8,6 +8,7 @@
 #include "settings/ButtonMap.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace wisp {
@@ -37,7 +38,11 @@ public:
     // DOSBox has ended: back to the screen the game was started from.
     void gameEnd();
 
-    // DOSBox and the game's own files are where the settings say.
+    // Frames between two checks of the game folder while nothing else asks for one (30 s).
+    static constexpr int playableRecheckFrames = 1800;
+
+    // DOSBox and the game's own files are where the settings say. Checks now (the game
+    // folder is listed) and remembers the answer for drawing.
     bool canPlay();
 
     State currentState() const { return currentState_; }
@@ -58,6 +63,10 @@ private:
     // Where the menu stands when no game runs: with the sub-menu that has taken over input,
     // else on the tab row.
     State restingState() const;
+    // canPlay's answer for drawing: checked again when a path changes, after a game, and
+    // every playableRecheckFrames frames; a game folder of many files (or a slow network
+    // folder) is then not listed on every frame.
+    bool playableForDrawing();
 
     State currentState_ = State::MENU;
     KeyConfigMenu keyConfigMenu_;
@@ -66,6 +75,10 @@ private:
     ReplayMenu replayMenu_;
     int selectedIndex_ = 0;
     int idleCounter_ = 0;
+    std::optional<bool> playable_;
+    std::string checkedDosboxPath_;
+    std::string checkedOmfPath_;
+    int framesSinceCheck_ = 0;
 };
 
 // A binding as text for the log, e.g.

@@ -117,10 +117,6 @@ void ReplayMenu::loadReplays(const std::filesystem::path& folder) {
         if (!it->is_regular_file(typeError) || !endsWithRec(it->path().filename().string())) {
             continue;
         }
-        std::uintmax_t size = it->file_size(typeError);
-        if (typeError || size > maxReplayFileSize) {
-            continue;
-        }
         files.push_back(it->path());
     }
     std::sort(files.begin(), files.end(),
@@ -128,7 +124,7 @@ void ReplayMenu::loadReplays(const std::filesystem::path& folder) {
 
     for (const auto& file : files) {
         try {
-            replays_.push_back(Replay::loadReplay(file));
+            replays_.push_back(Replay::loadSummary(file));
         } catch (const std::exception&) {
             // Not a replay the game wrote (or not readable): leave it out.
         }
@@ -153,7 +149,7 @@ void ReplayMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
 
 std::optional<std::string> ReplayMenu::playablePath(const Replay& replay) const {
     const std::string& omfPath = project.wispConf().omfPath();
-    if (isBlank(omfPath) || !sameFolder(replay.path().parent_path(), omfPath)) {
+    if (!replay.problem().empty() || isBlank(omfPath) || !sameFolder(replay.path().parent_path(), omfPath)) {
         return std::nullopt;
     }
     std::string name = replay.path().filename().string();
@@ -229,8 +225,8 @@ void ReplayMenu::render(WispWindow& window, int frame) {
                           "/" + std::string(replay.p2Har());
     window.showText(matchup, sand, x, y);
     // A replay without events has no last frame to show.
-    std::string lastFrame =
-        "Last frame - " + (replay.events().empty() ? std::string("none") : std::to_string(replay.lastTick()));
+    std::string lastFrame = "Last frame - " + (replay.eventCount() == 0 ? std::string("none")
+                                                                        : std::to_string(replay.lastTick()));
     window.showText(reversedText(lastFrame), yellow, 612, y, TextAlignment::RIGHT);
     window.showText("Rounds -", sand, x, y2);
     window.showText(std::string(replay.getRounds()), yellow, x + 70, y2);
@@ -242,7 +238,9 @@ void ReplayMenu::render(WispWindow& window, int frame) {
     window.showText(onOff(replay.rehit()), yellow, x + 428, y2);
     window.showText(std::string(replay.stage()), yellow, x + 472, y2);
 
-    if (project.omfConfig() == nullptr) {
+    if (!replay.problem().empty()) {
+        window.showText(replay.problem(), fonts.smallFont_red, x, hintCoordY + 32);
+    } else if (project.omfConfig() == nullptr) {
         window.showText(std::string(noSetupNote), fonts.smallFont_red, x, hintCoordY + 32);
     } else if (!playablePath(replay)) {
         window.showText(std::string(unplayableNote), fonts.smallFont_red, x, hintCoordY + 32);

@@ -17,13 +17,11 @@ namespace wisp {
 // playback of a chosen or (attract mode) a random replay.
 //
 // The game opens the replay from inside DOSBox, so only files with a DOS name (at most eight
-// characters, then ".rec") can be played. Other replays are still listed, in red, with a
-// note that says why they cannot be played.
+// characters, then ".rec") can be played. Other replays, and replays whose events cannot be
+// read to the end, are still listed, in red, with a note that says why they cannot be
+// played. The list keeps only what it shows of each replay, not its events.
 class ReplayMenu : public WispMenu {
 public:
-    // Replay files larger than this are not read: the game's own replays are a few kilobytes.
-    static constexpr std::uintmax_t maxReplayFileSize = 16u * 1024 * 1024;
-
     // Reads the replays of the game folder when one is set.
     explicit ReplayMenu(WispProject& project);
 
@@ -32,7 +30,7 @@ public:
     void reset() override { selected_ = 0; }
 
     // Rebuilds the list from the ".rec" files of `folder` (not its subfolders), in file-name
-    // order. Files that cannot be read are left out without a message.
+    // order. Files without a whole replay header are left out without a message.
     void loadReplays(const std::filesystem::path& folder);
 
     void up() { --selected_; }
@@ -45,7 +43,7 @@ public:
     bool hasPlayableReplay() const;
 
     // The name under which the game can open `replay`: its file name when the replay lies
-    // in the game folder and has a DOS name; nothing otherwise.
+    // in the game folder, has a DOS name and was read without a problem; nothing otherwise.
     std::optional<std::string> playablePath(const Replay& replay) const;
 
     const std::vector<Replay>& replays() const { return replays_; }

@@ -228,7 +228,8 @@ bool ZenityDialogs::Outcome::displayFailed() const {
 ZenityDialogs::ZenityDialogs(std::string program, std::optional<std::string> searchPath)
     : program_(std::move(program)), searchPath_(std::move(searchPath)) {}
 
-ZenityDialogs::Outcome ZenityDialogs::run(const std::vector<std::string>& args) const {
+ZenityDialogs::Outcome ZenityDialogs::run(const std::vector<std::string>& args,
+                                          bool endWithThisProgram) const {
     Outcome outcome;
     std::string path = findProgram(program_, searchPath_ ? *searchPath_ : defaultSearchPath());
     if (path.empty()) {
@@ -237,6 +238,14 @@ ZenityDialogs::Outcome ZenityDialogs::run(const std::vector<std::string>& args) 
         return outcome;
     }
     std::vector<std::string> argv{program_};
+    if (endWithThisProgram) {
+        // setpriv sets the signal and then becomes zenity, which keeps it across exec.
+        std::string setpriv = findProgram("setpriv", defaultSearchPath());
+        if (!setpriv.empty()) {
+            argv = {"setpriv", "--pdeathsig", "KILL", "--", path};
+            path = setpriv;
+        }
+    }
     argv.insert(argv.end(), args.begin(), args.end());
 
     pid_t pid = -1;
@@ -325,7 +334,11 @@ std::optional<std::array<uint8_t, 3>> ZenityDialogs::showColorChooser(const std:
 }
 
 bool ZenityDialogs::showErrorBox(const std::string& title, const std::string& message) {
-    Outcome o = run({"--error", "--title=" + title, "--text=" + message, "--no-markup"});
+    // The box ends with the program: a box left on screen by a program that was killed
+    // would answer to nobody.
+    Outcome o = run({"--error", "--title=" + cutForReading(title, maxPopupTitle, 1),
+                     "--text=" + cutForReading(message, maxPopupMessage, maxPopupLines), "--no-markup"},
+                    true);
     // 0 is OK, 1 a box closed by its window button; anything else, or a box that found no
     // display, was never seen.
     return o.ran && (o.exitStatus == 0 || o.exitStatus == 1) && !o.displayFailed();

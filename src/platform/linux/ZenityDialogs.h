@@ -41,8 +41,11 @@ public:
         std::string errorText; // standard error; why it did not start when it did not
         bool displayFailed() const;
     };
-    // Runs zenity with `args` after the program name and waits for it.
-    Outcome run(const std::vector<std::string>& args) const;
+    // Runs zenity with `args` after the program name and waits for it. With
+    // `endWithThisProgram`, the dialog is ended when this program ends, however it ends (it
+    // is started through util-linux's setpriv with a parent-death signal, when setpriv is
+    // installed).
+    Outcome run(const std::vector<std::string>& args, bool endWithThisProgram = false) const;
 
 private:
     // run(), throwing DialogUnavailable when no dialog appeared.

@@ -241,6 +241,34 @@ TEST_F(ConfigMenuTest, LowerCaseGameFolderIsReadAndWritten) {
     EXPECT_FALSE(fs::exists(other / "SETUP.CFG"));
 }
 
+TEST_F(ConfigMenuTest, PathsThatAreNotUtf8AreRefusedAndTheOldOnesKept) {
+    start();
+    const std::string oldDosbox = project->wispConf().dosboxPath();
+    const std::string oldGame = project->wispConf().omfPath();
+    fs::path latin1 = dir / "caf\xe9";
+    writeGameFolder(latin1, {});
+    openCategory(0);
+    window.fileAnswers.push_back((latin1 / "DOSBox.exe").string());
+    press(kEnter);
+    goToRow(1);
+    window.folderAnswers.push_back(latin1.string());
+    press(kEnter);
+
+    EXPECT_EQ(project->wispConf().dosboxPath(), oldDosbox);
+    EXPECT_EQ(project->wispConf().omfPath(), oldGame);
+    ASSERT_EQ(popups.size(), 2u);
+    for (const std::string& popup : popups) {
+        EXPECT_EQ(popup.rfind("Path not usable|", 0), 0u) << popup;
+    }
+    // A UTF-8 name is taken as it is.
+    fs::path utf8 = dir / "caf\xc3\xa9";
+    writeGameFolder(utf8, {});
+    window.folderAnswers.push_back(utf8.string());
+    press(kEnter);
+    EXPECT_EQ(project->wispConf().omfPath(), utf8.string());
+    EXPECT_EQ(popups.size(), 2u);
+}
+
 TEST_F(ConfigMenuTest, GameSpeedAndPowerWrap) {
     start();
     openCategory(1);

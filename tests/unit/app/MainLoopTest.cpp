@@ -370,7 +370,7 @@ TEST_F(MainLoopTest, EndSavesSettingsAfterClosingTheWindow) {
     project->wispConf().setJoyEnabled(false);
     project->onEnd();
     EXPECT_EQ(window.destroyCalls, 1);
-    std::string saved = readTextFile(dir / "wispcfg.json");
+    std::string saved = readTextFile(dir / "wispcfg.json", 1 << 20);
     EXPECT_NE(saved.find("\"joyEnabled\": false"), std::string::npos);
 }
 

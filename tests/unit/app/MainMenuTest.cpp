@@ -105,6 +105,35 @@ TEST_F(MainMenuTest, PlayNeedsDosboxTheGameAndItsSoundSetup) {
     }
 }
 
+TEST_F(MainMenuTest, TheGameFolderIsNotCheckedOnEveryFrame) {
+    start();
+    EXPECT_FALSE(hasText(frame(0), "Check settings!"));
+
+    // The game disappears: drawing notices only at its slow steady pace.
+    fs::remove(game / "FILE0001.EXE");
+    for (int i = 1; i < MainMenu::playableRecheckFrames; ++i) {
+        ASSERT_FALSE(hasText(frame(i), "Check settings!")) << "frame " << i;
+    }
+    EXPECT_TRUE(hasText(frame(0), "Check settings!"));
+
+    // It comes back: the end of a game checks again at once.
+    writeFileAtomic(game / "FILE0001.EXE", std::string_view("MZ"));
+    EXPECT_TRUE(hasText(frame(0), "Check settings!"));
+    project->dosBoxFinished();
+    EXPECT_FALSE(hasText(frame(0), "Check settings!"));
+
+    // A changed path is checked at once; so is every select on the tab row.
+    const std::string folder = project->wispConf().omfPath();
+    project->wispConf().setOmfPath((dir / "nowhere").string());
+    EXPECT_TRUE(hasText(frame(0), "Check settings!"));
+    project->wispConf().setOmfPath(folder);
+    EXPECT_FALSE(hasText(frame(0), "Check settings!"));
+    fs::remove(game / "SOUNDCRD.INF");
+    press(kEnter);
+    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(hasText(frame(0), "Check settings!"));
+}
+
 TEST_F(MainMenuTest, AttractModePlaysARandomReplayOnThe5401stIdleFrame) {
     addReplay("CRYSTAL.REC");
     start({.attract = true});

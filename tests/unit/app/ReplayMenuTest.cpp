@@ -189,6 +189,56 @@ TEST_F(ReplayMenuTest, ReplayBeforeTheGameOptionsWereReadSaysWhyOnScreen) {
     EXPECT_EQ(window.commands.size(), 1u);
 }
 
+TEST_F(ReplayMenuTest, ReplaysWhoseEventsCannotBeReadAreListedInRedWithTheReason) {
+    addReplay("GOOD.REC", {}, march7);
+    // Events cut short: three bytes of a record that needs six.
+    std::vector<uint8_t> cut = replayBytes({.ticks = {10, 20}});
+    cut.insert(cut.end(), {1, 2, 3});
+    writeFileAtomic(game / "CUT.REC", cut);
+    setFileTime(game / "CUT.REC", march7 + 60000);
+    // Far larger than any recording: only its header is read (a sparse file).
+    writeFileAtomic(game / "HUGE.REC", replayBytes({}));
+    fs::resize_file(game / "HUGE.REC", Replay::maxFileSize + 7);
+    setFileTime(game / "HUGE.REC", march7 + 120000);
+    start();
+    openTab();
+
+    const auto& replays = menu().replayMenu().replays();
+    ASSERT_EQ(replays.size(), 3u);
+    // Sorted: "CUT.REC", "GOOD.REC", "HUGE.REC". The list keeps no events, only their count.
+    EXPECT_EQ(replays[0].eventCount(), 2u);
+    EXPECT_EQ(replays[0].lastTick(), 20);
+    EXPECT_EQ(replays[1].eventCount(), 3u);
+    for (const Replay& replay : replays) {
+        EXPECT_TRUE(replay.events().empty());
+    }
+
+    struct Case {
+        int64_t time;
+        const char* note; // nothing for a playable replay
+    } cases[] = {
+        {march7 + 60000, "Replay event record at offset 1236 is cut short"},
+        {march7, nullptr},
+        {march7 + 120000, "The file is larger than 16 MiB, so its events were not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(replayTimeText(c.time));
+        window.commands.clear();
+        const auto& drawn = frame(0);
+        EXPECT_EQ(fontOf(drawn, replayTimeText(c.time)),
+                  c.note ? fonts().bigFont_red : fonts().bigFont_highlight1);
+        if (c.note) {
+            EXPECT_TRUE(has(drawn, text(c.note, fonts().smallFont_red, 28, 334)));
+        }
+        press(kEnter);
+        EXPECT_EQ(window.commands.size(), c.note ? 0u : 1u);
+        if (!c.note) {
+            project->dosBoxFinished();
+        }
+        press(kDown);
+    }
+}
+
 TEST(ReplayNameTest, OnlyDosNamesArePlayable) {
     struct Case {
         const char* name;

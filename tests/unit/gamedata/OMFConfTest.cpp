@@ -203,7 +203,7 @@ TEST_F(OMFConfTest, LoadsAndReplacesTheFileOnDisk) {
     conf.setHazards(!conf.hazards());
     conf.writeFile(file, false);
 
-    auto written = readFile(file);
+    auto written = readFile(file, 1 << 20);
     EXPECT_EQ(written, conf.buildFile(false));
     EXPECT_EQ(written[0], 3);
     EXPECT_EQ(written[250], original[250] ^ 0x10);
@@ -233,7 +233,7 @@ TEST_F(OMFConfTest, NeverWritesAnIncompleteConfigurationOrHalfAFile) {
     OMFConf partial = OMFConf::loadFile(file);
     ASSERT_FALSE(partial.loadSuccess());
     EXPECT_THROW(partial.writeFile(file, true), std::runtime_error);
-    EXPECT_EQ(readFile(file), original);
+    EXPECT_EQ(readFile(file, 1 << 20), original);
 
     OMFConf loaded(patternFile(OMFConf::fileSize));
     EXPECT_THROW(loaded.writeFile(dir.path() / "missing" / "SETUP.CFG", true), std::runtime_error);

@@ -82,12 +82,12 @@ protected:
 };
 
 TEST_F(ScreenHooksTest, VersusScreenWritesEnhancementThenNamesAndColoursInOrder) {
-    settings.setEnhancement(300);
+    settings.setEnhancement(3);
     hooks.vsScreenStarted();
     std::vector<W> expected;
     for (int64_t i = 0; i < 11; ++i) {
-        expected.push_back({kP1 + 0xA6 + i, {44}});
-        expected.push_back({kP2 + 0xA6 + i, {44}});
+        expected.push_back({kP1 + 0xA6 + i, {3}});
+        expected.push_back({kP2 + 0xA6 + i, {3}});
     }
     expectNameAndColors(expected, kP1, "Alice", kP1Colors, 0);
     expectNameAndColors(expected, kP2, "Bob", kP2Colors, 1);

@@ -1,4 +1,5 @@
 #include "platform/FileAccess.h"
+#include "platform/Bytes.h"
 
 #include "PlatformTestSupport.h"
 
@@ -57,7 +58,7 @@ TEST(FileAccessTest, ReplacedFileKeepsModeAndOwner) {
         gid_t group = ::geteuid() == 0 ? 4321 : ::getegid();
         ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
 
-        replaceFileContents(file, bytesOf("new"));
+        writeFileAtomic(file, bytesOf("new"));
         EXPECT_EQ(readText(file), "new");
         struct stat st = statOf(file);
         EXPECT_EQ(st.st_mode & 07777, mode);
@@ -75,7 +76,7 @@ TEST(FileAccessTest, LinkStaysALinkAndItsTargetIsReplaced) {
     fs::create_symlink("real/setup.cfg", dir / "link1");
     fs::create_symlink("link1", dir / "SETUP.CFG");
 
-    replaceFileContents(dir / "SETUP.CFG", bytesOf("new"));
+    writeFileAtomic(dir / "SETUP.CFG", bytesOf("new"));
     EXPECT_TRUE(fs::is_symlink(dir / "SETUP.CFG"));
     EXPECT_EQ(fs::read_symlink(dir / "SETUP.CFG"), "link1");
     EXPECT_EQ(readText(dir / "real" / "setup.cfg"), "new");
@@ -97,7 +98,7 @@ TEST(FileAccessTest, FileIsRewrittenInPlaceWhereOnlyTheFileIsWritable) {
     const std::string contents(296, 'n');
     EXPECT_TRUE(asOrdinaryUser([&] {
         try {
-            replaceFileContents(file, bytesOf(contents));
+            writeFileAtomic(file, bytesOf(contents));
             return true;
         } catch (const std::exception&) {
             return false;
@@ -111,7 +112,7 @@ TEST(FileAccessTest, FileIsRewrittenInPlaceWhereOnlyTheFileIsWritable) {
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     EXPECT_TRUE(asOrdinaryUser([&] {
         try {
-            replaceFileContents(file, bytesOf("x"));
+            writeFileAtomic(file, bytesOf("x"));
             return false;
         } catch (const std::runtime_error& e) {
             return std::string(e.what()).find("Permission denied") != std::string::npos;
@@ -119,12 +120,6 @@ TEST(FileAccessTest, FileIsRewrittenInPlaceWhereOnlyTheFileIsWritable) {
     }));
     EXPECT_EQ(readText(file), contents);
     ::chmod(game.c_str(), 0755);
-}
-
-TEST(FileAccessTest, MissingFileIsAnError) {
-    TempDir dir;
-    EXPECT_THROW(replaceFileContents(dir / "SETUP.CFG", bytesOf("x")), std::runtime_error);
-    EXPECT_FALSE(fs::exists(dir / "SETUP.CFG"));
 }
 
 TEST(FileAccessTest, ExecutableFilesAreThoseWeMayRun) {

@@ -66,7 +66,7 @@ TEST(LogTest, WithoutDebugBothStreamsAppendTimestampedLinesToTheLogFile) {
                           }),
                   0);
     }
-    std::string log = readTextFile(dir / "logfile.txt");
+    std::string log = readTextFile(dir / "logfile.txt", 1 << 20);
     std::regex expected(R"(\[\d{1,2}-\d{1,2}-\d{4} \d{1,2}:\d{1,2}:\d{1,2}\] first 100% %s %n
 (plain line
 )?\[[^\]]+\] Runtime Error - first
@@ -95,6 +95,37 @@ TEST(LogTest, WithDebugLinesArePlainOnStandardOutput) {
     EXPECT_EQ(shown, std::vector<std::string>{"Runtime Error|boom %d"});
     // No log file is made in the working folder.
     EXPECT_FALSE(fs::exists(dir / "logfile.txt"));
+}
+
+TEST(LogTest, LongTextsAreCutToAReadableLength) {
+    struct Case {
+        const char* label;
+        std::string text;
+        size_t maxBytes;
+        size_t maxLines;
+        std::string cut;
+    } cases[] = {
+        {"short text unchanged", "abc", 3, 1, "abc"},
+        {"bytes", "abcdef", 4, 10, "abcd [... 2 more bytes]"},
+        {"lines", "one\ntwo\nthree", 100, 2, "one\ntwo [... 6 more bytes]"},
+        {"never inside a character", "caf\xc3\xa9!", 4, 10, "caf [... 3 more bytes]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(cutForReading(c.text, c.maxBytes, c.maxLines), c.cut);
+    }
+
+    // A damaged file's whole content reaches neither the box nor the log whole.
+    std::vector<std::string> shown;
+    setPopupPresenter([&](const std::string& t, const std::string& m) { shown.push_back(t + "|" + m); });
+    testing::internal::CaptureStdout();
+    showErrorPopupAs(true, "Failed to load Settings", std::string(50'000'000, '['));
+    writeLogAs(true, std::string(50'000'000, '['));
+    std::string out = testing::internal::GetCapturedStdout();
+    setPopupPresenter(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_LE(shown[0].size(), maxPopupTitle + maxPopupMessage + 64);
+    EXPECT_LE(out.size(), 2 * (maxLogLine + 64));
 }
 
 } // namespace

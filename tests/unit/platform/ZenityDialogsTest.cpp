@@ -2,10 +2,12 @@
 
 #include "PlatformTestSupport.h"
 
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace wisp {
@@ -197,6 +199,69 @@ TEST(ZenityDialogsTest, ErrorBoxShowsTheTextUninterpretedAndSaysWhetherItWasSeen
         EXPECT_EQ(zenity.args(), (std::vector<std::string>{"--error", "--title=Runtime Error",
                                                            "--text=" + message, "--no-markup"}));
     }
+}
+
+TEST(ZenityDialogsTest, ErrorBoxTextsAreCutToAReadableLength) {
+    StandInZenity zenity;
+    ZenityDialogs dialogs(zenity.program());
+    zenity.answer("", 0);
+    // A damaged settings file's whole line as the message: one byte for each of 10 MB.
+    const std::string message(10 * 1024 * 1024, 'x');
+    EXPECT_TRUE(dialogs.showErrorBox(std::string(1000, 'T'), message));
+    auto args = zenity.args();
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[1], "--title=" + cutForReading(std::string(1000, 'T'), maxPopupTitle, 1));
+    EXPECT_EQ(args[2], "--text=" + std::string(maxPopupMessage, 'x') + " [... " +
+                           std::to_string(message.size() - maxPopupMessage) + " more bytes]");
+}
+
+// Whether `pid` has ended (gone, or a zombie nobody has reaped yet).
+bool ended(pid_t pid) {
+    if (::kill(pid, 0) != 0) {
+        return true;
+    }
+    std::string stat = testing::readText("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+TEST(ZenityDialogsTest, AnErrorBoxNeverOutlivesTheProgram) {
+    TempDir dir;
+    const std::string program = dir.file("zenity");
+    const std::string pidFile = dir.file("pid");
+    testing::writeText(program, "#!/bin/sh\necho $$ > '" + pidFile + ".part'\nmv '" + pidFile + ".part' '" +
+                                    pidFile + "'\nexec sleep 60\n");
+    chmod(program.c_str(), 0755);
+
+    pid_t wisp = ::fork();
+    ASSERT_GE(wisp, 0);
+    if (wisp == 0) {
+        ZenityDialogs(program).showErrorBox("Runtime Error", "the box stays open");
+        ::_exit(0);
+    }
+    pid_t box = -1;
+    for (int i = 0; i < 500 && box < 0; ++i) {
+        std::string text = testing::readText(pidFile);
+        if (!text.empty()) {
+            box = std::stoi(text);
+        } else {
+            ::usleep(10000);
+        }
+    }
+    ::kill(wisp, SIGKILL);
+    ::waitpid(wisp, nullptr, 0);
+    ASSERT_GT(box, 0) << "the box never opened";
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = ended(box);
+        if (!gone) {
+            ::usleep(10000);
+        }
+    }
+    if (!gone) {
+        ::kill(box, SIGKILL);
+    }
+    EXPECT_TRUE(gone) << "the box outlived the program";
 }
 
 TEST(ZenityDialogsTest, ProgramIsFoundOnTheSearchPath) {

@@ -3,6 +3,7 @@
 #include "fakes/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace wisp {
@@ -190,7 +191,6 @@ TEST_F(WispConfTest, UnreadableFileIsKeptAsBackupReportedAndReplaced) {
         {"misspelt top-level key", R"({"omfpath": "/games/omf"})", "Unknown setting \"omfpath\""},
         {"text for a Boolean", R"({"joyEnabled": "yes"})", "\"joyEnabled\""},
         {"fraction for the enhancement", R"({"enhancement": 1.5})", "\"enhancement\""},
-        {"enhancement too large", R"({"enhancement": 3000000000})", "out of range"},
         {"null path", R"({"omfPath": null})", "\"omfPath\""},
         {"number as a name", R"({"p2name": 7})", "\"p2name\""},
         {"list for a binding map", R"({"p1Config": []})", "p1Config"},
@@ -201,11 +201,14 @@ TEST_F(WispConfTest, UnreadableFileIsKeptAsBackupReportedAndReplaced) {
         {"numbers as colours", R"({"p1Colors": [255, 0, 0]})", "p1Colors"},
         {"text as a colour list", R"({"p1Colors": "FF0000"})", "p1Colors"},
         {"deeply nested lists", "{\"p1Colors\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
-         "p1Colors"},
+         "nested more than"},
+        {"far too large", "{\"p1name\": \"" + std::string(WispConf::maxFileSize, 'x') + "\"}",
+         "larger than 1024 KiB"},
     };
     for (const BadFileCase& c : cases) {
         SCOPED_TRACE(c.label);
         recorder.popups.clear();
+        std::filesystem::remove(dir / "wispcfg.json.2.bak");
         writeText(backup(), "an older backup");
         writeText(file(), c.input);
 
@@ -214,10 +217,13 @@ TEST_F(WispConfTest, UnreadableFileIsKeptAsBackupReportedAndReplaced) {
         ASSERT_EQ(recorder.popups.size(), 1u);
         EXPECT_EQ(recorder.popups[0].title, "Failed to load Settings");
         const std::string& message = recorder.popups[0].message;
-        EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
-        EXPECT_NE(message.find("Your old settings were kept in " + backup().string()), std::string::npos)
-            << message;
-        EXPECT_EQ(readText(backup()), c.input);
+        EXPECT_NE(message.find(c.messagePart), std::string::npos) << message.substr(0, 300);
+        // The older backup keeps its name; this one gets a name of its own.
+        EXPECT_NE(message.find("Your old settings were kept in " + (dir / "wispcfg.json.2.bak").string()),
+                  std::string::npos)
+            << message.substr(0, 300);
+        EXPECT_EQ(readText(backup()), "an older backup");
+        EXPECT_EQ(readText(dir / "wispcfg.json.2.bak"), c.input);
         EXPECT_EQ(readText(file()), "{}\n");
         EXPECT_EQ(conf.omfPath(), "");
         EXPECT_TRUE(conf.joyEnabled());
@@ -225,18 +231,79 @@ TEST_F(WispConfTest, UnreadableFileIsKeptAsBackupReportedAndReplaced) {
     }
 }
 
-TEST_F(WispConfTest, UnreadableFileStaysWhenItCannotBeMovedAside) {
+TEST_F(WispConfTest, UnreadableSettingsOutliveEverySave) {
+    // The usual backup name is taken by a folder: the file is kept under another name
+    // before the defaults are written, at start and at exit.
     std::filesystem::create_directories(backup() / "in-the-way");
     writeText(file(), "{broken");
+    {
+        WispConf conf(file());
+        ASSERT_EQ(recorder.popups.size(), 1u);
+        EXPECT_EQ(conf.omfPath(), "");
+        conf.save();
+    }
+    EXPECT_EQ(readText(dir / "wispcfg.json.2.bak"), "{broken");
+    EXPECT_EQ(readText(file()), "{}\n");
+
+    // A second unreadable file never replaces the first one's backup.
+    writeText(file(), "{also broken");
+    WispConf again(file());
+    again.save();
+    EXPECT_EQ(readText(dir / "wispcfg.json.2.bak"), "{broken");
+    EXPECT_EQ(readText(dir / "wispcfg.json.3.bak"), "{also broken");
+}
+
+TEST_F(WispConfTest, UnreadableSettingsThatCannotBeMovedAreNeverWrittenOver) {
+    // A file in a folder that refuses renames: the process's own status file.
+    const std::filesystem::path status = "/proc/self/status";
+    const std::string before = readText(status).substr(0, 5);
+    WispConf conf(status);
+    ASSERT_EQ(recorder.popups.size(), 1u);
+    EXPECT_NE(recorder.popups[0].message.find("does not save its settings"), std::string::npos)
+        << recorder.popups[0].message;
+    try {
+        conf.save();
+        ADD_FAILURE() << "saved over unreadable settings";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Settings not saved"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readText(status).substr(0, 5), before);
+}
+
+TEST_F(WispConfTest, SettingsBehindALinkAreSavedToTheLinksTarget) {
+    std::filesystem::create_directories(dir / "dotfiles");
+    writeText(dir / "dotfiles" / "wisp.json", R"({"omfPath": "/games/omf"})");
+    std::filesystem::create_symlink("dotfiles/wisp.json", file());
 
     WispConf conf(file());
+    conf.setAttract(true);
+    conf.save();
 
-    ASSERT_EQ(recorder.popups.size(), 1u);
-    EXPECT_EQ(recorder.popups[0].title, "Failed to load Settings");
-    EXPECT_NE(recorder.popups[0].message.find("could not be moved"), std::string::npos)
-        << recorder.popups[0].message;
-    EXPECT_EQ(readText(file()), "{broken");
-    EXPECT_EQ(conf.omfPath(), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_EQ(Json::parse(readText(dir / "dotfiles" / "wisp.json")),
+              Json::parse(R"({"omfPath": "/games/omf", "attract": true})"));
+}
+
+TEST_F(WispConfTest, NumbersOutOfRangeAreBroughtIntoRange) {
+    struct Case {
+        const char* value;
+        int32_t loaded;
+    } cases[] = {
+        {"2147483647", 3}, {"3000000000", 3},           {"18446744073709551615", 3},
+        {"-1", 0},         {"-9223372036854775808", 0}, {"2", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        writeText(file(), std::string(R"({"enhancement": )") + c.value + "}");
+        WispConf conf(file());
+        EXPECT_TRUE(recorder.popups.empty());
+        EXPECT_EQ(conf.enhancement(), c.loaded);
+    }
+    WispConf conf(file());
+    conf.setEnhancement(std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(conf.enhancement(), WispConf::maxEnhancement);
+    conf.setEnhancement(std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(conf.enhancement(), 0);
 }
 
 TEST_F(WispConfTest, SaveFailureAtStartIsReportedAndSaveItselfThrows) {
@@ -268,7 +335,7 @@ TEST_F(WispConfTest, PropertyWritesStayInMemoryUntilSaveThenRoundTrip) {
         conf.setUserConf(true);
         conf.setStagingCompat(true);
         conf.setAttract(true);
-        conf.setEnhancement(-2);
+        conf.setEnhancement(2);
         conf.setP1Name("Crystal");
         conf.setP2Name(std::nullopt);
         conf.p1Colors()[1] = "FF8000";
@@ -300,7 +367,7 @@ TEST_F(WispConfTest, PropertyWritesStayInMemoryUntilSaveThenRoundTrip) {
     EXPECT_TRUE(reread.userConf());
     EXPECT_TRUE(reread.stagingCompat());
     EXPECT_TRUE(reread.attract());
-    EXPECT_EQ(reread.enhancement(), -2);
+    EXPECT_EQ(reread.enhancement(), 2);
     EXPECT_EQ(reread.p1Name(), "Crystal");
     EXPECT_EQ(reread.p2Name(), "Player 2");
     EXPECT_EQ(reread.p1Colors(), (std::vector<std::string>{"000000", "FF8000", "000000"}));
