@@ -1,14 +1,56 @@
 #include "platform/Bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace wisp {
 
 namespace {
+
+// The few file operations below take the path in the system's own encoding (UTF-16 on
+// Windows), so that names outside ASCII work everywhere.
+#ifdef _WIN32
+int openPath(const std::filesystem::path& path, int flags, int mode = 0) {
+    return ::_wopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
+}
+int syncFile(int fd) {
+    return ::_commit(fd);
+}
+void removePath(const std::filesystem::path& path) {
+    ::_wunlink(path.c_str());
+}
+// Replaces an existing file as rename does on POSIX systems; errno is set on failure.
+int replacePath(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return 0;
+    }
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return -1;
+}
+#else
+int openPath(const std::filesystem::path& path, int flags, int mode = 0) {
+    return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+int syncFile(int fd) {
+    return ::fsync(fd);
+}
+void removePath(const std::filesystem::path& path) {
+    ::unlink(path.c_str());
+}
+int replacePath(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+#endif
 
 std::runtime_error systemError(const std::string& what, const std::filesystem::path& path, int err) {
     return std::runtime_error(what + " " + path.string() + ": " + std::strerror(err));
@@ -17,14 +59,14 @@ std::runtime_error systemError(const std::string& what, const std::filesystem::p
 } // namespace
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openPath(path, O_RDONLY);
     if (fd < 0) {
         throw systemError("Cannot open", path, errno);
     }
     std::vector<uint8_t> data;
     uint8_t buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        auto n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -50,33 +92,34 @@ std::string readTextFile(const std::filesystem::path& path) {
 void writeFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = openPath(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         throw systemError("Cannot create", tmp, errno);
     }
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        auto n = ::write(fd, data.data() + done,
+                         static_cast<unsigned>(std::min<size_t>(data.size() - done, 1u << 30)));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             int err = errno;
             ::close(fd);
-            ::unlink(tmp.c_str());
+            removePath(tmp);
             throw systemError("Cannot write", tmp, err);
         }
         done += static_cast<size_t>(n);
     }
-    int syncError = ::fsync(fd) != 0 ? errno : 0;
+    int syncError = syncFile(fd) != 0 ? errno : 0;
     int closeError = ::close(fd) != 0 ? errno : 0;
     if (syncError != 0 || closeError != 0) {
-        ::unlink(tmp.c_str());
+        removePath(tmp);
         throw systemError("Cannot write", tmp, syncError != 0 ? syncError : closeError);
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (replacePath(tmp, path) != 0) {
         int err = errno;
-        ::unlink(tmp.c_str());
+        removePath(tmp);
         throw systemError("Cannot replace", path, err);
     }
 }

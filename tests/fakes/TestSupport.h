@@ -6,7 +6,12 @@
 
 #include "platform/Log.h"
 
+#ifdef _WIN32
+#include <process.h>
+#include <stdlib.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +36,24 @@
     } while (false)
 
 namespace wisp::test {
+
+// Sets or removes one variable of this process's environment (children started later see
+// the change).
+inline void setEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    ::setenv(name, value, 1);
+#endif
+}
+
+inline void unsetEnvironment(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");
+#else
+    ::unsetenv(name);
+#endif
+}
 
 // A fresh, empty folder under the system's temporary folder, removed with everything in it.
 // The name holds the process id and a count, so neither two test processes running side by

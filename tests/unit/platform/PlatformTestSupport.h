@@ -29,13 +29,13 @@ public:
         if (const char* old = std::getenv(name)) {
             old_ = old;
         }
-        setenv(name, value.c_str(), 1);
+        test::setEnvironment(name, value.c_str());
     }
     ~ScopedEnv() {
         if (old_) {
-            setenv(name_, old_->c_str(), 1);
+            test::setEnvironment(name_, old_->c_str());
         } else {
-            unsetenv(name_);
+            test::unsetEnvironment(name_);
         }
     }
     ScopedEnv(const ScopedEnv&) = delete;

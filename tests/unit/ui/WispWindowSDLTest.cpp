@@ -45,12 +45,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 class WispWindowSDLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test::setEnvironment("SDL_VIDEODRIVER", "dummy");
         ASSERT_TRUE(window.init());
     }
     void TearDown() override {
         window.destroy();
-        unsetenv("SDL_VIDEODRIVER");
+        test::unsetEnvironment("SDL_VIDEODRIVER");
     }
 
     Rgb pixel(int x, int y) {

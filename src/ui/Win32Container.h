@@ -1,0 +1,54 @@
+#pragma once
+
+#ifdef _WIN32
+
+#include "platform/ProcessMemory.h"
+#include "platform/ProcessWatch.h"
+#include "platform/win32/Win32Dialogs.h"
+#include "platform/win32/Win32Process.h"
+#include "ui/WispWindowSDL.h"
+
+#include <memory>
+
+namespace wisp {
+
+// The window object of the Windows desktop: the SDL window plus the operations that need
+// the operating system (log redirection, the DOSBox process and its memory, the thread's
+// message queue, dialogs).
+class Win32Container : public WispWindowSDL {
+public:
+    // `dialogs` defaults to the desktop's own dialogs.
+    explicit Win32Container(std::unique_ptr<Dialogs> dialogs = nullptr);
+    ~Win32Container() override;
+
+    bool init() override;
+    void destroy() override;
+
+    // Events, then the DOSBox watch (its memory while it runs, its end once), then whatever
+    // else waits in the thread's message queue.
+    void processEvents(EventTarget& project) override;
+    // Starts `executable` with `command` as its Windows command line, exactly as given.
+    void executeCommand(const std::string& executable, const std::string& command) override;
+    void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded = false) override;
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
+    std::string showFileChooser(const std::string& start, const std::string& prompt,
+                                const std::string& filter, const std::string& filterDesc) override;
+    std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
+    std::string showTextInput(const std::string& title, const std::string& prompt) override;
+
+    bool dosBoxRunning() const { return watch_.running(); }
+    int dosBoxPid() const { return watch_.pid(); }
+
+private:
+    bool destroyed_ = false;
+    std::unique_ptr<ProcessMemory> dosboxMemory_;
+    bool injectionWarned_ = false;
+    std::unique_ptr<Dialogs> dialogs_;
+    Win32Dialogs* desktopDialogs_ = nullptr;
+    Win32ProcessLauncher launcher_;
+    ProcessWatch watch_;
+};
+
+} // namespace wisp
+
+#endif
