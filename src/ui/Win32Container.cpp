@@ -2,6 +2,7 @@
 
 #include "ui/Win32Container.h"
 
+#include "dosbox/KeyTables.h"
 #include "platform/Log.h"
 #include "platform/win32/Win32ProcessMemory.h"
 #include "settings/ButtonMap.h"
@@ -29,6 +30,10 @@ Win32Container::~Win32Container() {
 
 bool Win32Container::init() {
     setUpLogging();
+    // Without the hook, training keys only work while Wisp's own window has the focus.
+    if (!hook_.install()) {
+        writeLog("The keyboard hook could not be installed - Error " + std::to_string(GetLastError()));
+    }
     bool ready = WispWindowSDL::init();
     if (ready && desktopDialogs_ != nullptr) {
         SDL_SysWMinfo info;
@@ -48,6 +53,7 @@ void Win32Container::destroy() {
     if (desktopDialogs_ != nullptr) {
         desktopDialogs_->setOwner(nullptr);
     }
+    hook_.uninstall();
     closeWindow();
     tearDownLogging();
 }
@@ -70,6 +76,17 @@ void Win32Container::processEvents(EventTarget& project) {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
+    }
+    // The hook only noted the presses (it may have run inside any of the calls above); they
+    // reach the application here, at one fixed point of the pass.
+    std::vector<uint16_t> presses = hook_.takePresses();
+    if (!watch_.running()) {
+        return;
+    }
+    for (uint16_t virtualKey : presses) {
+        if (std::optional<int32_t> sdlKey = sdlKeyForVirtKey(virtualKey)) {
+            project.desktopKeyPressed(*sdlKey);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ProcessMemory.h"
 #include "platform/ProcessWatch.h"
 #include "platform/win32/Win32Dialogs.h"
+#include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/Win32Process.h"
 #include "ui/WispWindowSDL.h"
 
@@ -25,7 +26,8 @@ public:
     void destroy() override;
 
     // Events, then the DOSBox watch (its memory while it runs, its end once), then whatever
-    // else waits in the thread's message queue.
+    // else waits in the thread's message queue, then the desktop's key presses noted by the
+    // keyboard hook meanwhile (reported only while DOSBox runs).
     void processEvents(EventTarget& project) override;
     // Starts `executable` with `command` as its Windows command line, exactly as given.
     void executeCommand(const std::string& executable, const std::string& command) override;
@@ -38,6 +40,7 @@ public:
 
     bool dosBoxRunning() const { return watch_.running(); }
     int dosBoxPid() const { return watch_.pid(); }
+    bool keyboardHookInstalled() const { return hook_.installed(); }
 
 private:
     bool destroyed_ = false;
@@ -45,6 +48,7 @@ private:
     bool injectionWarned_ = false;
     std::unique_ptr<Dialogs> dialogs_;
     Win32Dialogs* desktopDialogs_ = nullptr;
+    Win32KeyboardHook hook_;
     Win32ProcessLauncher launcher_;
     ProcessWatch watch_;
 };

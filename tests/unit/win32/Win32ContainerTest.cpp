@@ -1,6 +1,7 @@
 #include "ui/Win32Container.h"
 
 #include "Win32TestSupport.h"
+#include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/Win32ProcessMemory.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,13 @@ public:
         runningAfterEnd = runningAfterEnd || finished > 0;
         regionsSeen = regionsSeen || !memory.regions().empty();
     }
-    void desktopKeyPressed(int32_t) override {}
+    void desktopKeyPressed(int32_t sdlKey) override { keys.push_back(sdlKey); }
 
     int running = 0;
     int finished = 0;
     bool runningAfterEnd = false;
     bool regionsSeen = false;
+    std::vector<int32_t> keys;
 };
 
 class Win32ContainerTest : public ::testing::Test {
@@ -50,6 +52,18 @@ protected:
         for (int i = 0; i < 5; ++i) {
             window.processEvents(target);
         }
+    }
+
+    void passes(RecordingTarget& target, int count) {
+        for (int i = 0; i < count; ++i) {
+            window.processEvents(target);
+            Sleep(20);
+        }
+    }
+
+    static void tap(uint16_t virtualKey) {
+        sendVirtualKey(virtualKey, false);
+        sendVirtualKey(virtualKey, true);
     }
 
     ScopedVariable video{"SDL_VIDEODRIVER", "dummy"};
@@ -94,6 +108,26 @@ TEST_F(Win32ContainerTest, DosBoxExitingWithStatus259IsSeenToEnd) {
 TEST_F(Win32ContainerTest, ProgramThatCannotStartThrowsAndWatchesNothing) {
     EXPECT_THROW(window.executeCommand("C:\\no\\such\\dosbox.exe", "dosbox"), std::runtime_error);
     EXPECT_FALSE(window.dosBoxRunning());
+}
+
+TEST_F(Win32ContainerTest, DesktopKeyPressesReachTheApplicationOnlyWhileDosBoxRuns) {
+    ASSERT_TRUE(window.keyboardHookInstalled());
+    RecordingTarget target;
+    tap('C');
+    passes(target, 10);
+    EXPECT_TRUE(target.keys.empty());
+
+    ScopedVariable mode("WISP_CHILD_MODE", "sleep");
+    ScopedVariable millis("WISP_CHILD_MILLIS", "10000");
+    std::string program = childProgram().string();
+    window.executeCommand(program, "dosbox");
+    ProcessGuard guard(window.dosBoxPid());
+    // SDL 1.2 key numbers: b, left arrow, F5.
+    for (uint16_t vk : {uint16_t('B'), uint16_t(VK_LEFT), uint16_t(VK_F5)}) {
+        tap(vk);
+    }
+    passes(target, 15);
+    EXPECT_EQ(target.keys, (std::vector<int32_t>{98, 276, 286}));
 }
 
 } // namespace

@@ -87,10 +87,17 @@ TEST_F(Win32ProcessMemoryTest, FailuresReportTheSystemsErrorCodes) {
     // Nothing is mapped at address 0.
     EXPECT_EQ(memory_->read(0, bytes), ERROR_NOACCESS);
     EXPECT_NE(memory_->write(0, bytes), 0);
-    // Reading across the end of the block copies only part.
-    EXPECT_NE(memory_->read(block_.base + block_.size - 8, bytes), 0);
-    // The program's own image starts with a read-only header.
+    // Reading across the end of a readable region into unmapped space copies only part.
     auto regions = memory_->regions();
+    const MemoryRegion* beforeGap = nullptr;
+    for (size_t i = 0; i + 1 < regions.size() && beforeGap == nullptr; ++i) {
+        if (regions[i].readable && regions[i + 1].base > regions[i].base + regions[i].size) {
+            beforeGap = &regions[i];
+        }
+    }
+    ASSERT_NE(beforeGap, nullptr);
+    EXPECT_EQ(memory_->read(beforeGap->base + beforeGap->size - 8, bytes), ERROR_PARTIAL_COPY);
+    // The program's own image starts with a read-only header.
     const MemoryRegion* readOnly = nullptr;
     for (const MemoryRegion& r : regions) {
         if (r.readable && !r.writable) {

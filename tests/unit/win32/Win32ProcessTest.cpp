@@ -143,7 +143,10 @@ TEST(Win32ProcessTest, LogRedirectionWithoutDebugPutsBothStreamsIntoTheLogFile) 
         ProcessGuard guard(child->pid());
         ASSERT_EQ(waitForEnd(*child), 0);
     }
+    // The log is a text file in Windows' sense: its lines end in CR LF.
     std::string log = test::readText(temp / "logfile.txt");
+    EXPECT_NE(log.find("\r\n"), std::string::npos);
+    std::erase(log, '\r');
     std::string once = "] logged 100% %s\n";
     size_t first = log.find(once);
     ASSERT_NE(first, std::string::npos) << log;

@@ -10,6 +10,9 @@
 //             at +32; writes "WISP" at emulated 0 and the BIOS date "01/01/92" at 0xFFFF5,
 //             then waits (at most 30 s) until emulated 0x100 holds a non-zero byte and exits
 //             with the byte found at emulated 0x101
+//   window    opens a window titled "Wisp child window", takes the focus and writes one line
+//             "virtual-key scan-code extended" per key press it receives to WISP_CHILD_OUT;
+//             ends on Escape or after WISP_CHILD_MILLIS milliseconds
 //   log       in the folder WISP_CHILD_OUT: redirects its output to logfile.txt, as a
 //             build without the debug flag does, and writes a line through each stream
 #include "platform/Log.h"
@@ -87,6 +90,69 @@ int emulate() {
     return 1;
 }
 
+HANDLE keyFile = INVALID_HANDLE_VALUE;
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        std::string line = std::to_string(wParam) + " " + std::to_string((lParam >> 16) & 0xFF) + " " +
+                           std::to_string((lParam >> 24) & 1) + "\n";
+        DWORD written = 0;
+        WriteFile(keyFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        if (wParam == VK_ESCAPE) {
+            PostQuitMessage(0);
+        }
+        return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        return 0;
+    case WM_SYSCOMMAND:
+        // Alt alone would open the window menu, which then takes the following keys.
+        if ((wParam & 0xFFF0) == SC_KEYMENU) {
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_TIMER:
+        PostQuitMessage(1);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+int keyWindow() {
+    keyFile = CreateFileW(variable(L"WISP_CHILD_OUT").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (keyFile == INVALID_HANDLE_VALUE) {
+        return 2;
+    }
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"WispChildWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowW(L"WispChildWindow", L"Wisp child window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                0, 200, 150, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        return 3;
+    }
+    SetForegroundWindow(window);
+    SetFocus(window);
+    SetTimer(window, 1, static_cast<UINT>(std::wcstoul(variable(L"WISP_CHILD_MILLIS").c_str(), nullptr, 10)),
+             nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    CloseHandle(keyFile);
+    return static_cast<int>(message.wParam);
+}
+
 int logLines() {
     if (!SetCurrentDirectoryW(variable(L"WISP_CHILD_OUT").c_str()) || !wisp::redirectOutputToLogFile()) {
         return 2;
@@ -115,6 +181,9 @@ int main() {
     }
     if (mode == L"emulator") {
         return emulate();
+    }
+    if (mode == L"window") {
+        return keyWindow();
     }
     if (mode == L"log") {
         return logLines();
