@@ -4,6 +4,7 @@
 #include "dosbox/DosBoxCommand.h"
 #include "gamedata/DataFiles.h"
 #include "gamedata/SoundCard.h"
+#include "gamelink/LiveGameLink.h"
 #include "platform/Log.h"
 #include "settings/WispConf.h"
 
@@ -17,9 +18,8 @@ namespace wisp {
 
 namespace {
 
-// Player 1's and player 2's cursor bytes on the robot-selection screen.
-constexpr uint32_t kP1SelectionCursor = 0x1F77C6;
-constexpr uint32_t kP2SelectionCursor = 0x1F4CDE;
+constexpr uint32_t kP1SelectionCursor = static_cast<uint32_t>(gameAddress::kP1SelectionCursor);
+constexpr uint32_t kP2SelectionCursor = static_cast<uint32_t>(gameAddress::kP2SelectionCursor);
 
 // The darkening band over the top of the background: 320 by 144 half-transparent black.
 constexpr int kDarkenerWidth = 320;
@@ -35,7 +35,7 @@ std::string messageOf(const std::exception& e) {
 WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::unique_ptr<GameLink> gameLink)
     : wispConf_(std::move(settingsPath)), dosboxConf_(&SoundCard::isGravisEnabled),
       programDir_(executableDirectory()), clock_(clock != nullptr ? clock : &steadyClock_),
-      gameLink_(gameLink ? std::move(gameLink) : std::make_unique<GameLink>()),
+      gameLink_(gameLink ? std::move(gameLink) : std::make_unique<LiveGameLink>(wispConf_, *clock_)),
       mainMenu_(std::make_unique<MainMenu>(*this)) {}
 
 WispProject::~WispProject() = default;
@@ -196,6 +196,17 @@ void WispProject::renderFrame() {
     for (size_t i = 0; i < errors.size(); ++i) {
         w.showText(errors[i], menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(i));
     }
+    // Why pads cannot play here, on the next lines up; only for players who use a pad.
+    std::vector<ButtonMap> bound = wispConf_.getBoundInputs(true);
+    bool padBound = std::any_of(bound.begin(), bound.end(),
+                                [](const ButtonMap& b) { return b.type != ControlType::KEY; });
+    if (padBound) {
+        std::vector<std::string> problems = w.inputProblems();
+        for (size_t i = 0; i < problems.size(); ++i) {
+            w.showText(problems[i], menuFonts_.bigFont_red, 20,
+                       376 - 18 * static_cast<int>(errors.size() + i));
+        }
+    }
     w.endRender();
 }
 
@@ -262,13 +273,35 @@ void WispProject::dosBoxRunning(ProcessMemory& memory) {
     }
     if (auto entry = gameLink_->locate(memory)) {
         printLine("Entry pointer at " + std::to_string(*entry));
+        auto keyNumber = [](const ButtonMap& down) {
+            return down.type == ControlType::KEY ? std::optional<int32_t>(down.scancode) : std::nullopt;
+        };
+        gameLink_->setDownCodes(keyNumber(wispConf_.p1Config().down()),
+                                keyNumber(wispConf_.p2Config().down()));
         window().createJoyToKeyMappings(wispConf_);
     }
 }
 
 void WispProject::desktopKeyPressed(int32_t sdlKey) {
-    if (gameRunning_) {
-        gameLink_->getTrainingModeInput(sdlKey);
+    if (!gameRunning_) {
+        return;
+    }
+    gameLink_->getTrainingModeInput(sdlKey);
+    if (!trainingMode_) {
+        return;
+    }
+    // Training keys bound to the keyboard act here, wherever the key was typed: the window's
+    // own key events only go to the game, so a key counts once.
+    TrainingMapping training = wispConf_.trainingConfig();
+    for (std::string_view key : TrainingMapping::keys) {
+        if (!training.map().contains(key)) {
+            continue;
+        }
+        ButtonMap binding = training.get(key);
+        if (binding.type == ControlType::KEY && binding.scancode == sdlKey) {
+            gameLink_->getTrainingModeButton(binding);
+            return;
+        }
     }
 }
 

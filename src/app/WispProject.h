@@ -23,7 +23,7 @@ class MainMenu;
 class WispProject : public EventTarget {
 public:
     // Loads the settings from `settingsPath`. `clock` and `gameLink` are for tests; the
-    // defaults are the steady clock and a link that reads nothing until the game is found.
+    // defaults are the steady clock and the live link to the game in DOSBox.
     explicit WispProject(std::filesystem::path settingsPath = "wispcfg.json", Clock* clock = nullptr,
                          std::unique_ptr<GameLink> gameLink = nullptr);
     ~WispProject() override;
@@ -101,6 +101,7 @@ public:
     // For tests of the loop's game-state rules.
     void setGameRunningForTest(bool running) { gameRunning_ = running; }
     void setFrameCountForTest(int32_t count) { frameCount_ = count; }
+    void setTrainingModeForTest(bool on) { trainingMode_ = on; }
 
     // The millisecond at which frame number `frameCount` falls due.
     static int64_t frameDueAt(int64_t startFrameTime, int32_t frameCount, double millisPerFrame);

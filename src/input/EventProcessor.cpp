@@ -107,6 +107,7 @@ void EventProcessor::remove(SDL_JoystickID instanceId, std::string_view logText)
             }
             (*it)->close();
             joysticks_.erase(it);
+            removedIds_.push_back(instanceId);
             return;
         }
     }

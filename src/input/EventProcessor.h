@@ -48,6 +48,9 @@ public:
     // emptied.
     void deliverDeviceEvents(InputTarget& project);
 
+    // The instance ids of the devices removed by this processor, in order of removal.
+    const std::vector<SDL_JoystickID>& removedDevices() const { return removedIds_; }
+
     // The first device whose current instance id is `instanceId`, or null.
     SdlInput* findDevice(SDL_JoystickID instanceId) const;
 
@@ -71,6 +74,7 @@ private:
     DeviceList& joysticks_;
     const bool& joyEnabled_;
     std::vector<RemovedEvents> removed_;
+    std::vector<SDL_JoystickID> removedIds_;
 };
 
 } // namespace wisp

@@ -13,6 +13,8 @@ struct MemoryRegion {
     uint64_t size = 0;
     bool readable = false;
     bool writable = false;
+    // Shared with other processes or a device (a file, a graphics buffer), not private memory.
+    bool shared = false;
     // Windows' allocation protection of the region (4 = read-write); -1 where the system has
     // no such notion (Linux).
     int32_t allocationProtect = -1;

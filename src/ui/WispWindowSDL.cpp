@@ -289,6 +289,9 @@ void WispWindowSDL::processEvents(EventTarget& project) {
             break;
         }
     });
+    for (SDL_JoystickID instanceId : processor.removedDevices()) {
+        deviceRemoved(instanceId);
+    }
 }
 
 void WispWindowSDL::waitForEvents(int timeoutMillis) {

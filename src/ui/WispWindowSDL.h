@@ -62,6 +62,9 @@ public:
 protected:
     // Releases the renderer and the window. Safe to call twice.
     void closeWindow();
+    // Called at the end of a processEvents pass for each device removed during it, after
+    // the device's last events were delivered.
+    virtual void deviceRemoved(SDL_JoystickID /*instanceId*/) {}
 
 private:
     struct DrawCommand {

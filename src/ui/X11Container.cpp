@@ -4,9 +4,15 @@
 #include "platform/Log.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxProcessMemory.h"
+#include "platform/linux/XKeyWatch.h"
+#include "platform/linux/XTestKeySender.h"
 #include "platform/linux/ZenityDialogs.h"
 #include "settings/ButtonMap.h"
 
+#include <SDL2/SDL_syswm.h>
+#include <algorithm>
+#include <chrono>
+#include <poll.h>
 #include <stdexcept>
 
 namespace wisp {
@@ -21,7 +27,20 @@ X11Container::~X11Container() {
 
 bool X11Container::init() {
     setUpLogging();
-    return WispWindowSDL::init();
+    bool ok = WispWindowSDL::init();
+    // After SDL, whose signal handlers (a quit request on SIGTERM and SIGINT) the sender's
+    // own handlers pass the signals on to.
+    sender_ = std::make_unique<XTestKeySender>();
+    keyWatch_ = std::make_unique<XKeyWatch>();
+    injector_ = std::make_unique<KeyInjector>(*sender_);
+    injector_->setInputRecorder(recorder_);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (sdlWindow() != nullptr && SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11) {
+        sdlFd_ = ConnectionNumber(info.info.x11.display);
+    }
+    return ok;
 }
 
 void X11Container::destroy() {
@@ -29,6 +48,13 @@ void X11Container::destroy() {
         return;
     }
     destroyed_ = true;
+    if (injector_) {
+        injector_->releaseAll();
+    }
+    injector_.reset();
+    keyWatch_.reset();
+    sender_.reset();
+    sdlFd_ = -1;
     closeWindow();
     tearDownLogging();
 }
@@ -36,9 +62,16 @@ void X11Container::destroy() {
 void X11Container::processEvents(EventTarget& project) {
     WispWindowSDL::processEvents(project);
     if (!watch_.running()) {
+        if (keyWatch_) {
+            keyWatch_->takePresses(); // presses while no DOSBox runs are nobody's
+        }
         return;
     }
     if (watch_.poll()) {
+        // Nothing stays pressed after DOSBox: the desktop would get the held keys.
+        if (injector_) {
+            injector_->releaseAll();
+        }
         project.dosBoxFinished();
         dosboxMemory_.reset();
         return;
@@ -47,6 +80,11 @@ void X11Container::processEvents(EventTarget& project) {
         dosboxMemory_ = std::make_unique<LinuxProcessMemory>(watch_.pid());
     }
     project.dosBoxRunning(*dosboxMemory_);
+    if (keyWatch_) {
+        for (int32_t key : keyWatch_->takePresses()) {
+            project.desktopKeyPressed(key);
+        }
+    }
 }
 
 void X11Container::executeCommand(const std::string& executable, const std::string& command) {
@@ -56,13 +94,98 @@ void X11Container::executeCommand(const std::string& executable, const std::stri
     watch_.start(argv, executable);
 }
 
-void X11Container::sendKeyEvent(const ButtonMap& mappedButton, bool /*up*/, bool /*useDummy*/,
-                                bool recorded) {
-    // Keyboard keys reach DOSBox by themselves. Controller and recorded inputs need keys
-    // injected into DOSBox's window, which this build cannot do yet: say so once.
-    if ((recorded || mappedButton.type != ControlType::KEY) && !injectionWarned_) {
-        injectionWarned_ = true;
-        writeLog("Controller input cannot be sent to DOSBox on Linux yet; use the keyboard in the game");
+void X11Container::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
+    if (injector_) {
+        injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
+    }
+}
+
+void X11Container::setJoystickEnabled(bool joyEnabled) {
+    WispWindowSDL::setJoystickEnabled(joyEnabled);
+    if (!joyEnabled && injector_) {
+        injector_->releaseControllers();
+    }
+}
+
+void X11Container::deviceRemoved(SDL_JoystickID instanceId) {
+    if (injector_) {
+        injector_->releaseController(instanceId);
+    }
+}
+
+void X11Container::createJoyToKeyMappings(const WispConf& conf) {
+    if (injector_) {
+        injector_->createJoyToKeyMappings(conf);
+    }
+}
+
+void X11Container::setInputRecorder(InputRecorder* recorder) {
+    recorder_ = recorder;
+    if (injector_) {
+        injector_->setInputRecorder(recorder);
+    }
+}
+
+std::vector<std::string> X11Container::inputProblems() const {
+    std::vector<std::string> problems;
+    auto add = [&](const std::vector<std::string>& more) {
+        for (const std::string& text : more) {
+            if (std::find(problems.begin(), problems.end(), text) == problems.end()) {
+                problems.push_back(text);
+            }
+        }
+    };
+    if (sender_) {
+        add(sender_->problems());
+    }
+    if (keyWatch_) {
+        add(keyWatch_->problems());
+    }
+    if (injector_) {
+        add(injector_->problems());
+    }
+    return problems;
+}
+
+void X11Container::waitForEvents(int timeoutMillis) {
+    if (timeoutMillis <= 0) {
+        return;
+    }
+    int watchFd = keyWatch_ ? keyWatch_->fileDescriptor() : -1;
+    if (watchFd < 0 || sdlFd_ < 0) {
+        WispWindowSDL::waitForEvents(timeoutMillis);
+        return;
+    }
+    // SDL cannot wait on a descriptor of ours, so wait here on both X connections. SDL reads
+    // joysticks only when pumped: while any is open, wake every millisecond for them (what
+    // SDL's own wait does then).
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
+    bool windowNews = true;
+    bool joysticks = SDL_NumJoysticks() > 0;
+    for (;;) {
+        // The whole pump only when SDL's X connection has news; between them, only the
+        // joysticks are read, which is all the millisecond wake-ups are for.
+        if (windowNews) {
+            SDL_PumpEvents();
+        } else {
+            SDL_JoystickUpdate();
+        }
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
+            keyWatch_->pending()) {
+            return;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return;
+        }
+        int slice = joysticks ? 1 : static_cast<int>(left);
+        pollfd fds[2] = {{sdlFd_, POLLIN, 0}, {watchFd, POLLIN, 0}};
+        int ready = ::poll(fds, 2, slice);
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+            return;
+        }
+        windowNews = ready > 0 && (fds[0].revents & POLLIN) != 0;
     }
 }
 

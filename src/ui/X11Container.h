@@ -1,6 +1,9 @@
 #pragma once
 
+#include "input/KeyInjector.h"
 #include "platform/Dialogs.h"
+#include "platform/KeySender.h"
+#include "platform/KeyWatch.h"
 #include "platform/ProcessMemory.h"
 #include "platform/ProcessWatch.h"
 #include "ui/WispWindowSDL.h"
@@ -11,6 +14,12 @@ namespace wisp {
 
 // The window object of the Linux desktop: the SDL window plus the operations that need the
 // operating system (log redirection, processes, dialogs, key injection).
+//
+// Controller input reaches DOSBox as keys sent with XTest (KeyInjector decides which); key
+// presses anywhere on the desktop are watched with XInput2 for the training mode. Both use
+// X connections of their own; the loop's wait wakes on the watch's connection as well as
+// on SDL's. Every key sent and still held is released when its pad goes away, controllers
+// are switched off, DOSBox ends or the window is destroyed.
 class X11Container : public WispWindowSDL {
 public:
     // `dialogs` and `launcher` default to zenity and real child processes.
@@ -24,6 +33,11 @@ public:
     void processEvents(EventTarget& project) override;
     void executeCommand(const std::string& executable, const std::string& command) override;
     void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded = false) override;
+    void setJoystickEnabled(bool joyEnabled) override;
+    void createJoyToKeyMappings(const WispConf& conf) override;
+    void setInputRecorder(InputRecorder* recorder) override;
+    std::vector<std::string> inputProblems() const override;
+    void waitForEvents(int timeoutMillis) override;
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;
@@ -31,12 +45,24 @@ public:
     std::string showTextInput(const std::string& title, const std::string& prompt) override;
 
     bool dosBoxRunning() const { return watch_.running(); }
+    // The running DOSBox's process id; -1 when none runs.
+    int dosBoxPid() const { return watch_.pid(); }
+    // The injection rules and their tables; null before init().
+    KeyInjector* keyInjector() { return injector_.get(); }
+
+protected:
+    void deviceRemoved(SDL_JoystickID instanceId) override;
 
 private:
     bool destroyed_ = false;
     // The running DOSBox's memory, for the game link.
     std::unique_ptr<ProcessMemory> dosboxMemory_;
-    bool injectionWarned_ = false;
+    std::unique_ptr<KeySender> sender_;
+    std::unique_ptr<KeyWatch> keyWatch_;
+    std::unique_ptr<KeyInjector> injector_;
+    InputRecorder* recorder_ = nullptr;
+    // SDL's own X connection, watched together with the key watch's; -1 when unknown.
+    int sdlFd_ = -1;
     std::unique_ptr<Dialogs> dialogs_;
     ProcessWatch watch_;
 };

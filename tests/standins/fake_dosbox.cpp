@@ -228,7 +228,13 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(allocDelayMs));
     }
     Memory memory = allocate(merged);
-    std::memcpy(memory.emulated + biosDateAddress, biosDate, sizeof biosDate - 1);
+    // The machine's marks as the real DOSBox 0.74 shows them: the BIOS ROM's last bytes (far
+    // jump, date, model byte) and the conventional memory size in the BIOS data area.
+    static constexpr uint8_t romTail[16] = {0xEA, 0xC0, 0x12, 0x00, 0xF0, '0',  '1',  '/',
+                                            '0',  '1',  '/',  '9',  '2',  0x00, 0xFC, 0x55};
+    std::memcpy(memory.emulated + 0xFFFF0, romTail, sizeof romTail);
+    memory.emulated[0x413] = 640 & 0xFF;
+    memory.emulated[0x414] = 640 >> 8;
     rec << "memory " << hex(reinterpret_cast<uintptr_t>(memory.emulated)) << '\n';
     rec << "region " << hex(memory.regionStart) << ' ' << hex(memory.regionEnd) << '\n';
     rec << "signature " << hex(biosDateAddress) << ' ' << biosDate << '\n';

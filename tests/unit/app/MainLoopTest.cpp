@@ -52,6 +52,34 @@ public:
         return it == memory.end() ? std::nullopt : std::optional<uint8_t>(it->second);
     }
     void writeByte(uint32_t address, uint8_t value) override { memory[address] = value; }
+
+    // The memory "found" by the next locate, once.
+    std::optional<uint64_t> entry;
+    bool found = false;
+    std::vector<ButtonMap> trainingButtons;
+    std::vector<int32_t> trainingInputs;
+    std::vector<std::pair<std::optional<int32_t>, std::optional<int32_t>>> downCodes;
+    std::optional<uint64_t> locate(ProcessMemory& /*memory*/) override {
+        if (!entry || found) {
+            return std::nullopt;
+        }
+        found = true;
+        return entry;
+    }
+    bool located() const override { return found; }
+    void getTrainingModeButton(const ButtonMap& input) override { trainingButtons.push_back(input); }
+    void getTrainingModeInput(int32_t code) override { trainingInputs.push_back(code); }
+    void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) override {
+        downCodes.emplace_back(p1, p2);
+    }
+};
+
+// A process whose memory is never touched: the scripted link answers for it.
+class NoMemory : public ProcessMemory {
+public:
+    std::vector<MemoryRegion> regions() override { return {}; }
+    int read(uint64_t, std::span<uint8_t>) override { return 14; }
+    int write(uint64_t, std::span<const uint8_t>) override { return 14; }
 };
 
 class MainLoopTest : public ::testing::Test {
@@ -195,6 +223,35 @@ TEST_F(MainLoopTest, FrameDrawsBackgroundBandAndSettingsProblems) {
     EXPECT_EQ(first.align, TextAlignment::LEFT);
 }
 
+// Why pads cannot reach the game follows the settings problems, one line further up each,
+// but only for players who have a pad binding.
+TEST_F(MainLoopTest, FrameShowsInputProblemsWhenAPadIsBound) {
+    window.problems = {"No X display: pads cannot play", "P1 punch: no free key for the pad"};
+    auto texts = [&] {
+        std::vector<std::pair<std::string, int>> shown;
+        for (const auto& draw : window.frames.back()) {
+            if (draw.kind == RecordingWindow::Draw::Kind::TEXT &&
+                draw.id == project->menuFonts().bigFont_red && draw.x == 20) {
+                shown.emplace_back(draw.text, draw.y);
+            }
+        }
+        return shown;
+    };
+    clock.set(5001);
+    project->runPass();
+    const std::vector<std::pair<std::string, int>> keyboardOnly = {{"OMF location not configured!", 376},
+                                                                   {"DOSBox location not configured!", 358}};
+    EXPECT_EQ(texts(), keyboardOnly) << "all on the keyboard: nothing to say";
+
+    project->wispConf().p1Config().setPunch(ButtonMap{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0});
+    clock.set(5101);
+    project->runPass();
+    std::vector<std::pair<std::string, int>> withPad = keyboardOnly;
+    withPad.emplace_back("No X display: pads cannot play", 340);
+    withPad.emplace_back("P1 punch: no free key for the pad", 322);
+    EXPECT_EQ(texts(), withPad);
+}
+
 TEST_F(MainLoopTest, GameStateHooksFollowTheProbesOnDrawnFrames) {
     project->setGameRunningForTest(true);
     struct Frame {
@@ -252,6 +309,52 @@ TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
     EXPECT_FALSE(window.sentKeys[1].up);
     EXPECT_TRUE(window.sentKeys[2].up);
     EXPECT_FALSE(window.sentKeys[2].recorded);
+}
+
+TEST_F(MainLoopTest, FoundMemoryIsAnnouncedWithTheDownKeysAndMappings) {
+    NoMemory memory;
+    project->setGameRunningForTest(true);
+    project->dosBoxRunning(memory);
+    EXPECT_TRUE(link->downCodes.empty());
+    EXPECT_EQ(window.joyToKeyMappingsBuilt, 0);
+
+    ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
+    project->wispConf().p2Config().setDown(padDown);
+    link->entry = 123456789;
+    ::testing::internal::CaptureStdout();
+    project->dosBoxRunning(memory);
+    project->dosBoxRunning(memory);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Entry pointer at 123456789\n");
+    ASSERT_EQ(link->downCodes.size(), 1u);
+    EXPECT_EQ(link->downCodes[0].first, project->wispConf().p1Config().down().scancode);
+    EXPECT_EQ(link->downCodes[0].second, std::nullopt);
+    EXPECT_EQ(window.joyToKeyMappingsBuilt, 1);
+}
+
+TEST_F(MainLoopTest, DesktopKeysOfTrainingBindingsActLikeTheirControllerPress) {
+    ButtonMap f2 = project->wispConf().trainingConfig().resetCenter();
+    ButtonMap padRecord{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
+    project->wispConf().trainingConfig().setRecord(padRecord);
+
+    // No game, or a game that is not training: only the secret selection hears the key.
+    project->desktopKeyPressed(f2.scancode);
+    EXPECT_TRUE(link->trainingInputs.empty());
+    project->setGameRunningForTest(true);
+    project->desktopKeyPressed(f2.scancode);
+    EXPECT_EQ(link->trainingInputs, (std::vector<int32_t>{f2.scancode}));
+    EXPECT_TRUE(link->trainingButtons.empty());
+
+    project->setTrainingModeForTest(true);
+    project->desktopKeyPressed(f2.scancode);
+    ASSERT_EQ(link->trainingButtons.size(), 1u);
+    EXPECT_EQ(link->trainingButtons[0], f2);
+    // A key that is no keyboard training binding does nothing more.
+    project->desktopKeyPressed(97);
+    EXPECT_EQ(link->trainingButtons.size(), 1u);
+    // The same key typed into Wisp's own window goes to the game only: it counts once.
+    project->handleInput(f2, false);
+    EXPECT_EQ(link->trainingButtons.size(), 1u);
+    EXPECT_EQ(window.sentKeys.size(), 1u);
 }
 
 TEST_F(MainLoopTest, FrameCounterWrapsToZero) {

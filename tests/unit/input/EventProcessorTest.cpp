@@ -194,6 +194,19 @@ TEST_F(EventProcessorTest, RemovalClosesAndDropsTheDeviceAfterDeliveringItsLastR
     }
 }
 
+// The window lets go of whatever keys a removed pad still holds: it learns which pads went.
+TEST_F(EventProcessorTest, RemovedDevicesAreNamedAfterThePass) {
+    SDL_JoystickID first = attachAndTakeUp(PadKind::JOYSTICK);
+    SDL_JoystickID second = attachAndTakeUp(PadKind::CONTROLLER);
+    EventProcessor processor(joysticks, enabled);
+    processor.processEvents(target);
+    EXPECT_THAT(processor.removedDevices(), IsEmpty());
+    ASSERT_EQ(SDL_JoystickDetachVirtual(1), 0);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0);
+    capturedLog([&] { processor.processEvents(target); });
+    EXPECT_THAT(processor.removedDevices(), ElementsAre(second, first));
+}
+
 TEST_F(EventProcessorTest, RemovalIsIgnoredWhileDisabled) {
     SDL_JoystickID instanceId = attachAndTakeUp(PadKind::JOYSTICK);
     enabled = false;

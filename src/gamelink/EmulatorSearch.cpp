@@ -1,0 +1,227 @@
+#include "gamelink/EmulatorSearch.h"
+
+#include "gamelink/EmulatorMemory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace wisp {
+
+namespace {
+
+constexpr uint64_t kPage = 0x1000;
+constexpr uint64_t kWindowsRegionSize = 0x1001000;
+constexpr int32_t kReadWriteAllocation = 4;
+constexpr uint64_t kWindowsEntryOffset = 32;
+constexpr uint64_t kEmulatedSize = static_cast<uint64_t>(EmulatorMemory::kSize);
+constexpr uint64_t kTailSize = 16;
+constexpr uint64_t kTailStart = static_cast<uint64_t>(emulatedMarks::kFarJumpAddress);
+// For a candidate page p, the ROM tails of all in-page offsets: from p + 16 + 0xFFFF0 (the
+// next page boundary after p + 0xFF000) on.
+constexpr uint64_t kPieceStart = kEntryOffsetsInPage.front() + kTailStart;
+constexpr uint64_t kPieceSize = kEntryOffsetsInPage.back() - kEntryOffsetsInPage.front() + kTailSize;
+static_assert(kPieceStart % kPage == 0 && kPieceSize <= kPage, "one candidate page, one page read");
+
+// A stretch of the other process's address space that is private, readable and writable
+// throughout.
+struct Run {
+    uint64_t base = 0;
+    uint64_t end = 0;
+    // The first and the last page at which a machine could begin.
+    uint64_t firstPage() const { return (base + kPage - 1) & ~(kPage - 1); }
+    uint64_t lastPage() const { return (end - kEmulatedSize - kEntryOffsetsInPage.front()) & ~(kPage - 1); }
+    bool holdsMachine() const {
+        return end - base >= kEmulatedSize + kEntryOffsetsInPage.front() && firstPage() <= lastPage();
+    }
+    uint64_t pages() const { return holdsMachine() ? (lastPage() - firstPage()) / kPage + 1 : 0; }
+};
+
+// Private readable, writable mappings, with those that touch merged into one run: the
+// kernel may list one allocation as several neighbouring mappings.
+std::vector<Run> readWriteRuns(const std::vector<MemoryRegion>& regions) {
+    std::vector<Run> runs;
+    for (const MemoryRegion& r : regions) {
+        if (!r.readable || !r.writable || r.shared || r.size == 0) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().end == r.base) {
+            runs.back().end = r.base + r.size;
+        } else {
+            runs.push_back({r.base, r.base + r.size});
+        }
+    }
+    return runs;
+}
+
+bool insideRun(const std::vector<Run>& runs, uint64_t entry) {
+    return std::any_of(runs.begin(), runs.end(), [&](const Run& run) {
+        return entry >= run.base && entry <= run.end && run.end - entry >= kEmulatedSize;
+    });
+}
+
+// Whether 16 bytes read from emulated 0xFFFF0 are the emulated machine's ROM tail.
+bool tailMatches(const uint8_t* tail) {
+    using namespace emulatedMarks;
+    return tail[0] == kFarJump &&
+           std::memcmp(tail + (kBiosDateAddress - kFarJumpAddress), kBiosDate.data(), kBiosDate.size()) ==
+               0 &&
+           tail[kModelAddress - kFarJumpAddress] == kModel;
+}
+
+// The candidate pages of one attempt and what was read for them.
+class PageBatch {
+public:
+    void add(uint64_t page) { pages_.push_back(page); }
+    bool empty() const { return pages_.empty(); }
+
+    // Reads every page's piece and adds the entries whose ROM tail matches to `tailed`.
+    // A batch that cannot be read is tried run by run, so one bad mapping spoils only itself.
+    void collect(ProcessMemory& memory, const std::vector<Run>& runs, std::vector<uint64_t>& tailed) {
+        std::sort(pages_.begin(), pages_.end());
+        pages_.erase(std::unique(pages_.begin(), pages_.end()), pages_.end());
+        buffer_.assign(pages_.size() * kPieceSize, 0);
+        std::vector<ReadPiece> pieces;
+        pieces.reserve(pages_.size());
+        for (size_t i = 0; i < pages_.size(); ++i) {
+            pieces.push_back({pages_[i] + kPieceStart, buffer_.data() + i * kPieceSize, kPieceSize});
+        }
+        std::vector<bool> good(pages_.size(), true);
+        if (memory.readMany(pieces) != 0) {
+            size_t first = 0;
+            for (const Run& run : runs) {
+                size_t last = first;
+                while (last < pages_.size() && pages_[last] < run.end) {
+                    ++last;
+                }
+                if (last > first && memory.readMany(std::span(pieces).subspan(first, last - first)) != 0) {
+                    std::fill(good.begin() + static_cast<std::ptrdiff_t>(first),
+                              good.begin() + static_cast<std::ptrdiff_t>(last), false);
+                }
+                first = last;
+            }
+        }
+        for (size_t i = 0; i < pages_.size(); ++i) {
+            if (!good[i]) {
+                continue;
+            }
+            for (uint64_t offset : kEntryOffsetsInPage) {
+                uint64_t entry = pages_[i] + offset;
+                if (insideRun(runs, entry) &&
+                    tailMatches(buffer_.data() + i * kPieceSize + (offset - kEntryOffsetsInPage.front()))) {
+                    tailed.push_back(entry);
+                }
+            }
+        }
+    }
+
+private:
+    std::vector<uint64_t> pages_;
+    std::vector<uint8_t> buffer_;
+};
+
+// The lowest candidate whose far mark, the BIOS data area's memory size, is right.
+std::optional<uint64_t> verified(ProcessMemory& memory, std::vector<uint64_t> tailed) {
+    std::sort(tailed.begin(), tailed.end());
+    tailed.erase(std::unique(tailed.begin(), tailed.end()), tailed.end());
+    std::vector<std::array<uint8_t, 2>> sizes(tailed.size());
+    std::vector<ReadPiece> pieces;
+    for (size_t i = 0; i < tailed.size(); ++i) {
+        pieces.push_back(
+            {tailed[i] + static_cast<uint64_t>(emulatedMarks::kMemorySizeAddress), sizes[i].data(), 2});
+    }
+    if (!pieces.empty() && memory.readMany(pieces) != 0) {
+        for (size_t i = 0; i < tailed.size(); ++i) {
+            if (memory.read(pieces[i].address, sizes[i]) != 0) {
+                sizes[i] = {0, 0};
+            }
+        }
+    }
+    for (size_t i = 0; i < tailed.size(); ++i) {
+        if ((sizes[i][0] | sizes[i][1] << 8) == emulatedMarks::kMemorySizeKiB) {
+            return tailed[i];
+        }
+    }
+    return std::nullopt;
+}
+
+// The Windows builds' regions whose ROM tail matches.
+void windowsCandidates(ProcessMemory& memory, const std::vector<MemoryRegion>& regions,
+                       const std::vector<Run>& runs, std::vector<uint64_t>& tailed) {
+    for (const MemoryRegion& r : regions) {
+        if (r.size == kWindowsRegionSize && r.allocationProtect == kReadWriteAllocation) {
+            uint64_t entry = r.base + kWindowsEntryOffset;
+            std::array<uint8_t, kTailSize> tail{};
+            if (insideRun(runs, entry) && memory.read(entry + kTailStart, tail) == 0 &&
+                tailMatches(tail.data())) {
+                tailed.push_back(entry);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::optional<uint64_t> EmulatedMemorySearch::attempt(ProcessMemory& memory) {
+    std::vector<MemoryRegion> regions = memory.regions();
+    std::vector<Run> runs = readWriteRuns(regions);
+    std::vector<uint64_t> tailed;
+    windowsCandidates(memory, regions, runs, tailed);
+
+    // The likely places first; when the machine is there, the attempt ends without the round.
+    PageBatch likely;
+    uint64_t total = 0;
+    for (const Run& run : runs) {
+        if (run.holdsMachine()) {
+            likely.add(run.firstPage());
+            likely.add(run.lastPage());
+            total += run.pages();
+        }
+    }
+    likely.collect(memory, runs, tailed);
+    if (!tailed.empty()) {
+        if (auto entry = verified(memory, tailed)) {
+            return entry;
+        }
+    }
+
+    PageBatch batch;
+    // The round: the next pages from the cursor on, wrapping round at the end.
+    uint64_t budget = std::min<uint64_t>(pagesPerAttempt_, total);
+    uint64_t next = cursor_;
+    for (int pass = 0; pass < 2 && budget > 0; ++pass) {
+        for (const Run& run : runs) {
+            if (!run.holdsMachine() || run.lastPage() < next) {
+                continue;
+            }
+            for (uint64_t page = std::max(run.firstPage(), next); page <= run.lastPage() && budget > 0;
+                 page += kPage) {
+                batch.add(page);
+                --budget;
+                next = page + kPage;
+            }
+            if (budget == 0) {
+                break;
+            }
+        }
+        if (budget > 0) {
+            // The end of the address space: go round from the start.
+            next = 0;
+        }
+    }
+    cursor_ = next;
+
+    batch.collect(memory, runs, tailed);
+    if (tailed.empty()) {
+        return std::nullopt;
+    }
+    return verified(memory, std::move(tailed));
+}
+
+std::optional<uint64_t> findEmulatedMemory(ProcessMemory& memory) {
+    EmulatedMemorySearch search(std::numeric_limits<size_t>::max());
+    return search.attempt(memory);
+}
+
+} // namespace wisp

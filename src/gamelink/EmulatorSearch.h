@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/ProcessMemory.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace wisp {
+
+// Where the emulated machine's own content must stand, measured on Debian's DOSBox 0.74
+// (memsize=16): the BIOS ROM's tail (a far jump, the BIOS date text, the machine model
+// byte) and, about 1 MiB away, the BIOS data area's conventional memory size in KiB.
+namespace emulatedMarks {
+constexpr int64_t kFarJumpAddress = 0xFFFF0;
+constexpr uint8_t kFarJump = 0xEA;
+constexpr int64_t kBiosDateAddress = 0xFFFF5;
+constexpr std::string_view kBiosDate = "01/01/92";
+constexpr int64_t kModelAddress = 0xFFFFE;
+constexpr uint8_t kModel = 0xFC;
+constexpr int64_t kMemorySizeAddress = 0x413;
+constexpr uint16_t kMemorySizeKiB = 640;
+} // namespace emulatedMarks
+
+// How far past a page boundary emulated address 0 may sit: 16 for glibc's malloc (Debian's
+// DOSBox), 32 for the Windows builds' region. With these the ROM's tail of one candidate
+// page lies in a single page of the process, so each candidate page costs one page read.
+constexpr std::array<uint64_t, 4> kEntryOffsetsInPage = {16, 32, 48, 64};
+
+// Searches another process (DOSBox) for the emulated machine's 16 MiB of memory.
+//
+// Candidates: a region of exactly 0x1001000 bytes allocated read-write (allocation
+// protection 4) gives its base + 32; and every page of a run of private, readable, writable
+// mappings gives the page plus each of kEntryOffsetsInPage where the whole 16 MiB fits in
+// the run. A candidate is accepted only when the marks above stand where they must, so a
+// stray copy of the BIOS text cannot be taken for the machine. Reads only, in small batches.
+//
+// Reading another process costs about the same per page whatever the size read, so one
+// attempt looks at a bounded number of candidate pages: first the likely ones (the Windows
+// region, the top and the bottom of every run, where a fresh allocation lands; when the
+// machine is there the attempt ends), then the next slice of all the others, going round
+// over later attempts. The attempt that finds the
+// machine answers the lowest accepted address among the candidates it looked at.
+class EmulatedMemorySearch {
+public:
+    static constexpr size_t kDefaultPagesPerAttempt = 512;
+
+    explicit EmulatedMemorySearch(size_t pagesPerAttempt = kDefaultPagesPerAttempt)
+        : pagesPerAttempt_(pagesPerAttempt) {}
+
+    // One attempt: the address of emulated address 0, or nothing (not there yet, or not in
+    // the part looked at this time).
+    std::optional<uint64_t> attempt(ProcessMemory& memory);
+    // Another process: start the round from the beginning.
+    void reset() { cursor_ = 0; }
+
+private:
+    size_t pagesPerAttempt_;
+    // The next page of the round.
+    uint64_t cursor_ = 0;
+};
+
+// The whole search at once, every candidate page in one go.
+std::optional<uint64_t> findEmulatedMemory(ProcessMemory& memory);
+
+} // namespace wisp

@@ -1,0 +1,22 @@
+#include "gamelink/GameRecords.h"
+
+namespace wisp {
+
+void GameRecords::readPilotPointers() {
+    p1struct_.ptrAddr = memory_.readMemoryInt(gameAddress::kP1PilotPointer);
+    p2struct_.ptrAddr = memory_.readMemoryInt(gameAddress::kP2PilotPointer);
+}
+
+bool GameRecords::isMatchStarted() {
+    return memory_.readMemoryInt(p1har_.enemyPtr()) != 0;
+}
+
+bool GameRecords::isVsScreen() {
+    return memory_.readMemoryInt(gameAddress::kVsScreenMark) == gameAddress::kVsScreenValue;
+}
+
+bool GameRecords::isHarSelect() {
+    return (memory_.readMemoryInt(gameAddress::kHarSelectFlag) & 0x80000000u) != 0;
+}
+
+} // namespace wisp

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "gamelink/EmulatorMemory.h"
+#include "gamelink/EmulatorSearch.h"
+#include "gamelink/GameLink.h"
+#include "gamelink/GameRecords.h"
+#include "gamelink/ScreenHooks.h"
+#include "gamelink/Training.h"
+#include "platform/Clock.h"
+#include "settings/WispConf.h"
+
+namespace wisp {
+
+// The link to the game running in DOSBox: finds the emulated machine's memory, answers the
+// screen probes from it, writes the pilots' names, colours and enhancement on the game's
+// screens, and runs training mode.
+class LiveGameLink : public GameLink {
+public:
+    // `settings` and `clock` must outlive the link. The search runs once per frame until it
+    // succeeds; each attempt looks at a bounded part of DOSBox's memory.
+    LiveGameLink(WispConf& settings, Clock& clock)
+        : records_(memory_), hooks_(memory_, records_, settings),
+          training_(memory_, records_, hooks_, clock) {}
+
+    std::optional<uint64_t> locate(ProcessMemory& memory) override;
+    bool located() const override { return memory_.located(); }
+    void processEnded() override {
+        memory_.detach();
+        search_.reset();
+    }
+
+    bool isMatchStarted() override { return records_.isMatchStarted(); }
+    bool isVsScreen() override { return records_.isVsScreen(); }
+    // Also remembered for the selection hook, which the loop calls right after.
+    bool isHarSelect() override;
+
+    void vsScreenStarted() override { hooks_.vsScreenStarted(); }
+    void matchStarted() override { hooks_.matchStarted(); }
+    void duringMatch() override { hooks_.duringMatch(); }
+    void duringVs() override { hooks_.duringVs(); }
+    void duringSelect() override { hooks_.duringSelect(harSelect_); }
+
+    void setTrainingInputs(const BindingMap& trainingConfig) override {
+        training_.setTrainingInputs(trainingConfig);
+    }
+    void getTrainingModeButton(const ButtonMap& input) override { training_.getTrainingModeButton(input); }
+    void getTrainingModeInput(int32_t code) override { training_.getTrainingModeInput(code); }
+    void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) override {
+        training_.setDownCodes(p1, p2);
+    }
+    bool dummyActive() const override { return training_.dummyActive(); }
+    bool recordingActive() const override { return training_.recordingActive(); }
+    void recordInput(const ButtonMap& mappedButton, bool up) override {
+        training_.recordInput(mappedButton, up);
+    }
+    std::optional<RecordedInput> doDummyPlayback(int64_t nowMillis) override {
+        return training_.doDummyPlayback(nowMillis);
+    }
+    std::optional<int64_t> nextDummyInputDue() const override { return training_.nextDummyInputDue(); }
+
+    std::optional<uint8_t> readByte(uint32_t address) override;
+    void writeByte(uint32_t address, uint8_t value) override;
+
+    GameStatus status() override;
+
+    EmulatorMemory& memory() { return memory_; }
+    GameRecords& records() { return records_; }
+    ScreenHooks& hooks() { return hooks_; }
+    Training& training() { return training_; }
+
+private:
+    EmulatedMemorySearch search_;
+    EmulatorMemory memory_;
+    GameRecords records_;
+    ScreenHooks hooks_;
+    Training training_;
+    bool harSelect_ = false;
+};
+
+} // namespace wisp

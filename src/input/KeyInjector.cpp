@@ -1,0 +1,201 @@
+#include "input/KeyInjector.h"
+
+#include "dosbox/KeyTables.h"
+#include "dosbox/SpareKeys.h"
+#include "gamelink/InputRecorder.h"
+#include "settings/WispConf.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace wisp {
+
+namespace {
+
+// The actions of WispConf::getBoundInputs(true), in its order, as the player reads them.
+constexpr std::array<const char*, 14> kActionNames = {
+    "P1 esc",  "P2 esc", "P1 up",   "P1 down", "P1 left",  "P1 right", "P1 punch",
+    "P1 kick", "P2 up",  "P2 down", "P2 left", "P2 right", "P2 punch", "P2 kick"};
+
+// Player 1's six game bindings, then player 2's, follow the two esc bindings.
+constexpr size_t kP1First = 2;
+constexpr size_t kP2First = 8;
+constexpr size_t kGameActions = 6;
+constexpr size_t kDownOffset = 1;
+
+// Stores `value` under `key`, replacing an equal key's value in place.
+template <class V> void putInOrder(std::vector<std::pair<ButtonMap, V>>& map, const ButtonMap& key, V value) {
+    for (auto& entry : map) {
+        if (entry.first == key) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    map.emplace_back(key, std::move(value));
+}
+
+std::optional<int32_t> keyboardKey(const ButtonMap& binding) {
+    if (binding.type == ControlType::KEY) {
+        return binding.scancode;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
+    std::vector<ButtonMap> bound = conf.getBoundInputs(true);
+    std::vector<std::optional<int32_t>> spare = assignSpareKeys(bound);
+
+    dummyMapper_.clear();
+    for (size_t i = 0; i < kGameActions; ++i) {
+        putInOrder(dummyMapper_, bound[kP1First + i], bound[kP2First + i]);
+    }
+    p1DownCode_ = keyboardKey(bound[kP1First + kDownOffset]);
+    p2DownCode_ = keyboardKey(bound[kP2First + kDownOffset]);
+
+    inputToKeyMapping_.clear();
+    problems_.clear();
+    for (size_t i = 0; i < bound.size(); ++i) {
+        if (bound[i].type == ControlType::KEY) {
+            continue;
+        }
+        if (!spare[i]) {
+            problems_.push_back(std::string(kActionNames[i]) + ": no free key for the pad");
+            continue;
+        }
+        if (!sender_.canSend(*spare[i])) {
+            problems_.push_back(std::string(kActionNames[i]) + ": pad key missing on keyboard");
+        }
+        putInOrder(inputToKeyMapping_, bound[i], *spare[i]);
+    }
+
+    // Every key this run may send: the spare keys and the dummy's (player 2's) keyboard keys.
+    std::vector<int32_t> keys;
+    for (const auto& [input, key] : inputToKeyMapping_) {
+        keys.push_back(key);
+    }
+    for (size_t i = 0; i < kGameActions; ++i) {
+        if (auto key = keyboardKey(bound[kP2First + i]); key && virtKeyForSdlKey(*key)) {
+            keys.push_back(*key);
+        }
+    }
+    sender_.prepare(keys);
+}
+
+std::optional<int32_t> KeyInjector::spareKeyOf(const ButtonMap& binding) const {
+    for (const auto& [input, key] : inputToKeyMapping_) {
+        if (input == binding) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+void KeyInjector::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
+    if (mappedButton.type == ControlType::KEY && !recorded) {
+        return;
+    }
+    std::optional<int32_t> key;
+    if (!useDummy && !recorded) {
+        key = spareKeyOf(mappedButton);
+    } else {
+        std::optional<ButtonMap> newInput;
+        if (useDummy) {
+            for (const auto& [p1, p2] : dummyMapper_) {
+                if (p1 == mappedButton) {
+                    newInput = p2;
+                }
+            }
+        } else {
+            newInput = mappedButton;
+        }
+        if (newInput) {
+            if (recorder_ != nullptr && recorder_->recordingActive()) {
+                recorder_->recordInput(*newInput, up);
+            }
+            key = newInput->type == ControlType::KEY ? std::optional<int32_t>(newInput->scancode)
+                                                     : spareKeyOf(*newInput);
+        }
+    }
+
+    if (key && !virtKeyForSdlKey(*key)) {
+        key.reset(); // outside the keys that can be injected (Escape, Keypad Enter, Print Screen)
+    }
+    if (up) {
+        // Whatever the tables say now (the dummy may have been switched meanwhile), a
+        // release ends the key that this input's press holds.
+        release(mappedButton, recorded);
+    } else if (key) {
+        press(mappedButton, recorded, *key);
+    }
+}
+
+bool KeyInjector::keyHeld(int32_t key) const {
+    return std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.key == key; });
+}
+
+void KeyInjector::press(const ButtonMap& source, bool recorded, int32_t key) {
+    for (const Held& h : held_) {
+        if (h.recorded == recorded && h.source == source) {
+            return; // still held: one press, however long
+        }
+    }
+    if (keyHeld(key)) {
+        held_.push_back({source, recorded, key}); // another input holds the same key down
+        return;
+    }
+    if (sender_.sendKey(key, false)) {
+        held_.push_back({source, recorded, key});
+    }
+}
+
+void KeyInjector::release(const ButtonMap& source, bool recorded) {
+    releaseWhere([&](const Held& h) { return h.recorded == recorded && h.source == source; });
+}
+
+template <class Pred> void KeyInjector::releaseWhere(Pred drop) {
+    std::vector<int32_t> freed;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (drop(*it)) {
+            freed.push_back(it->key);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (size_t i = 0; i < freed.size(); ++i) {
+        bool again = std::find(freed.begin(), freed.begin() + static_cast<std::ptrdiff_t>(i), freed[i]) !=
+                     freed.begin() + static_cast<std::ptrdiff_t>(i);
+        if (!again && !keyHeld(freed[i])) {
+            sender_.sendKey(freed[i], true);
+        }
+    }
+}
+
+void KeyInjector::releaseAll() {
+    releaseWhere([](const Held&) { return true; });
+}
+
+void KeyInjector::releaseControllers() {
+    releaseWhere([](const Held& h) { return !h.recorded && h.source.type != ControlType::KEY; });
+}
+
+void KeyInjector::releaseController(int32_t controlId) {
+    releaseWhere([&](const Held& h) {
+        return !h.recorded && h.source.type != ControlType::KEY && h.source.controlId == controlId;
+    });
+}
+
+std::vector<int32_t> KeyInjector::heldKeys() const {
+    std::vector<int32_t> keys;
+    for (const Held& h : held_) {
+        if (std::find(keys.begin(), keys.end(), h.key) == keys.end()) {
+            keys.push_back(h.key);
+        }
+    }
+    return keys;
+}
+
+} // namespace wisp

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/KeySender.h"
+#include "settings/ButtonMap.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wisp {
+
+class InputRecorder;
+class WispConf;
+
+// Turns the players' controller inputs (and the training dummy's recorded inputs) into key
+// presses for DOSBox. DOSBox cannot read controllers: the mapper file binds a spare key to
+// each controller binding's game action (assignSpareKeys), and this class presses exactly
+// that key whenever the binding fires. The platform only sends keys (KeySender).
+//
+// It also remembers every key it holds down, so that no key stays pressed when its pad is
+// unplugged, controllers are switched off, DOSBox ends or the program quits; and it never
+// presses a key twice: a held direction stays one press.
+class KeyInjector {
+public:
+    explicit KeyInjector(KeySender& sender) : sender_(sender) {}
+
+    // Rebuilds the tables from the settings, once per DOSBox run: player 1's six game
+    // bindings to player 2's (the dummy), each controller binding to its spare key, and the
+    // players' keyboard "down" keys. Also finds the actions whose input cannot reach the game.
+    void createJoyToKeyMappings(const WispConf& conf);
+    void setInputRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+
+    // One input for the game: `up` for a release; `useDummy` sends player 1's input as the
+    // dummy's (player 2's) instead; `recorded` marks the dummy's played-back inputs, which
+    // are injected even when they are keyboard keys. Live keyboard keys reach DOSBox by
+    // themselves and are never injected.
+    void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded);
+
+    // Releases every key held down.
+    void releaseAll();
+    // Releases the keys held for live inputs of controllers: all of them, or those of the
+    // device with this instance id.
+    void releaseControllers();
+    void releaseController(int32_t controlId);
+
+    // Player 1's six game bindings paired with player 2's, in the order up, down, left,
+    // right, punch, kick (a later pair with an equal binding replaces the earlier's target).
+    const std::vector<std::pair<ButtonMap, ButtonMap>>& dummyMapper() const { return dummyMapper_; }
+    // Each controller binding in use with its spare key, in first-seen order; a binding that
+    // occurs twice keeps the later key.
+    const std::vector<std::pair<ButtonMap, int32_t>>& inputToKeyMapping() const { return inputToKeyMapping_; }
+    // The key number of a player's "down" binding when it is a keyboard key.
+    std::optional<int32_t> p1DownCode() const { return p1DownCode_; }
+    std::optional<int32_t> p2DownCode() const { return p2DownCode_; }
+    // Keys currently held down, in the order they were pressed.
+    std::vector<int32_t> heldKeys() const;
+    // The actions whose controller input cannot reach the game, in words for the player.
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    struct Held {
+        ButtonMap source;
+        bool recorded;
+        int32_t key;
+    };
+
+    std::optional<int32_t> spareKeyOf(const ButtonMap& binding) const;
+    void press(const ButtonMap& source, bool recorded, int32_t key);
+    void release(const ButtonMap& source, bool recorded);
+    // Releases the entries that `drop` selects.
+    template <class Pred> void releaseWhere(Pred drop);
+    bool keyHeld(int32_t key) const;
+
+    KeySender& sender_;
+    InputRecorder* recorder_ = nullptr;
+    std::vector<std::pair<ButtonMap, ButtonMap>> dummyMapper_;
+    std::vector<std::pair<ButtonMap, int32_t>> inputToKeyMapping_;
+    std::optional<int32_t> p1DownCode_;
+    std::optional<int32_t> p2DownCode_;
+    std::vector<std::string> problems_;
+    std::vector<Held> held_;
+};
+
+} // namespace wisp

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <string>
+
+namespace wisp {
+
+// Opens a connection of the program's own to the X display named by DISPLAY. On failure
+// returns null and sets `problem` to why, in words for the player: no display at all, a
+// Wayland session without XWayland, or a display that does not answer.
+Display* openOwnDisplay(std::string& problem);
+
+} // namespace wisp

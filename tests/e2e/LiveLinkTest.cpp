@@ -1,0 +1,147 @@
+//
+// The whole live link against the stand-in game in live mode under Debian's DOSBox 0.74:
+// the program finds the emulated memory by itself, follows the game's screens and writes
+// names, colours, enhancements and training resets where the game keeps them.
+
+#include "StandinGame.h"
+
+#include "gamedata/PCXImage.h"
+#include "settings/WispConf.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <string>
+
+namespace wisp::e2e {
+namespace {
+
+// DOSBox's window (SDL 1.2 titles it "DOSBox 0.74, Cpu speed: ..."): the first top-level
+// window whose name starts with "DOSBox".
+Window findDosBoxWindow(Display* display) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name).rfind("DOSBox", 0) == 0) {
+                found = children[i];
+            }
+            XFree(name);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+// Gives DOSBox's window the pointer and the input focus (no window manager under Xvfb), then
+// presses and releases `keysym` through XTest.
+bool pressInDosBox(KeySym keysym) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    Window window = findDosBoxWindow(display);
+    if (window != 0) {
+        XWarpPointer(display, None, window, 0, 0, 0, 0, 10, 10);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        KeyCode code = XKeysymToKeycode(display, keysym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, 30);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return window != 0;
+}
+
+// The 48 palette bytes a colour ramp writes at byte offset `start` of both palettes; entries
+// 0 and 48 (offsets 0 and 144) keep their first entry.
+void expectRamp(const std::string& vs, size_t paletteAt, size_t start, std::array<uint8_t, 3> rgb) {
+    auto ramp = generateFlatColor(rgb[0], rgb[1], rgb[2]);
+    size_t first = (start == 0 || start == 144) ? 3 : 0;
+    for (size_t i = first; i < 48; ++i) {
+        EXPECT_EQ(uint8_t(vs[paletteAt + start + i]), ramp[i]) << "offset " << start + i;
+    }
+}
+
+// The stand-in's own pattern (see dosgame.asm): palette byte i = i & 0x3F, selectpalette
+// byte i = 0x3F - (i & 0x3F).
+void expectUntouched(const std::string& vs, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        EXPECT_EQ(uint8_t(vs[58 + i]), i & 0x3F) << "palette byte " << i;
+        EXPECT_EQ(uint8_t(vs[346 + i]), 0x3F - (i & 0x3F)) << "selectpalette byte " << i;
+    }
+}
+
+class LiveLinkTest : public StandinGameFixture {};
+
+TEST_F(LiveLinkTest, VersusScreenGetsPlayerOnesNameAndColoursAndBothEnhancements) {
+    start(&WispProject::startVs, [](WispConf& conf) {
+        conf.setP1Name("HOSTPILOT");
+        conf.setP2Name(""); // no name: the game keeps its own pilot and colours
+        conf.p1Colors() = {"FF0000", "00FF00", "0000FF"};
+        conf.setEnhancement(3);
+    });
+    ASSERT_TRUE(waitForPhase('S'));
+    EmulatedMemory mem = locate();
+    stepTo('V');
+    // vsScreenStarted runs on the first frame that sees the versus magic.
+    ASSERT_TRUE(runUntil([&] {
+        auto name = mem.bytes(0x1E0000 + 4, 18);
+        return std::string(name.begin(), name.end()) == std::string("HOSTPILOT") + std::string(9, '\0');
+    })) << "the program did not write player 1's name";
+    // A second more: at least one duringVs rewrite (every 60 frames) happens meanwhile.
+    runFor(1500ms);
+    stepTo('M');
+
+    std::string vs = test::readText(game / "VS.BIN");
+    ASSERT_EQ(vs.size(), 636u);
+    EXPECT_EQ(vs.substr(0, 18), std::string("HOSTPILOT") + std::string(9, '\0'));
+    EXPECT_EQ(vs.substr(18, 18), std::string("GAMEPILOT2") + std::string(8, '\0'));
+    EXPECT_EQ(vs.substr(36, 22), std::string(22, '\3'));
+    for (size_t paletteAt : {size_t(58), size_t(346)}) {
+        expectRamp(vs, paletteAt, 96, {255, 0, 0}); // colour 0: entries 32-47
+        expectRamp(vs, paletteAt, 48, {0, 255, 0}); // colour 1: entries 16-31
+        expectRamp(vs, paletteAt, 0, {0, 0, 255});  // colour 2: entries 1-15
+    }
+    expectUntouched(vs, 0, 3);     // entry 0 is left alone
+    expectUntouched(vs, 144, 288); // player 2 has no name: the game's colours stay
+    // Player 2's selection stays; nobody pressed "down".
+    EXPECT_EQ(vs[634], 5);
+    EXPECT_EQ(vs[635], 5);
+}
+
+TEST_F(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
+    start(&WispProject::startTraining);
+    ASSERT_TRUE(waitForPhase('S'));
+    stepTo('V');
+    stepTo('M');
+    ASSERT_TRUE(runUntil([&] { return !lastLine(game / "RESETS.TXT").empty(); }));
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
+
+    // F2 is the default resetCenter binding; the program sees it through its desktop-wide
+    // key watch while DOSBox has the focus.
+    ASSERT_TRUE(pressInDosBox(XK_F2)) << "DOSBox's window was not found";
+    const std::string centre = "00006E00 0000BE00 00000000 0B 00FA 00FA "
+                               "0000D200 0000BE00 00000000 0B 012C 012C";
+    ASSERT_TRUE(runUntil([&] { return withoutTicks(lastLine(game / "RESETS.TXT")) == centre; }))
+        << test::readText(game / "RESETS.TXT");
+
+    // The reset writes field by field: lines in between may show half a reset, but the game
+    // kept running (the stand-in still reads keys) and ends on Escape.
+    step('E');
+    ASSERT_TRUE(waitForDosBoxEnd());
+}
+
+} // namespace
+} // namespace wisp::e2e

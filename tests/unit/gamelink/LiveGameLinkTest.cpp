@@ -1,0 +1,122 @@
+#include "gamelink/LiveGameLink.h"
+#include "GamelinkTestSupport.h"
+#include "fakes/ManualClock.h"
+#include "fakes/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace wisp {
+namespace {
+
+constexpr uint64_t kBase = 0x7fcbe5ca2000;
+constexpr uint64_t kEntry = kBase + 0x603010;
+
+class LiveGameLinkTest : public ::testing::Test {
+protected:
+    LiveGameLinkTest() {
+        process.addRegion(kBase, 0x1604000);
+        process.poke32(kEntry + 0x1F7978, 0x300000);
+        process.poke32(kEntry + 0x1F797C, 0x310000);
+        process.poke32(kEntry + 0x2460F0, 0x82838283);
+        settings.setP1Name("Alice");
+    }
+    test::TempDir dir;
+    WispConf settings{dir / "wispcfg.json"};
+    test::ManualClock clock{1000};
+    test::FakeProcessMemory process;
+    LiveGameLink link{settings, clock};
+};
+
+TEST_F(LiveGameLinkTest, NothingIsReadOrWrittenBeforeTheMachineIsFound) {
+    EXPECT_EQ(link.locate(process), std::nullopt);
+    EXPECT_FALSE(link.located());
+    EXPECT_FALSE(link.isVsScreen());
+    link.vsScreenStarted();
+    link.getTrainingModeButton(getDefaultTrainingConfig().get("resetCenter"));
+    link.setTrainingInputs(getDefaultTrainingConfig());
+    link.getTrainingModeButton(getDefaultTrainingConfig().get("resetCenter"));
+    link.writeByte(0x1F77C6, 10);
+    EXPECT_EQ(link.readByte(0x1F77C6), std::nullopt);
+    EXPECT_TRUE(process.writes.empty());
+    EXPECT_FALSE(link.status().located);
+}
+
+TEST_F(LiveGameLinkTest, OneRunFromLocatingToTheProcesssEnd) {
+    process.placeMachine(kEntry);
+    EXPECT_EQ(link.locate(process), kEntry);
+    EXPECT_TRUE(link.located());
+    // Once found, later calls of the frame loop do not search again.
+    int listed = process.regionCalls;
+    EXPECT_EQ(link.locate(process), std::nullopt);
+    EXPECT_EQ(process.regionCalls, listed);
+
+    EXPECT_TRUE(link.isVsScreen());
+    link.vsScreenStarted();
+    EXPECT_EQ(process.peek(kEntry + 0x300004, 6), (std::vector<uint8_t>{'A', 'l', 'i', 'c', 'e', 0}));
+
+    link.processEnded();
+    EXPECT_FALSE(link.located());
+    process.writes.clear();
+    link.vsScreenStarted();
+    EXPECT_TRUE(process.writes.empty());
+}
+
+TEST_F(LiveGameLinkTest, TheSelectionHookUsesTheProbesLastAnswer) {
+    process.placeMachine(kEntry);
+    ASSERT_TRUE(link.locate(process));
+    link.hooks().setSkipForTest(59);
+    process.poke32(kEntry + 0x15E310, 0);
+    EXPECT_FALSE(link.isHarSelect());
+    link.duringSelect();
+    EXPECT_TRUE(process.writes.empty());
+    link.hooks().setSkipForTest(59);
+    process.poke32(kEntry + 0x15E310, 0x80000001);
+    EXPECT_TRUE(link.isHarSelect());
+    link.duringSelect();
+    EXPECT_EQ(process.peek(kEntry + 0x300004, 5), (std::vector<uint8_t>{'A', 'l', 'i', 'c', 'e'}));
+}
+
+TEST_F(LiveGameLinkTest, SecretSelectionBytesAndStatus) {
+    process.placeMachine(kEntry);
+    ASSERT_TRUE(link.locate(process));
+    process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{5});
+    EXPECT_EQ(link.readByte(0x1F77C6), 5);
+    link.writeByte(0x1F77C6, 10);
+    EXPECT_EQ(process.peek(kEntry + 0x1F77C6, 1)[0], 10);
+    EXPECT_EQ(link.readByte(0xFFFFFFFF), std::nullopt);
+
+    process.poke16(kEntry + 0x300000 + 0x108, 150);
+    process.poke16(kEntry + 0x300000 + 0x10A, 200);
+    process.poke16(kEntry + 0x310000 + 0x108, 90);
+    process.poke16(kEntry + 0x310000 + 0x10A, 180);
+    process.poke32(kEntry + 0x215038 + 0x88, 7);
+    process.poke32(kEntry + 0x220038 + 0x88, 9);
+    process.poke32(kEntry + 0x215038 + 0xF8, 0x220038);
+    link.setTrainingInputs(getDefaultTrainingConfig());
+    link.getTrainingModeButton(getDefaultTrainingConfig().get("record"));
+    clock.advance(300);
+    link.recordInput(ButtonMap{}, false);
+    process.writes.clear();
+
+    GameStatus status = link.status();
+    EXPECT_TRUE(status.located);
+    EXPECT_TRUE(status.matchRunning);
+    EXPECT_EQ(status.fighters[0], (FighterStatus{150, 200, 7}));
+    EXPECT_EQ(status.fighters[1], (FighterStatus{90, 180, 9}));
+    EXPECT_TRUE(status.recording);
+    EXPECT_FALSE(status.playing);
+    EXPECT_EQ(status.recordedInputs, 1u);
+    EXPECT_EQ(status.recordingMillis, 300);
+    EXPECT_TRUE(process.writes.empty());
+
+    link.getTrainingModeButton(getDefaultTrainingConfig().get("playback"));
+    status = link.status();
+    EXPECT_TRUE(status.playing);
+    EXPECT_EQ(status.playbackPosition, 0u);
+    EXPECT_EQ(link.nextDummyInputDue(), clock.nowMillis() + 300);
+    EXPECT_TRUE(link.doDummyPlayback(clock.nowMillis() + 300));
+    EXPECT_FALSE(link.status().playing);
+}
+
+} // namespace
+} // namespace wisp

@@ -1,0 +1,256 @@
+#include "gamelink/Training.h"
+#include "GamelinkTestSupport.h"
+#include "fakes/ManualClock.h"
+#include "fakes/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace wisp {
+namespace {
+
+using test::kEntry;
+
+constexpr int64_t kP1 = 0x300000;
+constexpr int64_t kP2 = 0x310000;
+constexpr int64_t kP1Har = 0x215038;
+constexpr int64_t kP2Har = 0x220038;
+
+ButtonMap key(int32_t code, const char* name) {
+    return ButtonMap{ControlType::KEY, -1, code, std::string(name), -1, 0};
+}
+
+class TrainingTest : public ::testing::Test {
+protected:
+    TrainingTest() {
+        m.process.poke32(kEntry + 0x1F7978, kP1);
+        m.process.poke32(kEntry + 0x1F797C, kP2);
+        for (int64_t pilot : {kP1, kP2}) {
+            m.process.poke16(kEntry + pilot + 0x108, 12);
+            m.process.poke16(kEntry + pilot + 0x10A, 200);
+        }
+        for (int64_t har : {kP1Har, kP2Har}) {
+            m.process.poke32(kEntry + har + 0x88, 999);
+            m.process.poke(kEntry + har + 0x4C, std::array<uint8_t, 1>{3});
+        }
+        training.setTrainingInputs(getDefaultTrainingConfig());
+    }
+    TrainingMapping mapping() {
+        mappingMap = getDefaultTrainingConfig();
+        return TrainingMapping(mappingMap);
+    }
+    // Playback passes from the clock's now until `until`, one per millisecond; the inputs
+    // returned with the millisecond each came out.
+    std::vector<std::pair<int64_t, RecordedInput>> play(int64_t until) {
+        std::vector<std::pair<int64_t, RecordedInput>> out;
+        while (clock.nowMillis() <= until) {
+            if (auto in = training.doDummyPlayback(clock.nowMillis())) {
+                out.emplace_back(clock.nowMillis(), *in);
+            } else {
+                clock.advance(1);
+            }
+        }
+        return out;
+    }
+
+    test::TempDir dir;
+    WispConf settings{dir / "wispcfg.json"};
+    test::LocatedMemory m;
+    GameRecords records{m.memory};
+    ScreenHooks hooks{m.memory, records, settings};
+    test::ManualClock clock{10000};
+    Training training{m.memory, records, hooks, clock};
+    BindingMap mappingMap;
+};
+
+struct PresetCase {
+    const char* binding;
+    uint32_t p1X, p2X;
+};
+
+class PresetTest : public TrainingTest, public ::testing::WithParamInterface<PresetCase> {};
+
+TEST_P(PresetTest, AResetPutsBothFightersAtThePresetWithFullHealth) {
+    training.getTrainingModeButton(mapping().get(GetParam().binding));
+    EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), GetParam().p1X);
+    EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), GetParam().p2X);
+    for (int64_t har : {kP1Har, kP2Har}) {
+        EXPECT_EQ(m.process.peek32(kEntry + har + 0xAC), 0xBE00u);
+        EXPECT_EQ(m.process.peek32(kEntry + har + 0x88), 0u);
+        EXPECT_EQ(m.process.peek(kEntry + har + 0x4C, 1)[0], 11);
+    }
+    for (int64_t pilot : {kP1, kP2}) {
+        EXPECT_EQ(m.process.peek16(kEntry + pilot + 0x108), 200);
+    }
+    // The order of the writes: health, stun, animation, then heights and places.
+    std::vector<int64_t> order;
+    for (const auto& w : m.emulatedWrites()) {
+        order.push_back(w.first);
+    }
+    EXPECT_EQ(order, (std::vector<int64_t>{kP1 + 0x108, kP2 + 0x108, kP1Har + 0x88, kP2Har + 0x88,
+                                           kP1Har + 0x4C, kP2Har + 0x4C, kP1Har + 0xAC, kP2Har + 0xAC,
+                                           kP1Har + 0xA8, kP2Har + 0xA8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, PresetTest,
+                         ::testing::Values(PresetCase{"resetLeft", 0x1400, 0x3219},
+                                           PresetCase{"resetCenter", 0x6E00, 0xD200},
+                                           PresetCase{"resetRight", 0x10E00, 0x12C00}));
+
+TEST_F(TrainingTest, AResetWithABadPilotPointerLeavesThatPilotAlone) {
+    m.process.poke32(kEntry + 0x1F7978, 0);
+    training.resetCenter();
+    EXPECT_EQ(m.process.peek16(kEntry + kP2 + 0x108), 200);
+    for (const auto& w : m.emulatedWrites()) {
+        EXPECT_GE(w.first, 0x200);
+    }
+}
+
+TEST_F(TrainingTest, WithoutBindingsButtonsDoNothing) {
+    test::LocatedMemory other;
+    Training fresh(other.memory, records, hooks, clock);
+    fresh.getTrainingModeButton(mapping().resetCenter());
+    EXPECT_TRUE(other.process.writes.empty());
+    EXPECT_FALSE(fresh.recordingActive());
+}
+
+TEST_F(TrainingTest, TheFirstEqualBindingWins) {
+    BindingMap both = getDefaultTrainingConfig();
+    ButtonMap shared = key(282, "F1");
+    both.set("resetLeft", shared);
+    both.set("record", shared);
+    training.setTrainingInputs(both);
+    training.getTrainingModeButton(shared);
+    EXPECT_FALSE(training.recordingActive());
+    EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), 0x1400u);
+}
+
+TEST_F(TrainingTest, RecordedInputsPlayBackAtTheirOffsetsOnePerPass) {
+    ButtonMap a = key(97, "a"), b = key(98, "b"), c = key(99, "c");
+    training.getTrainingModeButton(mapping().record());
+    EXPECT_TRUE(training.recordingActive());
+    EXPECT_TRUE(training.dummyActive());
+    training.recordInput(a, false);
+    clock.advance(500);
+    training.recordInput(b, false);
+    clock.advance(1000);
+    training.recordInput(c, true);
+    clock.advance(777);
+
+    std::string printed = test::printedBy([&] { training.getTrainingModeButton(mapping().playback()); });
+    EXPECT_EQ(printed, "Playback, 3 recorded inputs\n");
+    EXPECT_FALSE(training.recordingActive());
+    EXPECT_FALSE(training.dummyActive());
+    int64_t start = clock.nowMillis();
+    EXPECT_EQ(training.nextDummyInputDue(), start);
+
+    std::vector<std::pair<int64_t, RecordedInput>> out;
+    printed = test::printedBy([&] { out = play(start + 2000); });
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], std::make_pair(start, RecordedInput{a, false, 0}));
+    EXPECT_EQ(out[1], std::make_pair(start + 500, RecordedInput{b, false, 500}));
+    EXPECT_EQ(out[2], std::make_pair(start + 1500, RecordedInput{c, true, 1500}));
+    EXPECT_EQ(printed, "Playback finished\n");
+    EXPECT_EQ(training.dummyPlaybackIndex(), -1);
+    EXPECT_EQ(training.nextDummyInputDue(), std::nullopt);
+}
+
+TEST_F(TrainingTest, InputsDueTogetherComeOutOnConsecutivePassesAndNeverEarly) {
+    training.toggleDummyRecording();
+    training.recordInput(key(97, "a"), false);
+    training.recordInput(key(97, "a"), true);
+    clock.advance(40);
+    training.recordInput(key(98, "b"), false);
+    training.toggleDummyRecording();
+    training.recordingPlayback();
+    int64_t start = clock.nowMillis();
+    EXPECT_FALSE(training.doDummyPlayback(start - 1));
+    EXPECT_TRUE(training.doDummyPlayback(start));
+    EXPECT_EQ(training.nextDummyInputDue(), start);
+    EXPECT_TRUE(training.doDummyPlayback(start));
+    EXPECT_EQ(training.nextDummyInputDue(), start + 40);
+    EXPECT_FALSE(training.doDummyPlayback(start + 39));
+    EXPECT_TRUE(training.doDummyPlayback(start + 40));
+}
+
+TEST_F(TrainingTest, PlaybackTwiceRestartsFromTheFirstInput) {
+    training.toggleDummyRecording();
+    training.recordInput(key(97, "a"), false);
+    clock.advance(100);
+    training.recordInput(key(98, "b"), false);
+    training.recordingPlayback();
+    EXPECT_TRUE(training.doDummyPlayback(clock.nowMillis()));
+    clock.advance(50);
+    training.recordingPlayback();
+    auto again = training.doDummyPlayback(clock.nowMillis());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->mappedButton.scancode, 97);
+}
+
+TEST_F(TrainingTest, RecordDuringPlaybackStopsItAndStartsAnEmptyRecording) {
+    training.toggleDummyRecording();
+    training.recordInput(key(97, "a"), false);
+    training.recordingPlayback();
+    training.toggleDummyRecording();
+    EXPECT_EQ(training.dummyPlaybackIndex(), -1);
+    EXPECT_TRUE(training.recordingActive());
+    EXPECT_TRUE(training.recordedInputs().empty());
+    EXPECT_EQ(training.lastTimestamp(), clock.nowMillis());
+    training.toggleDummyRecording();
+    EXPECT_FALSE(training.recordingActive());
+    EXPECT_FALSE(training.dummyActive());
+}
+
+TEST_F(TrainingTest, PlaybackWithoutARecordingEndsAtOnce) {
+    std::string printed = test::printedBy([&] {
+        training.recordingPlayback();
+        EXPECT_EQ(training.doDummyPlayback(clock.nowMillis()), std::nullopt);
+        EXPECT_EQ(training.doDummyPlayback(clock.nowMillis()), std::nullopt);
+    });
+    EXPECT_EQ(printed, "Playback, 0 recorded inputs\nPlayback finished\n");
+    EXPECT_EQ(training.dummyPlaybackIndex(), -1);
+}
+
+struct SecretCase {
+    int32_t code;
+    uint8_t p1Selection, p2Selection;
+    uint32_t vsMark;
+    uint8_t p1After, p2After;
+};
+
+class SecretTest : public TrainingTest, public ::testing::WithParamInterface<SecretCase> {};
+
+TEST_P(SecretTest, DownKeyTurnsSelectionFiveIntoTen) {
+    const SecretCase& c = GetParam();
+    training.setDownCodes(274, 115);
+    m.process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{c.p1Selection});
+    m.process.poke(kEntry + 0x1F4CDE, std::array<uint8_t, 1>{c.p2Selection});
+    m.process.poke32(kEntry + 0x2460F0, c.vsMark);
+    training.getTrainingModeInput(c.code);
+    EXPECT_EQ(m.process.peek(kEntry + 0x1F77C6, 1)[0], c.p1After);
+    EXPECT_EQ(m.process.peek(kEntry + 0x1F4CDE, 1)[0], c.p2After);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecretTest,
+                         ::testing::Values(SecretCase{274, 5, 5, 0, 10, 5}, SecretCase{115, 5, 5, 0, 5, 10},
+                                           SecretCase{274, 4, 5, 0, 4, 5},
+                                           SecretCase{274, 5, 5, 0x82838283, 5, 5},
+                                           SecretCase{97, 5, 5, 0, 5, 5}));
+
+TEST_F(TrainingTest, SecretNeedsADownKeyAndPlayerOneWinsASharedKey) {
+    m.process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{5});
+    m.process.poke(kEntry + 0x1F4CDE, std::array<uint8_t, 1>{5});
+    training.getTrainingModeInput(0);
+    EXPECT_TRUE(m.process.writes.empty());
+    training.setDownCodes(274, 274);
+    training.getTrainingModeInput(274);
+    EXPECT_EQ(m.process.peek(kEntry + 0x1F77C6, 1)[0], 10);
+    EXPECT_EQ(m.process.peek(kEntry + 0x1F4CDE, 1)[0], 5);
+    m.process.writes.clear();
+    m.process.poke32(kEntry + 0x215038 + 0xF8, 0x220038);
+    m.process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{5});
+    training.getTrainingModeInput(274);
+    EXPECT_TRUE(m.process.writes.empty());
+}
+
+} // namespace
+} // namespace wisp
