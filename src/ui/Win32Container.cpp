@@ -4,11 +4,12 @@
 
 #include "dosbox/KeyTables.h"
 #include "platform/Log.h"
+#include "platform/win32/Win32KeyInput.h"
 #include "platform/win32/Win32ProcessMemory.h"
-#include "settings/ButtonMap.h"
 
 #include <SDL2/SDL_syswm.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace wisp {
@@ -30,15 +31,18 @@ Win32Container::~Win32Container() {
 
 bool Win32Container::init() {
     setUpLogging();
-    // Without the hook, training keys only work while Wisp's own window has the focus.
-    if (!hook_.install()) {
-        writeLog("The keyboard hook could not be installed - Error " + std::to_string(GetLastError()));
+    keyWatch_ = std::make_unique<Win32KeyWatch>(sdlKeyForVirtKey);
+    for (const std::string& problem : keyWatch_->problems()) {
+        writeLog(problem);
     }
     bool ready = WispWindowSDL::init();
+    sender_ = std::make_unique<Win32KeySender>(virtKeyForSdlKey);
+    injector_ = std::make_unique<KeyInjector>(*sender_);
+    injector_->setInputRecorder(recorder_);
     if (ready && desktopDialogs_ != nullptr) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE) {
+        if (SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS) {
             desktopDialogs_->setOwner(info.info.win.window);
         }
     }
@@ -50,10 +54,15 @@ void Win32Container::destroy() {
         return;
     }
     destroyed_ = true;
+    if (injector_) {
+        injector_->releaseAll();
+    }
+    injector_.reset();
+    sender_.reset();
+    keyWatch_.reset();
     if (desktopDialogs_ != nullptr) {
         desktopDialogs_->setOwner(nullptr);
     }
-    hook_.uninstall();
     closeWindow();
     tearDownLogging();
 }
@@ -62,6 +71,10 @@ void Win32Container::processEvents(EventTarget& project) {
     WispWindowSDL::processEvents(project);
     if (watch_.running()) {
         if (watch_.poll()) {
+            // Nothing stays pressed after DOSBox: the desktop would get the held keys.
+            if (injector_) {
+                injector_->releaseAll();
+            }
             dosboxMemory_.reset();
             project.dosBoxFinished();
         } else {
@@ -77,16 +90,15 @@ void Win32Container::processEvents(EventTarget& project) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    // The hook only noted the presses (it may have run inside any of the calls above); they
-    // reach the application here, at one fixed point of the pass.
-    std::vector<uint16_t> presses = hook_.takePresses();
-    if (!watch_.running()) {
+    if (!keyWatch_) {
         return;
     }
-    for (uint16_t virtualKey : presses) {
-        if (std::optional<int32_t> sdlKey = sdlKeyForVirtKey(virtualKey)) {
-            project.desktopKeyPressed(*sdlKey);
-        }
+    std::vector<int32_t> presses = keyWatch_->takePresses();
+    if (!watch_.running()) {
+        return; // presses while no DOSBox runs are nobody's
+    }
+    for (int32_t key : presses) {
+        project.desktopKeyPressed(key);
     }
 }
 
@@ -97,12 +109,57 @@ void Win32Container::executeCommand(const std::string& executable, const std::st
     watch_.adopt(launcher_.startCommandLine(executable, command));
 }
 
-void Win32Container::sendKeyEvent(const ButtonMap& mappedButton, bool /*up*/, bool /*useDummy*/,
-                                  bool recorded) {
-    if ((recorded || mappedButton.type != ControlType::KEY) && !injectionWarned_) {
-        injectionWarned_ = true;
-        writeLog("Controller input cannot be sent to DOSBox yet; use the keyboard in the game");
+void Win32Container::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
+    if (injector_) {
+        injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
     }
+}
+
+void Win32Container::setJoystickEnabled(bool joyEnabled) {
+    WispWindowSDL::setJoystickEnabled(joyEnabled);
+    if (!joyEnabled && injector_) {
+        injector_->releaseControllers();
+    }
+}
+
+void Win32Container::deviceRemoved(SDL_JoystickID instanceId) {
+    if (injector_) {
+        injector_->releaseController(instanceId);
+    }
+}
+
+void Win32Container::createJoyToKeyMappings(const WispConf& conf) {
+    if (injector_) {
+        injector_->createJoyToKeyMappings(conf);
+    }
+}
+
+void Win32Container::setInputRecorder(InputRecorder* recorder) {
+    recorder_ = recorder;
+    if (injector_) {
+        injector_->setInputRecorder(recorder);
+    }
+}
+
+std::vector<std::string> Win32Container::inputProblems() const {
+    std::vector<std::string> problems;
+    auto add = [&](const std::vector<std::string>& more) {
+        for (const std::string& text : more) {
+            if (std::find(problems.begin(), problems.end(), text) == problems.end()) {
+                problems.push_back(text);
+            }
+        }
+    };
+    if (sender_) {
+        add(sender_->problems());
+    }
+    if (keyWatch_) {
+        add(keyWatch_->problems());
+    }
+    if (injector_) {
+        add(injector_->problems());
+    }
+    return problems;
 }
 
 std::optional<std::array<uint8_t, 3>> Win32Container::showColorChooser(const std::string& prompt) {

@@ -111,7 +111,7 @@ TEST_F(Win32ContainerTest, ProgramThatCannotStartThrowsAndWatchesNothing) {
 }
 
 TEST_F(Win32ContainerTest, DesktopKeyPressesReachTheApplicationOnlyWhileDosBoxRuns) {
-    ASSERT_TRUE(window.keyboardHookInstalled());
+    ASSERT_TRUE(window.keyWatchWorks());
     RecordingTarget target;
     tap('C');
     passes(target, 10);

@@ -1,4 +1,5 @@
 #include "platform/win32/Win32Keyboard.h"
+#include "platform/win32/Win32KeyInput.h"
 
 #include "Win32TestSupport.h"
 #include "dosbox/KeyTables.h"
@@ -144,6 +145,33 @@ TEST_F(Win32KeyboardDesktopTest, EveryInjectedKeyReachesAWindowOfAnotherProcess)
         EXPECT_EQ(received[i].scan, MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) & 0xFF) << vk;
         EXPECT_EQ(received[i].extended != 0, isExtendedKey(sent[i])) << vk;
     }
+}
+
+} // namespace
+} // namespace wisp
+
+namespace wisp {
+namespace {
+
+TEST_F(Win32KeyboardDesktopTest, SenderAndWatchSpeakTheProgramsKeyNumbers) {
+    Win32KeyWatch watch(sdlKeyForVirtKey);
+    ASSERT_TRUE(watch.problems().empty());
+    EXPECT_EQ(watch.fileDescriptor(), -1);
+    Win32KeySender sender(virtKeyForSdlKey);
+    EXPECT_TRUE(sender.problems().empty());
+    // b, left arrow, F5; Escape has no virtual key in the injection table.
+    EXPECT_FALSE(sender.canSend(27));
+    EXPECT_FALSE(sender.sendKey(27, false));
+    EXPECT_FALSE(sender.canSend(-5));
+    for (int32_t key : {98, 276, 286}) {
+        EXPECT_TRUE(sender.canSend(key));
+        EXPECT_TRUE(sender.sendKey(key, false));
+        EXPECT_TRUE(sender.sendKey(key, true));
+    }
+    pump(300);
+    EXPECT_TRUE(watch.pending());
+    EXPECT_EQ(watch.takePresses(), (std::vector<int32_t>{98, 276, 286}));
+    EXPECT_FALSE(watch.pending());
 }
 
 } // namespace
