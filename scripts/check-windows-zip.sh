@@ -6,6 +6,7 @@
 #
 #   check-windows-zip.sh ZIP [SHOT]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 zip=$(realpath "$1")
 shot=$(realpath -m "${2:-${zip%.zip}.png}")
 if [ -z "${WISP_CHECK_DISPLAY:-}" ]; then
@@ -23,6 +24,7 @@ trap cleanup EXIT
 
 unzip -q "$zip" -d "$tmp/unpacked"
 start=$(date +%s)
+mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
 echo "Fresh Wine prefix ready after $(($(date +%s) - start)) s"
@@ -44,10 +46,9 @@ if [ "$opened" != 1 ]; then
 fi
 echo "wisp.exe opened its window $(($(date +%s) - start)) s after the prefix was started"
 # Let it draw its first frames before the picture is taken.
-sleep 3
-if command -v convert >/dev/null; then
-    xwd -root -silent | convert xwd:- "png:$shot"
-    echo "Screenshot: $shot"
-fi
+sleep "${WISP_CHECK_SETTLE:-10}"
+xwd -root -silent >"$tmp/screen.xwd"
+python3 "$here/xwd-to-png.py" "$tmp/screen.xwd" "$shot"
+echo "Screenshot: $shot"
 echo "logfile.txt:"
 sed -e 's/^/  /' logfile.txt 2>/dev/null || echo "  (none)"

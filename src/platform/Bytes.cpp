@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -127,6 +128,30 @@ void writeFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
 void writeFileAtomic(const std::filesystem::path& path, std::string_view text) {
     writeFileAtomic(path,
                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+int64_t fileModifiedMillis(const std::filesystem::path& path) {
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    constexpr int64_t kEpochDifference = 116444736000000000LL;
+    int64_t ticks = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    int64_t since1970 = ticks - kEpochDifference;
+    // Whole milliseconds towards minus infinity, as for times before 1970.
+    return since1970 >= 0 ? since1970 / 10000 : -((-since1970 + 9999) / 10000);
+#else
+    std::error_code ec;
+    auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) {
+        return 0;
+    }
+    auto sys = std::chrono::file_clock::to_sys(time);
+    return std::chrono::floor<std::chrono::milliseconds>(sys).time_since_epoch().count();
+#endif
 }
 
 } // namespace wisp

@@ -95,4 +95,8 @@ std::string readTextFile(const std::filesystem::path& path);
 void writeFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> data);
 void writeFileAtomic(const std::filesystem::path& path, std::string_view text);
 
+// When the file was last modified, in milliseconds since 1970-01-01 UTC; 0 when that cannot
+// be learnt. (The C++ library of MinGW reads whole seconds only, so Windows asks the system.)
+int64_t fileModifiedMillis(const std::filesystem::path& path);
+
 } // namespace wisp

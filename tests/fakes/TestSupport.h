@@ -9,6 +9,8 @@
 #ifdef _WIN32
 #include <process.h>
 #include <stdlib.h>
+// From kernel32, declared here so that this header does not bring in all of windows.h.
+extern "C" __declspec(dllimport) int __stdcall SetEnvironmentVariableA(const char* name, const char* value);
 #else
 #include <unistd.h>
 #endif
@@ -41,7 +43,9 @@ namespace wisp::test {
 // the change).
 inline void setEnvironment(const char* name, const char* value) {
 #ifdef _WIN32
+    // The C runtime's copy and the system's (which DLLs such as SDL read) both change.
     _putenv_s(name, value);
+    SetEnvironmentVariableA(name, value);
 #else
     ::setenv(name, value, 1);
 #endif
@@ -50,6 +54,7 @@ inline void setEnvironment(const char* name, const char* value) {
 inline void unsetEnvironment(const char* name) {
 #ifdef _WIN32
     _putenv_s(name, "");
+    SetEnvironmentVariableA(name, nullptr);
 #else
     ::unsetenv(name);
 #endif

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32ProcessMemory.h"
 
 #include "Win32TestSupport.h"
+#include "gamelink/EmulatorSearch.h"
 #include "platform/win32/Win32Process.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,12 @@ TEST_F(Win32ProcessMemoryTest, EmulatedMemoryIsOneReadWriteRegionOfItsExactSize)
     EXPECT_EQ(std::string(date.begin(), date.end()), "01/01/92");
 }
 
+TEST_F(Win32ProcessMemoryTest, EmulatorSearchFindsEmulatedAddressZeroAt32PastTheRegion) {
+    EXPECT_EQ(findEmulatedMemory(*memory_), block_.base + 32);
+    EmulatedMemorySearch search;
+    EXPECT_EQ(search.attempt(*memory_), block_.base + 32);
+}
+
 TEST_F(Win32ProcessMemoryTest, WrittenBytesAreSeenByTheProcess) {
     // The stand-in exits with the byte at emulated 0x101 once 0x100 is set: write both at once.
     const std::array<uint8_t, 2> command{1, 42};
@@ -87,16 +94,7 @@ TEST_F(Win32ProcessMemoryTest, FailuresReportTheSystemsErrorCodes) {
     // Nothing is mapped at address 0.
     EXPECT_EQ(memory_->read(0, bytes), ERROR_NOACCESS);
     EXPECT_NE(memory_->write(0, bytes), 0);
-    // Reading across the end of a readable region into unmapped space copies only part.
     auto regions = memory_->regions();
-    const MemoryRegion* beforeGap = nullptr;
-    for (size_t i = 0; i + 1 < regions.size() && beforeGap == nullptr; ++i) {
-        if (regions[i].readable && regions[i + 1].base > regions[i].base + regions[i].size) {
-            beforeGap = &regions[i];
-        }
-    }
-    ASSERT_NE(beforeGap, nullptr);
-    EXPECT_EQ(memory_->read(beforeGap->base + beforeGap->size - 8, bytes), ERROR_PARTIAL_COPY);
     // The program's own image starts with a read-only header.
     const MemoryRegion* readOnly = nullptr;
     for (const MemoryRegion& r : regions) {

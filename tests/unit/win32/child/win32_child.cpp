@@ -7,7 +7,8 @@
 //             named by WISP_CHILD_OUT, then exits with 0
 //   emulator  a stand-in emulator as Windows builds of DOSBox lay out memory: reserves
 //             exactly 0x1001000 bytes read-write with VirtualAlloc, with emulated address 0
-//             at +32; writes "WISP" at emulated 0 and the BIOS date "01/01/92" at 0xFFFF5,
+//             at +32; writes "WISP" at emulated 0 and the BIOS's marks (the date "01/01/92"
+//             at 0xFFFF5, the far jump, the model byte, 640 KiB at 0x413),
 //             then waits (at most 30 s) until emulated 0x100 holds a non-zero byte and exits
 //             with the byte found at emulated 0x101
 //   window    opens a window titled "Wisp child window", takes the focus and writes one line
@@ -81,6 +82,12 @@ int emulate() {
     for (size_t i = 0; i < 8; ++i) {
         emulated[0xFFFF5 + i] = static_cast<unsigned char>(date[i]);
     }
+    // The rest of the BIOS's marks: the far jump before the date, the machine model after
+    // it, and 640 KiB of conventional memory in the BIOS data area.
+    emulated[0xFFFF0] = 0xEA;
+    emulated[0xFFFFE] = 0xFC;
+    emulated[0x413] = 0x80;
+    emulated[0x414] = 0x02;
     for (int waited = 0; waited < 30000; waited += 10) {
         if (emulated[0x100] != 0) {
             return emulated[0x101];
