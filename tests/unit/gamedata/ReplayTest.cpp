@@ -132,8 +132,14 @@ TEST(ReplayTest, ReadsAReplayTheGameRecorded) {
         previous = event.timeCode;
     }
     const auto modified = std::chrono::file_clock::to_sys(fs::last_write_time(fixture));
-    EXPECT_EQ(replay.timestamp(),
-              std::chrono::duration_cast<std::chrono::milliseconds>(modified.time_since_epoch()).count());
+    const int64_t expected =
+        std::chrono::duration_cast<std::chrono::milliseconds>(modified.time_since_epoch()).count();
+#ifdef _WIN32
+    // MinGW's C++ library reads whole seconds; the replay keeps the milliseconds too.
+    EXPECT_EQ(replay.timestamp() / 1000, expected / 1000);
+#else
+    EXPECT_EQ(replay.timestamp(), expected);
+#endif
 }
 
 TEST(ReplayTest, PilotNamesEndAtTheFirstCharacterThatIsNotALetterOrDigit) {
