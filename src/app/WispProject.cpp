@@ -3,9 +3,12 @@
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxCommand.h"
 #include "gamedata/DataFiles.h"
+#include "gamedata/GameFiles.h"
 #include "gamedata/SoundCard.h"
 #include "gamelink/LiveGameLink.h"
+#include "platform/Dialogs.h"
 #include "platform/Log.h"
+#include "platform/linux/LinuxProcess.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>
@@ -72,7 +75,21 @@ void WispProject::onStart(WispWindow& window) {
     loadArtwork();
     window.setJoystickEnabled(wispConf_.joyEnabled());
     loadOmfConfig();
+    offerDosBoxOnPath();
     wispConf_.checkErrors();
+}
+
+void WispProject::offerDosBoxOnPath() {
+    if (!isBlank(wispConf_.dosboxPath())) {
+        return;
+    }
+    std::string found = findProgram("dosbox", dosBoxSearchPath_ ? *dosBoxSearchPath_ : defaultSearchPath());
+    if (found.empty()) {
+        return;
+    }
+    wispConf_.setDosboxPath(found);
+    writeLog("DOSBox found at " + found);
+    addNotice("Using DOSBox found at " + found);
 }
 
 void WispProject::loadArtwork() {
@@ -197,15 +214,17 @@ void WispProject::renderFrame() {
         w.showText(errors[i], menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(i));
     }
     // Why pads cannot play here, on the next lines up; only for players who use a pad.
+    size_t line = errors.size();
     std::vector<ButtonMap> bound = wispConf_.getBoundInputs(true);
     bool padBound = std::any_of(bound.begin(), bound.end(),
                                 [](const ButtonMap& b) { return b.type != ControlType::KEY; });
     if (padBound) {
-        std::vector<std::string> problems = w.inputProblems();
-        for (size_t i = 0; i < problems.size(); ++i) {
-            w.showText(problems[i], menuFonts_.bigFont_red, 20,
-                       376 - 18 * static_cast<int>(errors.size() + i));
+        for (const std::string& problem : w.inputProblems()) {
+            w.showText(problem, menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(line++));
         }
+    }
+    for (const std::string& notice : notices_) {
+        w.showText(notice, menuFonts_.bigFont_normal, 20, 376 - 18 * static_cast<int>(line++));
     }
     w.endRender();
 }
@@ -306,7 +325,7 @@ void WispProject::desktopKeyPressed(int32_t sdlKey) {
 }
 
 std::filesystem::path WispProject::setupCfgPath() const {
-    return std::filesystem::path(wispConf_.omfPath()) / "SETUP.CFG";
+    return resolveGameFile(wispConf_.omfPath(), setupCfgName);
 }
 
 void WispProject::loadOmfConfig() {
@@ -314,6 +333,8 @@ void WispProject::loadOmfConfig() {
     std::error_code ec;
     if (wispConf_.omfPath().empty() || !std::filesystem::is_regular_file(file, ec)) {
         writeLog("OMF configuration not found, skipping");
+        // Another folder's options must not stay in use for this one.
+        omfConfig_.reset();
         return;
     }
     writeLog("OMF configuration loaded");
@@ -398,12 +419,28 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     gameRunning_ = true;
 }
 
+void WispProject::dialogUnavailable(const std::exception& e) {
+    writeLog(std::string("No dialog: ") + e.what());
+    if (!dialogProblemTold_) {
+        dialogProblemTold_ = true;
+        showErrorPopup("No dialog can be shown", messageOf(e));
+    }
+}
+
 void WispProject::getP1PilotName() {
-    wispConf_.setP1Name(window().showTextInput("Pilot Name", "Player 1 Name?"));
+    try {
+        wispConf_.setP1Name(window().showTextInput("Pilot Name", "Player 1 Name?"));
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
 }
 
 void WispProject::getP2PilotName() {
-    wispConf_.setP2Name(window().showTextInput("Pilot Name", "Player 2 Name?"));
+    try {
+        wispConf_.setP2Name(window().showTextInput("Pilot Name", "Player 2 Name?"));
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
 }
 
 namespace {
@@ -423,20 +460,40 @@ void askColors(WispWindow& window, std::vector<std::string>& colors) {
 } // namespace
 
 void WispProject::getP1PilotColor() {
-    askColors(window(), wispConf_.p1Colors());
+    try {
+        askColors(window(), wispConf_.p1Colors());
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
 }
 
 void WispProject::getP2PilotColor() {
-    askColors(window(), wispConf_.p2Colors());
+    try {
+        askColors(window(), wispConf_.p2Colors());
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
 }
 
-std::string WispProject::showFileChooser(const std::string& start, const std::string& prompt,
-                                         const std::string& filter, const std::string& filterDesc) {
-    return window().showFileChooser(start, prompt, filter, filterDesc);
+std::optional<std::string> WispProject::showFileChooser(const std::string& start, const std::string& prompt,
+                                                        const std::string& filter,
+                                                        const std::string& filterDesc) {
+    try {
+        return window().showFileChooser(start, prompt, filter, filterDesc);
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+        return std::nullopt;
+    }
 }
 
-std::string WispProject::showFolderChooser(const std::string& start, const std::string& prompt) {
-    return window().showFolderChooser(start, prompt);
+std::optional<std::string> WispProject::showFolderChooser(const std::string& start,
+                                                          const std::string& prompt) {
+    try {
+        return window().showFolderChooser(start, prompt);
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+        return std::nullopt;
+    }
 }
 
 } // namespace wisp

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace wisp {
 
@@ -65,9 +67,18 @@ public:
     void getP1PilotColor();
     void getP2PilotColor();
 
-    std::string showFileChooser(const std::string& start, const std::string& prompt,
-                                const std::string& filter, const std::string& filterDesc);
-    std::string showFolderChooser(const std::string& start, const std::string& prompt);
+    // The path chosen in a file or folder dialog: the empty text when the player cancelled,
+    // nothing when no dialog could be shown at all (the player is told what is missing the
+    // first time).
+    std::optional<std::string> showFileChooser(const std::string& start, const std::string& prompt,
+                                               const std::string& filter, const std::string& filterDesc);
+    std::optional<std::string> showFolderChooser(const std::string& start, const std::string& prompt);
+
+    // Lines for the player drawn with the settings problems, in the normal font, until
+    // cleared (for example what the program set up by itself).
+    const std::vector<std::string>& notices() const { return notices_; }
+    void addNotice(std::string text) { notices_.push_back(std::move(text)); }
+    void clearNotices() { notices_.clear(); }
 
     // The loop's pieces, reachable for tests that step the clock by hand.
     void onStart(WispWindow& window);
@@ -98,6 +109,9 @@ public:
     // executable's folder).
     void setProgramDirectory(std::filesystem::path dir) { programDir_ = std::move(dir); }
 
+    // Where a first start looks for a "dosbox" program when none is set (default: PATH).
+    void setDosBoxSearchPath(std::string searchPath) { dosBoxSearchPath_ = std::move(searchPath); }
+
     // For tests of the loop's game-state rules.
     void setGameRunningForTest(bool running) { gameRunning_ = running; }
     void setFrameCountForTest(int32_t count) { frameCount_ = count; }
@@ -116,6 +130,9 @@ private:
     void launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
                 const std::string& mode);
     std::filesystem::path setupCfgPath() const;
+    void offerDosBoxOnPath();
+    // Tells the player, once, why no dialog appears.
+    void dialogUnavailable(const std::exception& e);
 
     bool quit_ = false;
     WispWindow* window_ = nullptr;
@@ -133,6 +150,9 @@ private:
     bool harSelect_ = false;
     bool trainingMode_ = false;
     GameStatus gameStatus_;
+    bool dialogProblemTold_ = false;
+    std::vector<std::string> notices_;
+    std::optional<std::string> dosBoxSearchPath_;
 
     std::filesystem::path programDir_;
     SteadyClock steadyClock_;

@@ -1,5 +1,6 @@
 #include "gamedata/OMFConf.h"
 
+#include "platform/FileAccess.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ void OMFConf::writeFile(const std::filesystem::path& file, bool isSinglePlayer) 
     if (!loadSuccess_) {
         throw std::runtime_error("The OMF configuration was not read completely, so it is not written back");
     }
-    writeFileAtomic(file, buildFile(isSinglePlayer));
+    replaceFileContents(file, buildFile(isSinglePlayer));
 }
 
 int32_t OMFConf::p1power() const {

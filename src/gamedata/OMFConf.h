@@ -35,8 +35,9 @@ public:
     void buildFile(ByteWriter& sink, bool isSinglePlayer) const;
     std::vector<uint8_t> buildFile(bool isSinglePlayer) const;
 
-    // Replaces `file` with buildFile's bytes through a temporary file in the same folder, so
-    // the game never finds a half-written SETUP.CFG. Refuses (throws) for a configuration that
+    // Replaces `file`'s contents with buildFile's bytes (replaceFileContents: through a link to
+    // its target, keeping its mode and owner, via a temporary file where the folder allows it,
+    // so the game never finds a half-written SETUP.CFG). Refuses (throws) for a configuration that
     // did not load completely, as writing it would replace the unread options with defaults.
     // Write errors are thrown as std::runtime_error.
     void writeFile(const std::filesystem::path& file, bool isSinglePlayer) const;

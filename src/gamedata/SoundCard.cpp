@@ -1,5 +1,6 @@
 #include "gamedata/SoundCard.h"
 
+#include "gamedata/GameFiles.h"
 #include "platform/Bytes.h"
 #include "platform/Log.h"
 
@@ -20,7 +21,7 @@ constexpr std::string_view gravisName = "MASIULTRASND";
 } // namespace
 
 bool SoundCard::isGravisEnabled(const std::filesystem::path& omfPath) {
-    const auto file = omfPath / "SOUNDCRD.INF";
+    const auto file = resolveGameFile(omfPath, soundCardName);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
         return true;

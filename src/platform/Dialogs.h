@@ -3,12 +3,22 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace wisp {
 
+// Thrown by a dialog that could not be shown at all (no dialog program, no display). The
+// message says what is missing in words for the player, e.g. which package to install.
+// A cancelled dialog is not an error: it returns its empty answer.
+class DialogUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The desktop's modal dialogs. Each call blocks until the user closes the dialog. A dialog
-// that cannot be shown at all counts as cancelled, except the error box, which says so.
+// that cannot be shown at all throws DialogUnavailable, except the error box, which returns
+// false instead.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

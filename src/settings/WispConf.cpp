@@ -1,6 +1,7 @@
 #include "settings/WispConf.h"
 
 #include "platform/Bytes.h"
+#include "platform/FileAccess.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -295,6 +296,9 @@ std::optional<std::string> WispConf::validateDosbox() const {
     if (!fs::is_regular_file(statusOf(file_.dosBoxPath))) {
         return "DOSBox location is not a file!";
     }
+    if (!isExecutableFile(toPath(file_.dosBoxPath))) {
+        return "DOSBox location is not executable!";
+    }
     return std::nullopt;
 }
 
@@ -378,6 +382,14 @@ void WispConf::checkErrors() {
         found.emplace_back("Custom configuration file is missing and will be ignored!");
     }
 
+    if (found != errors_ || !checked_) {
+        std::string list;
+        for (const auto& problem : found) {
+            list += (list.empty() ? "" : "; ") + problem;
+        }
+        writeLog("Settings problems: " + (list.empty() ? std::string("none") : list));
+    }
+    checked_ = true;
     errors_ = std::move(found);
 }
 

@@ -100,7 +100,7 @@ public:
     // Recomputes errors(): joystick bindings while controllers are off, duplicate bindings,
     // the game folder, the DOSBox path and the custom DOSBox configuration file.
     void checkErrors();
-    // The problem with dosboxPath, or nothing when it names a regular file.
+    // The problem with dosboxPath, or nothing when it names a regular file we may run.
     std::optional<std::string> validateDosbox() const;
     // The game's required files missing from omfPath, in a fixed order; all four when the
     // folder is not set, does not exist, is not a folder or cannot be listed.
@@ -113,6 +113,8 @@ private:
     std::filesystem::path location_;
     WispConfFile file_;
     std::vector<std::string> errors_;
+    // Whether checkErrors ran; each new list of problems is logged.
+    bool checked_ = false;
 };
 
 // Empty or only white space: such a path counts as not set.

@@ -59,6 +59,8 @@ public:
     // Why pad input cannot reach the game here, in words for the player (shown with the
     // settings problems); empty when it can.
     virtual std::vector<std::string> inputProblems() const = 0;
+    // The dialogs (Dialogs.h): a cancel gives the empty answer; a dialog that cannot be shown
+    // at all throws DialogUnavailable.
     virtual std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) = 0;
     virtual std::string showFileChooser(const std::string& start, const std::string& prompt,
                                         const std::string& filter, const std::string& filterDesc) = 0;

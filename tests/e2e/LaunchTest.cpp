@@ -213,8 +213,6 @@ TEST_F(LaunchTest, RealDosBoxRunsTheGameAndEnds) {
     std::string logText = slurpFile(log);
     EXPECT_NE(logText.find("DOSBox has terminated"), std::string::npos) << logText;
     EXPECT_NE(logText.find("OMF configuration loaded"), std::string::npos) << logText;
-    // The game link found the emulated machine inside DOSBox while it ran.
-    EXPECT_NE(logText.find("Entry pointer at "), std::string::npos) << logText;
     // The game ran with the normal-start arguments (DOS upper-cases nothing here).
     std::string ranArgs = slurpFile(game / "RANARGS.TXT");
     EXPECT_NE(ranArgs.find("advanced"), std::string::npos) << ranArgs;

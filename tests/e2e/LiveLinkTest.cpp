@@ -13,7 +13,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
 #include <array>
+#include <cstdlib>
 #include <string>
 
 namespace wisp::e2e {
@@ -83,10 +87,24 @@ void expectUntouched(const std::string& vs, size_t from, size_t to) {
     }
 }
 
+// Starts the game the way a player does: down to the item of the play tab, then Enter.
+std::function<void(WispProject&)> fromMenu(int item) {
+    return [item](WispProject& project) {
+        const ButtonMap down{ControlType::KEY, -1, 274, "Down", -1, 0};
+        const ButtonMap enter{ControlType::KEY, -1, 13, "Return", -1, 0};
+        for (int i = 0; i < item; ++i) {
+            project.handleInput(down, false);
+        }
+        project.handleInput(enter, false);
+    };
+}
+const auto versusFromMenu = fromMenu(0);
+const auto trainingFromMenu = fromMenu(1);
+
 class LiveLinkTest : public StandinGameFixture {};
 
 TEST_F(LiveLinkTest, VersusScreenGetsPlayerOnesNameAndColoursAndBothEnhancements) {
-    start(&WispProject::startVs, [](WispConf& conf) {
+    start(versusFromMenu, [](WispConf& conf) {
         conf.setP1Name("HOSTPILOT");
         conf.setP2Name(""); // no name: the game keeps its own pilot and colours
         conf.p1Colors() = {"FF0000", "00FF00", "0000FF"};
@@ -122,7 +140,7 @@ TEST_F(LiveLinkTest, VersusScreenGetsPlayerOnesNameAndColoursAndBothEnhancements
 }
 
 TEST_F(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
-    start(&WispProject::startTraining);
+    start(trainingFromMenu);
     ASSERT_TRUE(waitForPhase('S'));
     stepTo('V');
     stepTo('M');
@@ -139,6 +157,85 @@ TEST_F(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
 
     // The reset writes field by field: lines in between may show half a reset, but the game
     // kept running (the stand-in still reads keys) and ends on Escape.
+    step('E');
+    ASSERT_TRUE(waitForDosBoxEnd());
+}
+
+// Saves Wisp's own window as a PNG when WISP_E2E_SHOTS names a folder, for a person to look at.
+void saveWindowShot(X11Container& window, const std::string& name) {
+    const char* folder = std::getenv("WISP_E2E_SHOTS");
+    if (folder == nullptr || window.sdlRenderer() == nullptr) {
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, X11Container::kWidth, X11Container::kHeight, 32,
+                                                          SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) {
+        return;
+    }
+    if (SDL_RenderReadPixels(window.sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                             surface->pitch) == 0) {
+        IMG_SavePNG(surface, (std::string(folder) + "/" + name + ".png").c_str());
+    }
+    SDL_FreeSurface(surface);
+}
+
+// Player 1 on a pad records moves for the dummy; played back, they reach the game as player
+// 2's keys, in the recorded order and at the recorded distances. Record (F4) and playback
+// (F5) are pressed on the keyboard while DOSBox has the focus.
+TEST_F(LiveLinkTest, RecordedDummyMovesArePlayedBackAsPlayerTwosKeys) {
+    const ButtonMap padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
+    const ButtonMap padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
+    start(trainingFromMenu, [&](WispConf& conf) {
+        conf.setJoyEnabled(true);
+        conf.p1Config().setUp(padUp);
+        conf.p1Config().setLeft(padLeft);
+    });
+    ASSERT_TRUE(waitForPhase('S'));
+    stepTo('V');
+    stepTo('M');
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
+
+    auto tap = [&](const ButtonMap& pad) {
+        project->handleInput(pad, false);
+        runFor(100ms);
+        project->handleInput(pad, true);
+    };
+    ASSERT_TRUE(pressInDosBox(XK_F4)) << "DOSBox's window was not found";
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().recording; }));
+    tap(padUp); // the dummy's up is player 2's W
+    runFor(500ms);
+    tap(padLeft); // player 2's A
+    runFor(500ms);
+    tap(padUp);
+    runFor(300ms);
+    ASSERT_TRUE(pressInDosBox(XK_F4));
+    ASSERT_TRUE(runUntil([&] { return !project->gameLink().status().recording; }));
+    EXPECT_EQ(project->gameLink().status().recordedInputs, 6u);
+    saveWindowShot(*window, "training-recorded");
+
+    auto keyLines = [&] { return lines(test::readText(game / "KEYS.TXT")); };
+    ASSERT_TRUE(runUntil([&] { return keyLines().size() == 3; })) << test::readText(game / "KEYS.TXT");
+    ASSERT_TRUE(pressInDosBox(XK_F5));
+    ASSERT_TRUE(runUntil([&] { return keyLines().size() == 6; })) << test::readText(game / "KEYS.TXT");
+    runFor(200ms);
+    saveWindowShot(*window, "training-played-back");
+    EXPECT_FALSE(project->gameLink().status().playing);
+
+    // "SSCC TTTTTTTT P": scan code and character, BIOS tick (about 55 ms), screen.
+    std::vector<std::string> keys = keyLines();
+    ASSERT_EQ(keys.size(), 6u);
+    auto tick = [&](size_t i) { return std::stol(keys[i].substr(5, 8), nullptr, 16); };
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(keys[i].substr(0, 4), i % 3 == 1 ? "1E61" : "1177"); // w, a, w
+        EXPECT_EQ(keys[i].back(), 'M');
+    }
+    for (size_t i = 1; i < 3; ++i) {
+        // Each played-back gap matches the recorded one within two ticks.
+        long recorded = tick(i) - tick(i - 1);
+        long played = tick(i + 3) - tick(i + 2);
+        EXPECT_NEAR(played, recorded, 2) << "gap " << i;
+    }
     step('E');
     ASSERT_TRUE(waitForDosBoxEnd());
 }

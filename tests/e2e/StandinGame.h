@@ -139,7 +139,7 @@ protected:
     // Writes the settings (`configure` may change them), opens the window and starts the
     // game with the program's `startOperation` (startVs, startTraining, ...).
     // `link` null: the program's own live link.
-    void start(void (WispProject::*startOperation)(),
+    void start(const std::function<void(WispProject&)>& startOperation,
                const std::function<void(WispConf&)>& configure = nullptr,
                std::unique_ptr<GameLink> link = nullptr) {
         WispConf conf(tmp / "work" / "wispcfg.json");
@@ -156,7 +156,7 @@ protected:
         project->setProgramDirectory(WISP_BINARY_DIR);
         project->onStart(*window);
         project->startLoopClock();
-        (project.get()->*startOperation)();
+        startOperation(*project);
         ASSERT_GT(dosboxPid, 0);
         started = SteadyClock::now();
     }

@@ -41,7 +41,9 @@ TEST_F(StartupTest, OpensItsWindowAndQuitsCleanly) {
         std::filesystem::create_directories(dir);
         XDisplay x;
         ASSERT_NE(x.get(), nullptr);
-        ProgramRun run(WISP_EXE, dir);
+        // No DOSBox on the search path: a first start with one would take it into the settings.
+        std::filesystem::create_directories(dir / "no-programs");
+        ProgramRun run(WISP_EXE, dir, {"PATH=" + (dir / "no-programs").string()});
         ASSERT_TRUE(run.started());
         auto window = x.waitForWindow("Wisp Project", 20s, run.pid());
         ASSERT_TRUE(window.has_value()) << run.output();

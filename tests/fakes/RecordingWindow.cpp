@@ -2,6 +2,7 @@
 
 #include "gamedata/OmfFont.h"
 #include "gamedata/PCXImage.h"
+#include "platform/Dialogs.h"
 
 namespace wisp::test {
 
@@ -44,8 +45,15 @@ void RecordingWindow::processEvents(EventTarget& project) {
     }
 }
 
+void RecordingWindow::askDialog(const std::string& what) {
+    dialogs.push_back(what);
+    if (dialogsUnavailable) {
+        throw DialogUnavailable(*dialogsUnavailable);
+    }
+}
+
 std::optional<std::array<uint8_t, 3>> RecordingWindow::showColorChooser(const std::string& prompt) {
-    dialogs.push_back(prompt);
+    askDialog(prompt);
     if (colorAnswers.empty()) {
         return std::nullopt;
     }
@@ -68,17 +76,17 @@ std::string take(std::deque<std::string>& answers) {
 std::string RecordingWindow::showFileChooser(const std::string& /*start*/, const std::string& prompt,
                                              const std::string& /*filter*/,
                                              const std::string& /*filterDesc*/) {
-    dialogs.push_back(prompt);
+    askDialog(prompt);
     return take(fileAnswers);
 }
 
 std::string RecordingWindow::showFolderChooser(const std::string& /*start*/, const std::string& prompt) {
-    dialogs.push_back(prompt);
+    askDialog(prompt);
     return take(folderAnswers);
 }
 
 std::string RecordingWindow::showTextInput(const std::string& title, const std::string& prompt) {
-    dialogs.push_back(title + ": " + prompt);
+    askDialog(title + ": " + prompt);
     return take(textAnswers);
 }
 

@@ -80,6 +80,8 @@ public:
     std::deque<std::string> textAnswers, fileAnswers, folderAnswers;
     std::deque<std::optional<std::array<uint8_t, 3>>> colorAnswers;
     std::vector<std::string> dialogs; // titles/prompts of the dialogs asked, in order
+    // When set, every dialog throws DialogUnavailable with this text instead of appearing.
+    std::optional<std::string> dialogsUnavailable;
     std::vector<std::pair<std::string, std::string>> commands;
 
     std::vector<std::vector<Draw>> frames;
@@ -95,6 +97,9 @@ public:
     int processEventsCalls = 0;
     int startRenderCalls = 0;
     int destroyCalls = 0;
+
+private:
+    void askDialog(const std::string& what);
 };
 
 } // namespace wisp::test

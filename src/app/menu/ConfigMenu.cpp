@@ -1,12 +1,14 @@
 #include "app/menu/ConfigMenu.h"
 
 #include "app/WispProject.h"
+#include "platform/Log.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <functional>
 
 namespace wisp {
 
@@ -30,6 +32,20 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 std::string besideProgram(const std::string& name) {
     return std::string(".") + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
+
+// The DOSBox program as the file dialog offers it: Windows programs end in ".exe", while
+// elsewhere the program (/usr/bin/dosbox) has no extension, so every file is offered.
+#ifdef _WIN32
+constexpr const char* dosboxTitle = "Select DOSBox.exe";
+constexpr const char* dosboxFilter = "*.exe";
+constexpr const char* dosboxFilterDesc = "executable files";
+const std::string dosboxStartName = "DOSBox.exe";
+#else
+constexpr const char* dosboxTitle = "Select the DOSBox program";
+constexpr const char* dosboxFilter = "";
+constexpr const char* dosboxFilterDesc = "";
+const std::string dosboxStartName = "";
+#endif
 
 const char* const powerHelp = "A handicap modifier, you may want to lower this for training.";
 
@@ -124,18 +140,45 @@ void ConfigMenu::select() {
     }
 }
 
+bool ConfigMenu::acceptChosenPath(const std::optional<std::string>& answer, bool cancelClears,
+                                  const std::function<void(std::string)>& store) {
+    if (!answer) {
+        // No dialog appeared: nothing was chosen, and nothing changes.
+        return false;
+    }
+    if (answer->empty()) {
+        if (cancelClears) {
+            store("");
+        }
+        return cancelClears;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(*answer), ec)) {
+        // For example a name the dialog could not pass on as text: keep the old path.
+        showErrorPopup("Path not found", "The chosen path cannot be found and is not used:\n" + *answer);
+        return false;
+    }
+    store(*answer);
+    return true;
+}
+
 void ConfigMenu::selectWispConf() {
     WispConf& conf = project.wispConf();
     switch (selectedIndex_) {
     case 0: {
-        std::string start = conf.dosboxPath().empty() ? besideProgram("DOSBox.exe") : conf.dosboxPath();
-        conf.setDosboxPath(project.showFileChooser(start, "Select DOSBox.exe", "*.exe", "executable files"));
+        std::string start = conf.dosboxPath().empty() ? besideProgram(dosboxStartName) : conf.dosboxPath();
+        // Cancelling keeps the program chosen before: there is no use for an empty one.
+        acceptChosenPath(project.showFileChooser(start, dosboxTitle, dosboxFilter, dosboxFilterDesc), false,
+                         [&conf](std::string path) { conf.setDosboxPath(std::move(path)); });
+        project.clearNotices();
         break;
     }
     case 1: {
         std::string start = conf.omfPath().empty() ? "." : conf.omfPath();
-        conf.setOmfPath(project.showFolderChooser(start, "Select OMF2097 Location"));
-        project.loadOmfConfig();
+        if (acceptChosenPath(project.showFolderChooser(start, "Select OMF2097 Location"), false,
+                             [&conf](std::string path) { conf.setOmfPath(std::move(path)); })) {
+            project.loadOmfConfig();
+        }
         break;
     }
     case 2:
@@ -201,8 +244,10 @@ void ConfigMenu::selectDosboxConf() {
         break;
     case 2: {
         std::string start = conf.confPath().empty() ? besideProgram("*.conf") : conf.confPath();
-        conf.setConfPath(project.showFileChooser(start, "Select DOSBox configuration", "*.conf",
-                                                 "DOSBox configuration file"));
+        // Cancelling is the way to stop using a custom configuration.
+        acceptChosenPath(project.showFileChooser(start, "Select DOSBox configuration", "*.conf",
+                                                 "DOSBox configuration file"),
+                         true, [&conf](std::string path) { conf.setConfPath(std::move(path)); });
         break;
     }
     default:

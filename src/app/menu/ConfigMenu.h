@@ -3,6 +3,8 @@
 #include "app/menu/WispMenu.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace wisp {
@@ -44,6 +46,11 @@ private:
     void selectWispConf();
     void selectOmfConf();
     void selectDosboxConf();
+    // Stores a dialog's answer with `store`: nothing happens when no dialog appeared; a
+    // cancel stores the empty text only when `cancelClears`; a path that does not exist is
+    // refused with a message. Returns whether anything was stored.
+    static bool acceptChosenPath(const std::optional<std::string>& answer, bool cancelClears,
+                                 const std::function<void(std::string)>& store);
     void renderCategories(WispWindow& window, int frame);
     void renderWispConf(WispWindow& window, int frame);
     void renderOmfConf(WispWindow& window, int frame);

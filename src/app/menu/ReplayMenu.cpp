@@ -242,7 +242,9 @@ void ReplayMenu::render(WispWindow& window, int frame) {
     window.showText(onOff(replay.rehit()), yellow, x + 428, y2);
     window.showText(std::string(replay.stage()), yellow, x + 472, y2);
 
-    if (!playablePath(replay)) {
+    if (project.omfConfig() == nullptr) {
+        window.showText(std::string(noSetupNote), fonts.smallFont_red, x, hintCoordY + 32);
+    } else if (!playablePath(replay)) {
         window.showText(std::string(unplayableNote), fonts.smallFont_red, x, hintCoordY + 32);
     }
 }

@@ -56,6 +56,9 @@ public:
     // Seeds the random choice of attract mode, for repeatable runs.
     void seedRandom(uint32_t seed) { random_.seed(seed); }
 
+    // Replays start only once the game's SETUP.CFG has been read.
+    static constexpr std::string_view noSetupNote =
+        "Replays cannot play yet: the game's SETUP.CFG is missing, run the game once";
     static constexpr std::string_view unplayableNote =
         "DOS cannot open this file: rename it to 8 letters or digits at most, then .rec";
 

@@ -45,8 +45,16 @@ struct SpawnAttributes {
 
 } // namespace
 
+std::vector<std::string> currentEnvironment() {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e) {
+        entries.emplace_back(*e);
+    }
+    return entries;
+}
+
 pid_t spawnProgram(const std::string& executable, const std::vector<std::string>& argv,
-                   const StdStreams& streams) {
+                   const StdStreams& streams, const std::optional<std::vector<std::string>>& environment) {
     if (executable.empty()) {
         throw startFailure(executable, ENOENT);
     }
@@ -61,6 +69,15 @@ pid_t spawnProgram(const std::string& executable, const std::vector<std::string>
         cargv.push_back(a.data());
     }
     cargv.push_back(nullptr);
+    std::vector<std::string> envCopy = environment ? *environment : std::vector<std::string>{};
+    if (std::any_of(envCopy.begin(), envCopy.end(), hasNul)) {
+        throw startFailure(executable, EINVAL);
+    }
+    std::vector<char*> cenv;
+    for (auto& e : envCopy) {
+        cenv.push_back(e.data());
+    }
+    cenv.push_back(nullptr);
 
     FileActions fa;
     int rc = streams.input < 0
@@ -92,7 +109,8 @@ pid_t spawnProgram(const std::string& executable, const std::vector<std::string>
     std::fflush(stderr);
 
     pid_t pid = -1;
-    rc = posix_spawn(&pid, executable.c_str(), &fa.actions, &sa.attributes, cargv.data(), environ);
+    rc = posix_spawn(&pid, executable.c_str(), &fa.actions, &sa.attributes, cargv.data(),
+                     environment ? cenv.data() : environ);
     if (rc != 0) {
         throw startFailure(executable, rc);
     }

@@ -23,9 +23,14 @@ struct StdStreams {
 // Starts `executable` with `argv` (argv[0] defaults to `executable` when `argv` is empty),
 // never through a shell. glibc's posix_spawn reports a failed exec as its own result, so a
 // missing or unrunnable program is an exception here and never a child that exits with 127.
+// `environment` ("NAME=value" entries) replaces this program's environment when given.
 // Throws std::runtime_error "Could not start program <executable> - Error <errno>".
 pid_t spawnProgram(const std::string& executable, const std::vector<std::string>& argv,
-                   const StdStreams& streams = {});
+                   const StdStreams& streams = {},
+                   const std::optional<std::vector<std::string>>& environment = std::nullopt);
+
+// This program's environment as "NAME=value" entries.
+std::vector<std::string> currentEnvironment();
 
 // Turns a waitpid status into the exit status that ChildProcess::poll reports.
 int exitStatusFromWait(int waitStatus);

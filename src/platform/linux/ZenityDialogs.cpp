@@ -167,6 +167,30 @@ std::optional<std::array<uint8_t, 3>> parseHex(std::string_view digits) {
     return rgb;
 }
 
+// The environment zenity runs in: ours, with the character set of the locale made UTF-8, so
+// that a path or name is printed as it is instead of being converted to the player's
+// locale (where "café" would come back as "caf?"). The language of an LC_ALL setting is
+// kept for the dialog's own words.
+std::vector<std::string> dialogEnvironment() {
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env = currentEnvironment();
+    std::string all;
+    for (const auto& entry : env) {
+        if (nameOf(entry) == "LC_ALL") {
+            all = entry.substr(entry.find('=') + 1);
+        }
+    }
+    std::erase_if(env, [&](const std::string& entry) {
+        std::string name = nameOf(entry);
+        return name == "LC_ALL" || name == "LC_CTYPE" || (!all.empty() && name == "LANG");
+    });
+    if (!all.empty()) {
+        env.push_back("LANG=" + all);
+    }
+    env.push_back("LC_CTYPE=C.UTF-8");
+    return env;
+}
+
 // The starting path as the file chooser wants it: absolute, or it is ignored.
 std::string startPath(const std::string& start) {
     std::error_code ec;
@@ -209,6 +233,7 @@ ZenityDialogs::Outcome ZenityDialogs::run(const std::vector<std::string>& args) 
     std::string path = findProgram(program_, searchPath_ ? *searchPath_ : defaultSearchPath());
     if (path.empty()) {
         writeLog("Could not show a dialog: " + program_ + " not found");
+        outcome.errorText = unavailableText();
         return outcome;
     }
     std::vector<std::string> argv{program_};
@@ -220,9 +245,10 @@ ZenityDialogs::Outcome ZenityDialogs::run(const std::vector<std::string>& args) 
     try {
         openPipe(out);
         openPipe(err);
-        pid = spawnProgram(path, argv, StdStreams{-1, out.write.get(), err.write.get()});
+        pid = spawnProgram(path, argv, StdStreams{-1, out.write.get(), err.write.get()}, dialogEnvironment());
     } catch (const std::runtime_error& e) {
         writeLog(std::string("Could not show a dialog: ") + e.what());
+        outcome.errorText = unavailableText();
         return outcome;
     }
     out.write.reset();
@@ -239,9 +265,28 @@ ZenityDialogs::Outcome ZenityDialogs::run(const std::vector<std::string>& args) 
     return outcome;
 }
 
-std::string ZenityDialogs::answer(const std::vector<std::string>& args) const {
+std::string ZenityDialogs::unavailableText() const {
+    if (program_.find('/') == std::string::npos) {
+        return program_ + " is not installed (apt install " + program_ + "), so no dialog can be shown";
+    }
+    return program_ + " cannot be run, so no dialog can be shown";
+}
+
+ZenityDialogs::Outcome ZenityDialogs::runShown(const std::vector<std::string>& args) const {
     Outcome o = run(args);
-    return o.ran && o.exitStatus == 0 ? o.output : std::string();
+    if (!o.ran) {
+        throw DialogUnavailable(o.errorText);
+    }
+    if (o.displayFailed()) {
+        throw DialogUnavailable("No dialog can be shown: " + std::string(trim(o.errorText)));
+    }
+    return o;
+}
+
+std::string ZenityDialogs::answer(const std::vector<std::string>& args) const {
+    Outcome o = runShown(args);
+    // 0 is OK; 1 is Cancel or the window closed, 5 a timeout: no answer either way.
+    return o.exitStatus == 0 ? o.output : std::string();
 }
 
 std::string ZenityDialogs::showTextInput(const std::string& title, const std::string& prompt) {
@@ -263,15 +308,17 @@ std::string ZenityDialogs::showFileChooser(const std::string& start, const std::
         args.push_back("--filename=" + startPath(start));
     }
     if (!filter.empty()) {
-        // zenity takes "name | pattern"; without a name the pattern names itself.
+        // zenity takes "name | pattern"; without a name the pattern names itself. The first
+        // filter is the one shown; "All files" lets the player pick a file named otherwise.
         args.push_back("--file-filter=" + (filterDesc.empty() ? filter : filterDesc + " | " + filter));
+        args.push_back("--file-filter=All files | *");
     }
     return answer(args);
 }
 
 std::optional<std::array<uint8_t, 3>> ZenityDialogs::showColorChooser(const std::string& prompt) {
-    Outcome o = run({"--color-selection", "--title=" + prompt, "--color=#000000"});
-    if (!o.ran || o.exitStatus != 0) {
+    Outcome o = runShown({"--color-selection", "--title=" + prompt, "--color=#000000"});
+    if (o.exitStatus != 0) {
         return std::nullopt;
     }
     return parseZenityColor(o.output);

@@ -17,7 +17,8 @@ namespace wisp {
 std::optional<std::array<uint8_t, 3>> parseZenityColor(std::string_view text);
 
 // Dialogs shown by running zenity with an argument vector (never through a shell) and reading
-// its standard output.
+// its standard output. zenity runs with a UTF-8 character set whatever the player's locale.
+// A zenity that is missing, cannot start or finds no display throws DialogUnavailable.
 class ZenityDialogs : public Dialogs {
 public:
     // `program` is a path, or a name looked up in `searchPath` (this program's PATH when
@@ -37,14 +38,17 @@ public:
         bool ran = false;      // the program could be started
         int exitStatus = -1;   // as ChildProcess::poll reports it
         std::string output;    // standard output, without its last line end
-        std::string errorText; // standard error
+        std::string errorText; // standard error; why it did not start when it did not
         bool displayFailed() const;
     };
     // Runs zenity with `args` after the program name and waits for it.
     Outcome run(const std::vector<std::string>& args) const;
 
 private:
+    // run(), throwing DialogUnavailable when no dialog appeared.
+    Outcome runShown(const std::vector<std::string>& args) const;
     std::string answer(const std::vector<std::string>& args) const;
+    std::string unavailableText() const;
 
     std::string program_;
     std::optional<std::string> searchPath_;

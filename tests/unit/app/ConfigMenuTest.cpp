@@ -86,18 +86,22 @@ TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
     start();
     const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
 
-    // Cancelling the DOSBox dialog empties the path, and the check says so at once.
+    // Cancelling the DOSBox dialog keeps the program chosen before. The program has no
+    // extension here (/usr/bin/dosbox), so the dialog offers every file.
     openCategory(0);
     press(kEnter);
     ASSERT_EQ(window.fileDialogs.size(), 1u);
     EXPECT_EQ(window.fileDialogs[0].start, (dir / "DOSBox.exe").string());
-    EXPECT_EQ(window.fileDialogs[0].prompt, "Select DOSBox.exe");
-    EXPECT_EQ(window.fileDialogs[0].filter, "*.exe");
-    EXPECT_EQ(window.fileDialogs[0].filterDesc, "executable files");
-    EXPECT_EQ(project->wispConf().dosboxPath(), "");
-    EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"DOSBox location not configured!"});
+    EXPECT_EQ(window.fileDialogs[0].prompt, "Select the DOSBox program");
+    EXPECT_EQ(window.fileDialogs[0].filter, "");
+    EXPECT_EQ(window.fileDialogs[0].filterDesc, "");
+    EXPECT_EQ(project->wispConf().dosboxPath(), (dir / "DOSBox.exe").string());
+    EXPECT_TRUE(project->wispConf().errors().empty());
+    // With no program chosen yet, the dialog starts in the working folder.
+    project->wispConf().setDosboxPath("");
     press(kEnter);
-    EXPECT_EQ(window.fileDialogs[1].start, "." + sep + "DOSBox.exe");
+    EXPECT_EQ(window.fileDialogs[1].start, "." + sep);
+    EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"DOSBox location not configured!"});
 
     // A new game folder: its SETUP.CFG is read at once.
     fs::path other = dir / "other";
@@ -123,17 +127,19 @@ TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
     press(kEnter);
     ASSERT_EQ(config().currentState(), CState::DOSBOXCONF);
     goToRow(2);
-    window.fileAnswers.push_back("/some/omf.conf");
+    const std::string custom = (dir / "omf.conf").string();
+    writeFileAtomic(custom, std::string_view("[sdl]\n"));
+    window.fileAnswers.push_back(custom);
     press(kEnter);
     EXPECT_EQ(window.fileDialogs.back().start, "." + sep + "*.conf");
     EXPECT_EQ(window.fileDialogs.back().prompt, "Select DOSBox configuration");
     EXPECT_EQ(window.fileDialogs.back().filter, "*.conf");
     EXPECT_EQ(window.fileDialogs.back().filterDesc, "DOSBox configuration file");
-    EXPECT_EQ(project->wispConf().confPath(), "/some/omf.conf");
-    EXPECT_TRUE(
-        has(frame(0), text("fnoc.fmo/emos/", fonts().smallFont_yellow, 604, 118, TextAlignment::RIGHT)));
+    EXPECT_EQ(project->wispConf().confPath(), custom);
+    EXPECT_TRUE(has(frame(0), text(std::string(custom.rbegin(), custom.rend()), fonts().smallFont_yellow, 604,
+                                   118, TextAlignment::RIGHT)));
     press(kEnter);
-    EXPECT_EQ(window.fileDialogs.back().start, "/some/omf.conf");
+    EXPECT_EQ(window.fileDialogs.back().start, custom);
     EXPECT_EQ(project->wispConf().confPath(), "");
 
     // The DOSBox toggles.
@@ -146,6 +152,93 @@ TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
     const auto& drawn = frame(0);
     expectLine(drawn, "Yes", 604, 40, fonts().bigFont_normal, TextAlignment::RIGHT);
     expectLine(drawn, "Yes", 604, 66, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+}
+
+TEST_F(ConfigMenuTest, DialogThatNeverAppearedChangesNothingAndIsReportedOnce) {
+    test::PopupRecorder popups;
+    start();
+    fs::path dosbox = dir / "DOSBox.exe";
+    project->wispConf().setConfPath(dosbox.string());
+    window.dialogsUnavailable = "zenity is not installed (apt install zenity), so no dialog can be shown";
+    openCategory(0);
+    press(kEnter);
+    goToRow(1);
+    press(kEnter);
+    press(kEscape);
+    press(kDown);
+    press(kEnter);
+    goToRow(2);
+    press(kEnter);
+    EXPECT_EQ(window.dialogs,
+              (std::vector<std::string>{"Select the DOSBox program", "Select OMF2097 Location",
+                                        "Select DOSBox configuration"}));
+    EXPECT_EQ(project->wispConf().dosboxPath(), dosbox.string());
+    EXPECT_EQ(project->wispConf().omfPath(), game.string());
+    EXPECT_EQ(project->wispConf().confPath(), dosbox.string());
+    ASSERT_NE(project->omfConfig(), nullptr);
+    EXPECT_EQ(popups.popups,
+              (std::vector<test::Popup>{{"No dialog can be shown", *window.dialogsUnavailable}}));
+}
+
+TEST_F(ConfigMenuTest, AnswerThatIsNotAnExistingPathIsRefusedKeepingTheOldOne) {
+    test::PopupRecorder popups;
+    start();
+    const std::string dosbox = (dir / "DOSBox.exe").string();
+    struct Case {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        // What zenity prints for a file name that is not valid UTF-8.
+        {"(null)", "(null)"},
+        // A name cut by a conversion to the locale's character set.
+        {"caf?", (dir / "caf?").string()},
+    };
+    fs::create_directories(dir / "caf\xC3\xA9");
+    openCategory(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        popups.popups.clear();
+        window.fileAnswers.push_back(c.answer);
+        window.folderAnswers.push_back(c.answer);
+        goToRow(0);
+        press(kEnter);
+        goToRow(1);
+        press(kEnter);
+        EXPECT_EQ(project->wispConf().dosboxPath(), dosbox);
+        EXPECT_EQ(project->wispConf().omfPath(), game.string());
+        const test::Popup refused{"Path not found",
+                                  "The chosen path cannot be found and is not used:\n" + c.answer};
+        EXPECT_EQ(popups.popups, (std::vector<test::Popup>{refused, refused}));
+    }
+    // The same folder with its real name is taken.
+    window.folderAnswers.push_back((dir / "caf\xC3\xA9").string());
+    press(kEnter);
+    EXPECT_EQ(project->wispConf().omfPath(), (dir / "caf\xC3\xA9").string());
+    EXPECT_EQ(project->omfConfig(), nullptr);
+}
+
+TEST_F(ConfigMenuTest, LowerCaseGameFolderIsReadAndWritten) {
+    start();
+    fs::path other = dir / "from-cd";
+    fs::create_directories(other);
+    for (const char* name : {"file0001.exe", "setup.exe"}) {
+        writeFileAtomic(other / name, std::string_view("MZ"));
+    }
+    writeFileAtomic(other / "soundcrd.inf", std::string_view("\0\0\0\0\0\0\0\0MASISB16    ", 20));
+    OMFConf fast;
+    fast.setSpeed(3);
+    writeFileAtomic(other / "setup.cfg", fast.buildFile(true));
+    window.folderAnswers.push_back(other.string());
+    openCategory(0);
+    goToRow(1);
+    press(kEnter);
+    EXPECT_TRUE(project->wispConf().errors().empty());
+    ASSERT_NE(project->omfConfig(), nullptr);
+    EXPECT_EQ(project->omfConfig()->speed(), 3);
+    project->omfConfig()->setSpeed(5);
+    project->writeOmfConfig(true);
+    EXPECT_EQ(OMFConf::loadFile(other / "setup.cfg").speed(), 5);
+    EXPECT_FALSE(fs::exists(other / "SETUP.CFG"));
 }
 
 TEST_F(ConfigMenuTest, GameSpeedAndPowerWrap) {

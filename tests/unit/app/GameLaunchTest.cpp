@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,6 +32,7 @@ protected:
         std::vector<uint8_t> setup = OMFConf().buildFile(true);
         writeFileAtomic(game / "SETUP.CFG", setup);
         test::writeText(dir / "dosbox", "");
+        fs::permissions(dir / "dosbox", fs::perms::owner_all);
         // DOSBox's files go to the working folder.
         workingDir.emplace(dir / "work");
         setPopupPresenter(
@@ -51,6 +53,8 @@ protected:
         }
         auto project = std::make_unique<WispProject>(dir / "work" / "wispcfg.json", &clock);
         project->setProgramDirectory(WISP_BINARY_DIR);
+        // No DOSBox installed here unless a test puts one on the search path.
+        project->setDosBoxSearchPath("");
         project->onStart(window);
         return project;
     }
@@ -168,6 +172,65 @@ TEST_F(GameLaunchTest, PilotPromptsStoreAnswersAndKeepCancelledColours) {
     project->getP1PilotColor();
     EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "222222", "000F10"}));
     EXPECT_EQ(window.dialogs.back(), "Tertiary Color");
+}
+
+TEST_F(GameLaunchTest, PilotPromptsThatCannotAppearKeepNamesAndColoursAndSaySoOnce) {
+    auto project = makeProject([](WispConf& c) {
+        c.setP1Name("Crystal");
+        c.setP2Name("Shirro");
+    });
+    project->wispConf().p1Colors() = {"111111", "222222", "333333"};
+    window.dialogsUnavailable = "zenity is not installed (apt install zenity), so no dialog can be shown";
+    project->getP1PilotName();
+    project->getP2PilotName();
+    project->getP1PilotColor();
+    project->getP2PilotColor();
+    EXPECT_EQ(project->wispConf().p1Name(), std::optional<std::string>("Crystal"));
+    EXPECT_EQ(project->wispConf().p2Name(), std::optional<std::string>("Shirro"));
+    EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"111111", "222222", "333333"}));
+    EXPECT_EQ(popups, std::vector<std::string>{"No dialog can be shown|" + *window.dialogsUnavailable});
+}
+
+TEST_F(GameLaunchTest, FirstStartTakesTheDosBoxOnTheSearchPathAndSaysSo) {
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "empty");
+    const fs::path installed = dir / "bin" / "dosbox";
+    test::writeText(installed, "#!/bin/sh\n");
+    fs::permissions(installed, fs::perms::owner_all);
+    struct Case {
+        const char* name;
+        std::string dosboxPath;
+        std::string searchPath;
+        std::string expected;
+        bool notice;
+    } cases[] = {
+        {"none set, one installed", "", (dir / "empty").string() + ":" + (dir / "bin").string(),
+         installed.string(), true},
+        {"none set, none installed", "", (dir / "empty").string(), "", false},
+        {"one set already", (dir / "dosbox").string(), (dir / "bin").string(), (dir / "dosbox").string(),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            WispConf conf(dir / "work" / "wispcfg.json");
+            conf.setDosboxPath(c.dosboxPath);
+            conf.setOmfPath(game.string());
+            conf.save();
+        }
+        RecordingWindow screen;
+        WispProject project(dir / "work" / "wispcfg.json", &clock);
+        project.setProgramDirectory(WISP_BINARY_DIR);
+        project.setDosBoxSearchPath(c.searchPath);
+        project.onStart(screen);
+        EXPECT_EQ(project.wispConf().dosboxPath(), c.expected);
+        const std::string notice = "Using DOSBox found at " + installed.string();
+        project.renderFrame();
+        auto texts = screen.lastFrameTexts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), notice), c.notice ? 1 : 0);
+        const bool unset = std::count(texts.begin(), texts.end(), "DOSBox location not configured!") == 1;
+        EXPECT_EQ(unset, c.expected.empty());
+    }
 }
 
 } // namespace

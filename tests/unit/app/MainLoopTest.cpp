@@ -91,6 +91,8 @@ protected:
         link = owned.get();
         project = std::make_unique<WispProject>(dir / "wispcfg.json", &clock, std::move(owned));
         project->setProgramDirectory(WISP_BINARY_DIR);
+        // No DOSBox installed here unless a test puts one on the search path.
+        project->setDosBoxSearchPath("");
         project->onStart(window);
         clock.set(5000);
         project->startLoopClock();
@@ -396,6 +398,8 @@ TEST_F(FontFallbackTest, UnreadableDescriptionFallsBackToTheProgramsOwnFonts) {
     test::writeText("NETFONT1.txt", "8:x:2:1\n");
     WispProject project(dir / "wispcfg.json");
     project.setProgramDirectory(WISP_BINARY_DIR);
+    // No DOSBox installed here unless a test puts one on the search path.
+    project.setDosBoxSearchPath("");
     project.onStart(window);
     EXPECT_EQ(popups, std::vector<std::string>{"Error Loading Fonts"});
     ASSERT_NE(project.menuFonts().bigFont(), nullptr);

@@ -196,6 +196,7 @@ protected:
         writeGameFolder(game, setup);
         fs::path dosbox = dir / "DOSBox.exe";
         writeFileAtomic(dosbox, std::string_view("#!"));
+        fs::permissions(dosbox, fs::perms::owner_all);
         {
             WispConf conf(dir / "wispcfg.json");
             conf.setOmfPath(game.string());
@@ -205,6 +206,8 @@ protected:
         }
         project = std::make_unique<WispProject>(dir / "wispcfg.json", &clock, std::move(link));
         project->setProgramDirectory(WISP_BINARY_DIR);
+        // No DOSBox installed here unless a test puts one on the search path.
+        project->setDosBoxSearchPath("");
         project->onStart(window);
     }
 

@@ -170,6 +170,25 @@ TEST_F(ReplayMenuTest, ReplaysDosCannotOpenAreMarkedAndNeverPlayed) {
     }
 }
 
+TEST_F(ReplayMenuTest, ReplayBeforeTheGameOptionsWereReadSaysWhyOnScreen) {
+    addReplay("CRYSTAL.REC", {}, march7);
+    start({.setupCfg = false});
+    openTab();
+    const Draw note = text(std::string(ReplayMenu::noSetupNote), fonts().smallFont_red, 28, 334);
+    EXPECT_TRUE(has(frame(0), note));
+    press(kEnter);
+    EXPECT_TRUE(window.commands.empty());
+    EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
+    EXPECT_TRUE(has(frame(0), note));
+
+    // Once the game has written its options, the note goes and the replay plays.
+    writeFileAtomic(game / "setup.cfg", OMFConf().buildFile(true));
+    project->loadOmfConfig();
+    EXPECT_FALSE(has(frame(0), note));
+    press(kEnter);
+    EXPECT_EQ(window.commands.size(), 1u);
+}
+
 TEST(ReplayNameTest, OnlyDosNamesArePlayable) {
     struct Case {
         const char* name;

@@ -22,7 +22,8 @@ using test::readText;
 using test::TempDir;
 using test::writeText;
 
-// Sets an environment variable for the life of the object (children inherit it).
+// Sets (or, without a value, removes) an environment variable for the life of the object
+// (children inherit it).
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
@@ -30,6 +31,12 @@ public:
             old_ = old;
         }
         test::setEnvironment(name, value.c_str());
+    }
+    explicit ScopedEnv(const char* name) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        unsetenv(name);
     }
     ~ScopedEnv() {
         if (old_) {

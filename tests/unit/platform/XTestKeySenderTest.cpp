@@ -50,6 +50,8 @@ TEST_F(XKeysTest, KeysArriveAsTheKeycodesOfTheirKeysyms) {
 
 TEST_F(XKeysTest, KeyWithoutKeycodeIsDropped) {
     XTestKeySender sender;
+    listener.collect(50ms); // the releases of the first sender's start
+    listener.raw.clear();
     EXPECT_FALSE(sender.canSend(27)) << "Escape is not an injectable key";
     EXPECT_FALSE(sender.sendKey(27, false));
     EXPECT_FALSE(sender.sendKey(99999, false));

@@ -2,6 +2,7 @@
 
 #include "PlatformTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -97,11 +98,13 @@ TEST(ZenityDialogsTest, ChoosersPassTitleStartAndPatternAndReturnThePath) {
               chosen);
     EXPECT_EQ(zenity.args(), (std::vector<std::string>{"--file-selection", "--title=Select DOSBox.exe",
                                                        "--filename=/usr/bin/dosbox",
-                                                       "--file-filter=executable files | *.exe"}));
+                                                       "--file-filter=executable files | *.exe",
+                                                       "--file-filter=All files | *"}));
 
     EXPECT_EQ(dialogs.showFileChooser("", "Pick", "*.conf", ""), chosen);
     EXPECT_EQ(zenity.args(),
-              (std::vector<std::string>{"--file-selection", "--title=Pick", "--file-filter=*.conf"}));
+              (std::vector<std::string>{"--file-selection", "--title=Pick", "--file-filter=*.conf",
+                                        "--file-filter=All files | *"}));
 
     EXPECT_EQ(dialogs.showFileChooser("omf.conf", "Pick", "", ""), chosen);
     EXPECT_EQ(zenity.args(), (std::vector<std::string>{"--file-selection", "--title=Pick",
@@ -206,23 +209,61 @@ TEST(ZenityDialogsTest, ProgramIsFoundOnTheSearchPath) {
     EXPECT_EQ(dialogs.showTextInput("Pilot Name", "Player 2 Name?"), "Shirro");
 }
 
-TEST(ZenityDialogsTest, MissingZenityCancelsEveryDialogAndTheErrorBoxSaysItWasNotShown) {
+TEST(ZenityDialogsTest, DialogThatCannotAppearThrowsSayingWhatIsMissingAndTheErrorBoxSaysItWasNotShown) {
     TempDir empty;
+    StandInZenity noDisplay;
+    noDisplay.answer("", 1, "(zenity:1): Gtk-WARNING **: cannot open display: :99\n");
     struct Case {
         std::string name;
         ZenityDialogs dialogs;
+        std::string says;
     } cases[] = {
-        {"absent path", ZenityDialogs(empty.file("zenity"))},
-        {"not on the search path", ZenityDialogs("zenity", empty.path().string())},
-        {"empty search path", ZenityDialogs("zenity", "")},
+        {"absent path", ZenityDialogs(empty.file("zenity")), "cannot be run"},
+        {"not on the search path", ZenityDialogs("zenity", empty.path().string()), "(apt install zenity)"},
+        {"empty search path", ZenityDialogs("zenity", ""), "zenity is not installed (apt install zenity)"},
+        {"no display", ZenityDialogs(noDisplay.program()), "cannot open display: :99"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.dialogs.showTextInput("Pilot Name", "Player 1 Name?"), "");
-        EXPECT_EQ(c.dialogs.showFolderChooser("/", "Select OMF2097 Location"), "");
-        EXPECT_EQ(c.dialogs.showFileChooser("/", "Select DOSBox.exe", "*.exe", "executable files"), "");
-        EXPECT_EQ(c.dialogs.showColorChooser("Primary Color"), std::nullopt);
+        auto expectUnavailable = [&c](const std::function<void()>& show) {
+            try {
+                show();
+                ADD_FAILURE() << "no DialogUnavailable";
+            } catch (const DialogUnavailable& e) {
+                EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            }
+        };
+        expectUnavailable([&] { c.dialogs.showTextInput("Pilot Name", "Player 1 Name?"); });
+        expectUnavailable([&] { c.dialogs.showFolderChooser("/", "Select OMF2097 Location"); });
+        expectUnavailable([&] { c.dialogs.showFileChooser("/", "Select DOSBox", "", ""); });
+        expectUnavailable([&] { c.dialogs.showColorChooser("Primary Color"); });
         EXPECT_FALSE(c.dialogs.showErrorBox("Runtime Error", "message"));
+    }
+}
+
+TEST(ZenityDialogsTest, ZenityRunsWithAUtf8CharacterSetWhateverTheLocale) {
+    // A zenity that prints the character set its locale gives it, as the real one would
+    // convert a chosen path to it.
+    TempDir dir;
+    std::string program = dir.file("zenity");
+    testing::writeText(program, "#!/bin/sh\necho \"$(locale charmap) LANG=$LANG LC_ALL=$LC_ALL\"\n");
+    chmod(program.c_str(), 0755);
+    struct Case {
+        const char* lcAll;
+        const char* lang;
+        std::string expected;
+    } cases[] = {
+        {"C", "C", "UTF-8 LANG=C LC_ALL="},
+        {nullptr, "POSIX", "UTF-8 LANG=POSIX LC_ALL="},
+        {"", "C.UTF-8", "UTF-8 LANG=C.UTF-8 LC_ALL="},
+    };
+    testing::ScopedEnv lcCtype("LC_CTYPE", "POSIX");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::optional<testing::ScopedEnv> lcAll, lang;
+        c.lcAll ? lcAll.emplace("LC_ALL", c.lcAll) : lcAll.emplace("LC_ALL");
+        lang.emplace("LANG", c.lang);
+        EXPECT_EQ(ZenityDialogs(program).showTextInput("Pilot Name", "Player 1 Name?"), c.expected);
     }
 }
 

@@ -36,6 +36,8 @@ class SettingsChecksTest : public ::testing::Test {
 protected:
     SettingsChecksTest() : conf(dir / "wispcfg.json") {
         writeText(dir / "dosbox", "#!/bin/sh\n");
+        std::filesystem::permissions(dir / "dosbox", std::filesystem::perms::owner_all);
+        writeText(dir / "dosbox-not-executable", "#!/bin/sh\n");
         std::filesystem::create_directories(dir / "omf");
     }
 
@@ -155,6 +157,8 @@ TEST_F(SettingsChecksTest, DosboxLocation) {
         {"blank", "   ", "DOSBox location not configured!"},
         {"missing", (dir / "dosbox.exe").string(), "DOSBox location not configured!"},
         {"a folder", (dir / "omf").string(), "DOSBox location is not a file!"},
+        {"a file we may not run", (dir / "dosbox-not-executable").string(),
+         "DOSBox location is not executable!"},
         {"a file", (dir / "dosbox").string(), std::nullopt},
     };
     configureAll();
