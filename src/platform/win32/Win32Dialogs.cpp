@@ -51,8 +51,10 @@ private:
     HRESULT result_;
 };
 
-void logFailure(const std::string& what, unsigned long error) {
+// A dialog Windows could not show at all: the caller tells the player.
+[[noreturn]] void failed(const std::string& what, unsigned long error) {
     writeLog("Could not show the " + what + " - Error " + std::to_string(error));
+    throw DialogUnavailable("Windows could not show the " + what + " (error " + std::to_string(error) + ")");
 }
 
 bool isFolder(const std::wstring& path) {
@@ -178,7 +180,7 @@ std::string Win32Dialogs::showTextInput(const std::string& title, const std::str
         return toUtf8(state.answer);
     }
     if (result != IDCANCEL) {
-        logFailure("text input", GetLastError());
+        failed("text input", GetLastError());
     }
     return {};
 }
@@ -186,15 +188,13 @@ std::string Win32Dialogs::showTextInput(const std::string& title, const std::str
 std::string Win32Dialogs::showFolderChooser(const std::string& start, const std::string& prompt) {
     ComScope com;
     if (!com.usable()) {
-        logFailure("folder chooser", static_cast<unsigned long>(com.result()));
-        return {};
+        failed("folder chooser", static_cast<unsigned long>(com.result()));
     }
     ComRef<IFileOpenDialog> dialog;
     HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                   reinterpret_cast<void**>(dialog.out()));
     if (FAILED(hr)) {
-        logFailure("folder chooser", static_cast<unsigned long>(hr));
-        return {};
+        failed("folder chooser", static_cast<unsigned long>(hr));
     }
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
@@ -222,8 +222,7 @@ std::string Win32Dialogs::showFolderChooser(const std::string& start, const std:
         hr = chosen->GetDisplayName(SIGDN_FILESYSPATH, &path);
     }
     if (FAILED(hr)) {
-        logFailure("folder chooser", static_cast<unsigned long>(hr));
-        return {};
+        failed("folder chooser", static_cast<unsigned long>(hr));
     }
     std::string result = toUtf8(path);
     CoTaskMemFree(path);
@@ -261,7 +260,7 @@ std::string Win32Dialogs::showFileChooser(const std::string& start, const std::s
         return toUtf8(file.data());
     }
     if (DWORD error = CommDlgExtendedError(); error != 0) {
-        logFailure("file chooser", error);
+        failed("file chooser", error);
     }
     return {};
 }
@@ -282,7 +281,7 @@ std::optional<std::array<uint8_t, 3>> Win32Dialogs::showColorChooser(const std::
                                       GetBValue(chooser.rgbResult)};
     }
     if (DWORD error = CommDlgExtendedError(); error != 0) {
-        logFailure("colour chooser", error);
+        failed("colour chooser", error);
     }
     return std::nullopt;
 }

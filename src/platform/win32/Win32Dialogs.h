@@ -13,8 +13,9 @@ namespace wisp {
 
 // The desktop's own dialogs on Windows: GetOpenFileNameW, the folder picker of the common
 // item dialog, ChooseColorW, MessageBoxW, and a small text input box of this program's own
-// (Windows has none). Texts go in and come out as UTF-8. A dialog that cannot be shown is
-// logged with the system's error and then treated as cancelled, as the interface says.
+// (Windows has none). Texts go in and come out as UTF-8. A cancelled dialog gives its empty
+// answer; one that Windows cannot show is logged with the system's error and throws
+// DialogUnavailable.
 class Win32Dialogs : public Dialogs {
 public:
     // The window the dialogs belong to (they keep it disabled while open); none by default.
