@@ -1,5 +1,42 @@
 #include "platform/FileAccess.h"
 
+#ifdef _WIN32
+
+#include "platform/Bytes.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <stdexcept>
+#include <string>
+
+namespace wisp {
+
+// Windows runs programs by their name's ending; permissions and owners of the file are the
+// folder's, which the atomic write keeps.
+bool isExecutableFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return false;
+    }
+    std::wstring ending = path.extension().wstring();
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); });
+    return ending == L".exe" || ending == L".com" || ending == L".bat" || ending == L".cmd";
+}
+
+void replaceFileContents(const std::filesystem::path& path, std::span<const uint8_t> data) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (ec) {
+        throw std::runtime_error("Cannot open " + path.string() + ": " + ec.message());
+    }
+    writeFileAtomic(target, data);
+}
+
+} // namespace wisp
+
+#else
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -113,3 +150,5 @@ void replaceFileContents(const std::filesystem::path& path, std::span<const uint
 }
 
 } // namespace wisp
+
+#endif
