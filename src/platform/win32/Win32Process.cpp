@@ -3,6 +3,7 @@
 #include "platform/win32/WinText.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace wisp {
@@ -85,6 +86,46 @@ std::string joinWindowsArguments(const std::vector<std::string>& argv) {
         }
     }
     return line;
+}
+
+std::string findProgram(const std::string& name, std::string_view searchPath) {
+    if (name.empty()) {
+        return {};
+    }
+    if (name.find_first_of("\\/:") != std::string::npos) {
+        return name;
+    }
+    std::error_code error;
+    size_t begin = 0;
+    while (begin <= searchPath.size()) {
+        size_t end = searchPath.find(';', begin);
+        if (end == std::string_view::npos) {
+            end = searchPath.size();
+        }
+        std::string_view folder = searchPath.substr(begin, end - begin);
+        if (!folder.empty()) {
+            for (const char* ending : {"", ".exe"}) {
+                std::filesystem::path candidate =
+                    std::filesystem::path(toWide(folder)) / std::filesystem::path(toWide(name + ending));
+                if (std::filesystem::is_regular_file(candidate, error)) {
+                    return toUtf8(candidate.wstring());
+                }
+            }
+        }
+        begin = end + 1;
+    }
+    return {};
+}
+
+std::string defaultSearchPath() {
+    DWORD length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (length == 0) {
+        return {};
+    }
+    std::wstring path(length, L'\0');
+    length = GetEnvironmentVariableW(L"PATH", path.data(), length);
+    path.resize(length);
+    return toUtf8(path);
 }
 
 std::unique_ptr<ChildProcess> Win32ProcessLauncher::start(const std::vector<std::string>& argv,
