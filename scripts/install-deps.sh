@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages needed to build, run and test the program.
+# "install-deps.sh windows" installs what the Windows cross build and its tests need instead:
+# MinGW-w64, Wine and the tools that fetch and unpack Debian's source packages.
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
@@ -9,6 +11,13 @@ packages=(
     xvfb xauth xdotool x11-utils x11-apps zenity dosbox nasm
     clang libclang-rt-14-dev
 )
+if [ "${1:-}" = "windows" ]; then
+    packages=(
+        cmake ninja-build git xvfb xauth xdotool x11-utils
+        gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+        wine wine64 dpkg-dev googletest nlohmann-json3-dev zip unzip
+    )
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,7 +8,11 @@
 #include "gamelink/LiveGameLink.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
+#ifdef _WIN32
+#include "platform/win32/Win32Process.h"
+#else
 #include "platform/linux/LinuxProcess.h"
+#endif
 #include "settings/WispConf.h"
 
 #include <algorithm>

@@ -106,13 +106,7 @@ EventWalk walkEvents(std::span<const uint8_t> data, size_t offset) {
 }
 
 int64_t fileTimestamp(const std::filesystem::path& file) {
-    std::error_code ec;
-    auto time = std::filesystem::last_write_time(file, ec);
-    if (ec) {
-        return 0;
-    }
-    auto sys = std::chrono::file_clock::to_sys(time);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+    return fileModifiedMillis(file);
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "platform/Bytes.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -275,6 +280,30 @@ fs::path moveAsideToFreeName(const fs::path& path, std::string_view suffix) {
         return candidate;
     }
     throw std::runtime_error("Cannot move " + path.string() + ": no free name beside it");
+}
+
+int64_t fileModifiedMillis(const std::filesystem::path& path) {
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    constexpr int64_t kEpochDifference = 116444736000000000LL;
+    int64_t ticks = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    int64_t since1970 = ticks - kEpochDifference;
+    // Whole milliseconds towards minus infinity, as for times before 1970.
+    return since1970 >= 0 ? since1970 / 10000 : -((-since1970 + 9999) / 10000);
+#else
+    std::error_code ec;
+    auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) {
+        return 0;
+    }
+    auto sys = std::chrono::file_clock::to_sys(time);
+    return std::chrono::floor<std::chrono::milliseconds>(sys).time_since_epoch().count();
+#endif
 }
 
 } // namespace wisp

@@ -129,4 +129,8 @@ std::filesystem::path followLinks(const std::filesystem::path& path);
 // new name; throws std::runtime_error when the file cannot be moved.
 std::filesystem::path moveAsideToFreeName(const std::filesystem::path& path, std::string_view suffix);
 
+// When the file was last modified, in milliseconds since 1970-01-01 UTC; 0 when that cannot
+// be learnt. (The C++ library of MinGW reads whole seconds only, so Windows asks the system.)
+int64_t fileModifiedMillis(const std::filesystem::path& path);
+
 } // namespace wisp

@@ -4,8 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 #include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace wisp {
 
@@ -28,7 +34,11 @@ SystemTime utcNow() {
     auto now = system_clock::now();
     std::time_t seconds = system_clock::to_time_t(now);
     std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &seconds);
+#else
     gmtime_r(&seconds, &tm);
+#endif
     SystemTime t;
     t.year = static_cast<uint16_t>(tm.tm_year + 1900);
     t.month = static_cast<uint16_t>(tm.tm_mon + 1);
@@ -139,7 +149,24 @@ bool redirectOutputToLogFile() {
     if (logFile() == nullptr) {
         return false;
     }
+#ifdef _WIN32
+    // A program without a console starts with no standard streams at all: the reopened
+    // stream may sit on another descriptor than 1, and standard error has none to share.
+    int out = _fileno(stdout);
+    if (out != 1) {
+        _dup2(out, 1);
+    }
+    if (_fileno(stderr) < 0) {
+        std::freopen("NUL", "w", stderr);
+    }
+    _dup2(out, _fileno(stderr) >= 0 ? _fileno(stderr) : 2);
+    // Programs started from here (DOSBox) write into the same file.
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(out));
+    SetStdHandle(STD_OUTPUT_HANDLE, handle);
+    SetStdHandle(STD_ERROR_HANDLE, handle);
+#else
     dup2(1, 2);
+#endif
     return true;
 }
 

@@ -13,6 +13,13 @@ void ProcessWatch::start(const std::vector<std::string>& argv, const std::string
     child_ = launcher_->start(argv, executable);
 }
 
+void ProcessWatch::adopt(std::unique_ptr<ChildProcess> child) {
+    if (child_) {
+        throw std::runtime_error("DOSBox is still running");
+    }
+    child_ = std::move(child);
+}
+
 std::optional<int> ProcessWatch::poll() {
     if (!child_) {
         return std::nullopt;

@@ -18,6 +18,10 @@ public:
     // Starts the program. Throws when it cannot be started, or while one still runs.
     void start(const std::vector<std::string>& argv, const std::string& executable);
 
+    // Watches a program started by other means (on Windows, from a whole command line).
+    // Throws while one still runs.
+    void adopt(std::unique_ptr<ChildProcess> child);
+
     bool running() const { return child_ != nullptr; }
     // The running process's id; -1 when none runs.
     int pid() const { return child_ ? child_->pid() : -1; }

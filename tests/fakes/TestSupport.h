@@ -6,7 +6,14 @@
 
 #include "platform/Log.h"
 
+#ifdef _WIN32
+#include <process.h>
+#include <stdlib.h>
+// From kernel32, declared here so that this header does not bring in all of windows.h.
+extern "C" __declspec(dllimport) int __stdcall SetEnvironmentVariableA(const char* name, const char* value);
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +38,27 @@
     } while (false)
 
 namespace wisp::test {
+
+// Sets or removes one variable of this process's environment (children started later see
+// the change).
+inline void setEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    // The C runtime's copy and the system's (which DLLs such as SDL read) both change.
+    _putenv_s(name, value);
+    SetEnvironmentVariableA(name, value);
+#else
+    ::setenv(name, value, 1);
+#endif
+}
+
+inline void unsetEnvironment(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");
+    SetEnvironmentVariableA(name, nullptr);
+#else
+    ::unsetenv(name);
+#endif
+}
 
 // A fresh, empty folder under the system's temporary folder, removed with everything in it.
 // The name holds the process id and a count, so neither two test processes running side by

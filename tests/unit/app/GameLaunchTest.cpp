@@ -95,7 +95,11 @@ TEST_F(GameLaunchTest, StartsEachModeWithItsGameArguments) {
         EXPECT_EQ(window.commands[0].first, (dir / "dosbox").string());
         auto args = lastArguments();
         ASSERT_GE(args.size(), 4u);
+#ifdef _WIN32
+        EXPECT_EQ(args.front(), "dosbox"); // the part after the last backslash
+#else
         EXPECT_EQ(args.front(), (dir / "dosbox").string()); // no backslash: the whole path
+#endif
         EXPECT_EQ(args[args.size() - 3], c.gameCommand);
         EXPECT_EQ(args.back(), "exit");
         // The generated files are in place, the configuration named by its absolute path.

@@ -158,13 +158,13 @@ protected:
         if (oldTz) {
             setTimeZone(*oldTz);
         } else {
-            ::unsetenv("TZ");
+            test::unsetEnvironment("TZ");
             ::tzset();
         }
     }
 
     static void setTimeZone(const std::string& tz) {
-        ::setenv("TZ", tz.c_str(), 1);
+        test::setEnvironment("TZ", tz.c_str());
         ::tzset();
     }
 

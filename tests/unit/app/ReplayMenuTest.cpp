@@ -267,7 +267,10 @@ TEST_F(ReplayTimeTest, LocalDateAndTimeWithSecondsAndMillisecondsOnlyWhenSet) {
         {march7 + 3000, "2024-03-07T09:05:03"},
         {march7 + 3123, "2024-03-07T09:05:03.123"},
         {march7 + 5, "2024-03-07T09:05:00.005"},
+#ifndef _WIN32
+        // Windows' C runtime knows no local time before 1970.
         {-1, "1969-12-31T23:59:59.999"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timestamp);

@@ -200,6 +200,8 @@ TEST_F(DOSBoxConfTest, FailuresReachTheCaller) {
         EXPECT_THROW(conf.writeConfFiles(settings), std::runtime_error);
         EXPECT_FALSE(fs::exists(dir.path() / "missing"));
     }
+#ifndef _WIN32
+    // Windows file names cannot hold a line break.
     {
         SCOPED_TRACE("a line break in the folder's path");
         const fs::path odd = dir.path() / "two\nlines";
@@ -213,6 +215,7 @@ TEST_F(DOSBoxConfTest, FailuresReachTheCaller) {
         }
         EXPECT_FALSE(fs::exists(odd / "omf.conf"));
     }
+#endif
     {
         SCOPED_TRACE("the wrong number of bindings");
         std::vector<ButtonMap> twelve = settings.getBoundInputs(false);

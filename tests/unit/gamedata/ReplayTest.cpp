@@ -10,11 +10,38 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace wisp {
 namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+
+// Sets a file's modification time to the millisecond. (The C++ library of MinGW sets whole
+// seconds only, so Windows gets the system's own call.)
+inline void setModificationTime(const std::filesystem::path& path,
+                                std::chrono::sys_time<std::chrono::milliseconds> when) {
+#ifdef _WIN32
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    constexpr int64_t kEpochDifference = 116444736000000000LL;
+    int64_t ticks = when.time_since_epoch().count() * 10000 + kEpochDifference;
+    FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool set = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &time);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    if (!set) {
+        throw std::runtime_error("could not set the time of " + path.string());
+    }
+#else
+    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(when));
+#endif
+}
 using Event = Replay::EventDescriptor;
 
 // What a hand-made replay holds; the bytes the reader skips are filled with a pattern.
@@ -105,8 +132,14 @@ TEST(ReplayTest, ReadsAReplayTheGameRecorded) {
         previous = event.timeCode;
     }
     const auto modified = std::chrono::file_clock::to_sys(fs::last_write_time(fixture));
-    EXPECT_EQ(replay.timestamp(),
-              std::chrono::duration_cast<std::chrono::milliseconds>(modified.time_since_epoch()).count());
+    const int64_t expected =
+        std::chrono::duration_cast<std::chrono::milliseconds>(modified.time_since_epoch()).count();
+#ifdef _WIN32
+    // MinGW's C++ library reads whole seconds; the replay keeps the milliseconds too.
+    EXPECT_EQ(replay.timestamp() / 1000, expected / 1000);
+#else
+    EXPECT_EQ(replay.timestamp(), expected);
+#endif
 }
 
 TEST(ReplayTest, PilotNamesEndAtTheFirstCharacterThatIsNotALetterOrDigit) {
@@ -272,7 +305,7 @@ TEST(ReplayTest, LoadsFilesWithTheirModificationTime) {
     writeFileAtomic(file, build(r));
     // 2024-03-07 09:05:03.250 UTC
     const std::chrono::sys_time<std::chrono::milliseconds> when{std::chrono::milliseconds(1709802303250)};
-    fs::last_write_time(file, std::chrono::file_clock::from_sys(when));
+    setModificationTime(file, when);
 
     const Replay replay = Replay::loadReplay(file);
     EXPECT_EQ(replay.path(), file);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/TestSupport.h"
 #include "input/SdlInput.h"
 #include "platform/Log.h"
 #include "settings/ButtonMap.h"
@@ -20,7 +21,7 @@ namespace wisp::test {
 class SdlInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setEnvironment("SDL_VIDEODRIVER", "dummy");
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0)
             << SDL_GetError();

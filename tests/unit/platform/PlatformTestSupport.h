@@ -30,7 +30,7 @@ public:
         if (const char* old = std::getenv(name)) {
             old_ = old;
         }
-        setenv(name, value.c_str(), 1);
+        test::setEnvironment(name, value.c_str());
     }
     explicit ScopedEnv(const char* name) : name_(name) {
         if (const char* old = std::getenv(name)) {
@@ -40,9 +40,9 @@ public:
     }
     ~ScopedEnv() {
         if (old_) {
-            setenv(name_, old_->c_str(), 1);
+            test::setEnvironment(name_, old_->c_str());
         } else {
-            unsetenv(name_);
+            test::unsetEnvironment(name_);
         }
     }
     ScopedEnv(const ScopedEnv&) = delete;

@@ -45,12 +45,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 class WispWindowSDLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test::setEnvironment("SDL_VIDEODRIVER", "dummy");
         ASSERT_TRUE(window.init());
     }
     void TearDown() override {
         window.destroy();
-        unsetenv("SDL_VIDEODRIVER");
+        test::unsetEnvironment("SDL_VIDEODRIVER");
     }
 
     Rgb pixel(int x, int y) {
@@ -216,7 +216,7 @@ TEST_F(WispWindowSDLTest, PngFilesLoadAndMissingOnesGiveMinusOne) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(surface, nullptr);
     SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 255, 0, 255));
-    ASSERT_EQ(IMG_SavePNG(surface, (dir / "green.png").c_str()), 0);
+    ASSERT_EQ(IMG_SavePNG(surface, (dir / "green.png").string().c_str()), 0);
     SDL_FreeSurface(surface);
     int id = window.loadTexturePng((dir / "green.png").string());
     EXPECT_EQ(id, 0);

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries the Windows program links (SDL2, SDL2_image) and GoogleTest
+# for its tests with MinGW-w64, from Debian's own sources, into a cache outside the source
+# tree. The first run takes a few minutes; later runs find the stamp and return at once.
+#
+#   WISP_MINGW_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw)
+#
+# Prints nothing but progress; the libraries end up in $WISP_MINGW_CACHE/prefix.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${WISP_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw}
+prefix=$cache/prefix
+# Raise the number when what is built here changes, so that old caches are rebuilt.
+stamp=$prefix/.wisp-deps-1
+if [ -f "$stamp" ]; then
+    exit 0
+fi
+
+"$root/scripts/install-deps.sh" windows
+
+sudo=""
+if [ "$(id -u)" != "0" ]; then
+    sudo="sudo"
+fi
+
+# apt-get source needs source entries: mirror the Debian binary entries once.
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "Adding deb-src entries for Debian's source packages"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            $sudo tee /etc/apt/sources.list.d/wisp-deb-src.sources >/dev/null
+    else
+        grep -hE '^deb [^[]*debian' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' |
+            $sudo tee /etc/apt/sources.list.d/wisp-deb-src.list >/dev/null
+    fi
+    $sudo apt-get update -q >/dev/null
+fi
+
+trap 'echo "Building the Windows libraries failed; the logs are in $build" >&2' ERR
+jobs=$(nproc)
+toolchain=$root/cmake/mingw-w64.cmake
+src=$cache/src
+build=$cache/build
+rm -rf "$src" "$build" "$prefix"
+mkdir -p "$src" "$build" "$prefix/include"
+
+cd "$src"
+echo "Fetching Debian's sources of SDL2 and SDL2_image"
+apt-get source -q libsdl2 libsdl2-image >"$cache/apt-source.log" 2>&1 ||
+    { cat "$cache/apt-source.log"; exit 1; }
+sdl_src=$(find "$src" -maxdepth 1 -type d -name 'libsdl2-[0-9]*' | head -n1)
+image_src=$(find "$src" -maxdepth 1 -type d -name 'libsdl2-image-*' | head -n1)
+
+# The C runtime's helper library goes into each DLL, so that none needs libgcc's DLL.
+common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWISP_MINGW_PREFIX="$prefix"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
+    -DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc)
+
+echo "Building SDL2 for Windows"
+cmake -S "$sdl_src" -B "$build/sdl2" "${common[@]}" \
+    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >"$build/sdl2.log"
+cmake --build "$build/sdl2" -j "$jobs" >>"$build/sdl2.log"
+cmake --install "$build/sdl2" >>"$build/sdl2.log"
+
+echo "Building SDL2_image for Windows"
+cmake -S "$image_src" -B "$build/sdl2-image" "${common[@]}" \
+    -DBUILD_SHARED_LIBS=ON -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_VENDORED=OFF \
+    -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_BACKEND_WIC=OFF \
+    -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+    >"$build/sdl2-image.log"
+cmake --build "$build/sdl2-image" -j "$jobs" >>"$build/sdl2-image.log"
+cmake --install "$build/sdl2-image" >>"$build/sdl2-image.log"
+
+echo "Building GoogleTest for Windows"
+cmake -S /usr/src/googletest -B "$build/googletest" "${common[@]}" \
+    -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF >"$build/googletest.log"
+cmake --build "$build/googletest" -j "$jobs" >>"$build/googletest.log"
+cmake --install "$build/googletest" >>"$build/googletest.log"
+
+# nlohmann's JSON library is headers only: give the Windows build those headers alone, not
+# the whole of the system's include folder.
+cp -r /usr/include/nlohmann "$prefix/include/"
+
+rm -rf "$build" "$src"
+touch "$stamp"
+echo "Windows libraries ready in $prefix"

@@ -1,0 +1,180 @@
+#include "platform/win32/Win32Process.h"
+
+#include "platform/win32/WinText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+namespace wisp {
+
+namespace {
+
+std::runtime_error startFailure(const std::string& executable, DWORD error) {
+    return std::runtime_error("Could not start program " + executable + " - Error " + std::to_string(error));
+}
+
+bool hasNul(const std::string& s) {
+    return s.find('\0') != std::string::npos;
+}
+
+// An inheritable copy of one of our standard handles for the child; none when we have none.
+UniqueHandle inheritableCopy(DWORD which) {
+    HANDLE own = GetStdHandle(which);
+    if (own == nullptr || own == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return {};
+    }
+    return UniqueHandle(copy);
+}
+
+void appendQuoted(std::string& line, const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+        line += arg;
+        return;
+    }
+    line += '"';
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes count double only before a quotation mark.
+        line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, '\\');
+    line += '"';
+}
+
+} // namespace
+
+std::optional<int> Win32ChildProcess::poll() {
+    if (status_) {
+        return status_;
+    }
+    DWORD waited = WaitForSingleObject(process_.get(), 0);
+    if (waited == WAIT_TIMEOUT) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    if (waited == WAIT_OBJECT_0 && GetExitCodeProcess(process_.get(), &code)) {
+        status_ = static_cast<int>(code);
+    } else {
+        status_ = -1;
+    }
+    return status_;
+}
+
+std::string joinWindowsArguments(const std::vector<std::string>& argv) {
+    std::string line;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        if (i == 0) {
+            // The program name ends at the next quotation mark: backslashes mean nothing in it.
+            const std::string& name = argv[0];
+            bool quote = name.empty() || name.find_first_of(" \t") != std::string::npos;
+            line += quote ? "\"" + name + "\"" : name;
+        } else {
+            line += ' ';
+            appendQuoted(line, argv[i]);
+        }
+    }
+    return line;
+}
+
+std::string findProgram(const std::string& name, std::string_view searchPath) {
+    if (name.empty()) {
+        return {};
+    }
+    if (name.find_first_of("\\/:") != std::string::npos) {
+        return name;
+    }
+    std::error_code error;
+    size_t begin = 0;
+    while (begin <= searchPath.size()) {
+        size_t end = searchPath.find(';', begin);
+        if (end == std::string_view::npos) {
+            end = searchPath.size();
+        }
+        std::string_view folder = searchPath.substr(begin, end - begin);
+        if (!folder.empty()) {
+            for (const char* ending : {"", ".exe"}) {
+                std::filesystem::path candidate =
+                    std::filesystem::path(toWide(folder)) / std::filesystem::path(toWide(name + ending));
+                if (std::filesystem::is_regular_file(candidate, error)) {
+                    return toUtf8(candidate.wstring());
+                }
+            }
+        }
+        begin = end + 1;
+    }
+    return {};
+}
+
+std::string defaultSearchPath() {
+    DWORD length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (length == 0) {
+        return {};
+    }
+    std::wstring path(length, L'\0');
+    length = GetEnvironmentVariableW(L"PATH", path.data(), length);
+    path.resize(length);
+    return toUtf8(path);
+}
+
+std::unique_ptr<ChildProcess> Win32ProcessLauncher::start(const std::vector<std::string>& argv,
+                                                          const std::string& executable) {
+    std::vector<std::string> args = argv.empty() ? std::vector<std::string>{executable} : argv;
+    if (args[0].find('"') != std::string::npos) {
+        throw startFailure(executable, ERROR_INVALID_PARAMETER);
+    }
+    return startCommandLine(executable, joinWindowsArguments(args));
+}
+
+std::unique_ptr<Win32ChildProcess> Win32ProcessLauncher::startCommandLine(const std::string& executable,
+                                                                          const std::string& commandLine) {
+    if (executable.empty()) {
+        throw startFailure(executable, ERROR_FILE_NOT_FOUND);
+    }
+    // A NUL would cut the text short on its way to the system.
+    if (hasNul(executable) || hasNul(commandLine)) {
+        throw startFailure(executable, ERROR_INVALID_PARAMETER);
+    }
+    std::wstring application = toWide(executable);
+    // CreateProcessW may write into the command line, so it gets a buffer of its own.
+    std::wstring line = toWide(commandLine);
+    line.push_back(L'\0');
+
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    UniqueHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                   OPEN_EXISTING, 0, nullptr));
+    UniqueHandle output = inheritableCopy(STD_OUTPUT_HANDLE);
+    UniqueHandle error = inheritableCopy(STD_ERROR_HANDLE);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input ? input.get() : nullptr;
+    startup.hStdOutput = output.get();
+    startup.hStdError = error.get();
+
+    // Lines logged before the start come out before anything the child prints.
+    std::fflush(stdout);
+    std::fflush(stderr);
+
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        throw startFailure(executable, GetLastError());
+    }
+    CloseHandle(info.hThread);
+    return std::make_unique<Win32ChildProcess>(UniqueHandle(info.hProcess), info.dwProcessId);
+}
+
+} // namespace wisp

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Process.h"
+#include "platform/win32/WinHandle.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wisp {
+
+// A program started with CreateProcessW. Whether it has ended is decided by waiting on its
+// handle with no time-out, never by its exit code: a program may well exit with 259
+// (STILL_ACTIVE), and that is an ordinary exit status here.
+class Win32ChildProcess : public ChildProcess {
+public:
+    Win32ChildProcess(UniqueHandle process, DWORD pid) : process_(std::move(process)), pid_(pid) {}
+    // Closes the handle; the program itself keeps running.
+    ~Win32ChildProcess() override = default;
+
+    int pid() const override { return static_cast<int>(pid_); }
+    std::optional<int> poll() override;
+    HANDLE handle() const { return process_.get(); }
+
+private:
+    UniqueHandle process_;
+    DWORD pid_;
+    std::optional<int> status_;
+};
+
+// Quotes `argv` into one command line that Windows programs split back into the same
+// arguments (CommandLineToArgvW's rules, program name included).
+std::string joinWindowsArguments(const std::vector<std::string>& argv);
+
+// Looks `name` up as the command prompt would find a program, without running one: a name
+// with a folder part is taken as it is; otherwise each folder of `searchPath` (separated by
+// semicolons; empty entries skipped) is tried for `name` and `name`.exe. Empty when nothing
+// is found.
+std::string findProgram(const std::string& name, std::string_view searchPath);
+
+// The PATH of this program's environment (empty without one).
+std::string defaultSearchPath();
+
+class Win32ProcessLauncher : public ProcessLauncher {
+public:
+    // The arguments are joined into one command line (argv[0] defaults to `executable`).
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
+                                        const std::string& executable) override;
+
+    // Starts `executable` with `commandLine` handed over exactly as it is (UTF-8, passed to
+    // the wide entry point). Standard input is empty; standard output and standard error are
+    // this program's own (the log file in a build without the debug flag). Throws
+    // std::runtime_error "Could not start program <executable> - Error <GetLastError>".
+    std::unique_ptr<Win32ChildProcess> startCommandLine(const std::string& executable,
+                                                        const std::string& commandLine);
+};
+
+} // namespace wisp

@@ -1,0 +1,117 @@
+#include "platform/win32/Win32ProcessMemory.h"
+
+namespace wisp {
+
+namespace {
+
+constexpr DWORD kAccess =
+    PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION;
+
+// The base protection without the modifier bits.
+DWORD baseProtection(DWORD protect) {
+    return protect & 0xFF;
+}
+
+} // namespace
+
+bool protectionReadable(DWORD protect) {
+    if ((protect & PAGE_GUARD) != 0) {
+        return false;
+    }
+    switch (baseProtection(protect)) {
+    case PAGE_READONLY:
+    case PAGE_READWRITE:
+    case PAGE_WRITECOPY:
+    case PAGE_EXECUTE_READ:
+    case PAGE_EXECUTE_READWRITE:
+    case PAGE_EXECUTE_WRITECOPY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool protectionWritable(DWORD protect) {
+    if ((protect & PAGE_GUARD) != 0) {
+        return false;
+    }
+    switch (baseProtection(protect)) {
+    case PAGE_READWRITE:
+    case PAGE_WRITECOPY:
+    case PAGE_EXECUTE_READWRITE:
+    case PAGE_EXECUTE_WRITECOPY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Win32ProcessMemory::Win32ProcessMemory(DWORD pid) : process_(OpenProcess(kAccess, FALSE, pid)) {
+    if (!process_) {
+        openError_ = GetLastError();
+    }
+}
+
+std::vector<MemoryRegion> Win32ProcessMemory::regions() {
+    std::vector<MemoryRegion> result;
+    if (!process_) {
+        return result;
+    }
+    uint64_t address = 0;
+    for (;;) {
+        MEMORY_BASIC_INFORMATION info{};
+        if (VirtualQueryEx(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &info,
+                           sizeof info) != sizeof info) {
+            break;
+        }
+        uint64_t base = reinterpret_cast<uintptr_t>(info.BaseAddress);
+        uint64_t size = info.RegionSize;
+        if (size == 0 || base + size <= address) {
+            break;
+        }
+        if (info.State != MEM_FREE) {
+            MemoryRegion region;
+            region.base = base;
+            region.size = size;
+            bool committed = info.State == MEM_COMMIT;
+            region.readable = committed && protectionReadable(info.Protect);
+            region.writable = committed && protectionWritable(info.Protect);
+            region.allocationProtect = static_cast<int32_t>(info.AllocationProtect);
+            result.push_back(region);
+        }
+        address = base + size;
+    }
+    return result;
+}
+
+int Win32ProcessMemory::read(uint64_t address, std::span<uint8_t> out) {
+    if (out.empty()) {
+        return 0;
+    }
+    if (!process_) {
+        return static_cast<int>(openError_ != 0 ? openError_ : ERROR_INVALID_HANDLE);
+    }
+    SIZE_T done = 0;
+    if (!ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
+                           out.data(), out.size(), &done)) {
+        return static_cast<int>(GetLastError());
+    }
+    return done == out.size() ? 0 : ERROR_PARTIAL_COPY;
+}
+
+int Win32ProcessMemory::write(uint64_t address, std::span<const uint8_t> in) {
+    if (in.empty()) {
+        return 0;
+    }
+    if (!process_) {
+        return static_cast<int>(openError_ != 0 ? openError_ : ERROR_INVALID_HANDLE);
+    }
+    SIZE_T done = 0;
+    if (!WriteProcessMemory(process_.get(), reinterpret_cast<LPVOID>(static_cast<uintptr_t>(address)),
+                            in.data(), in.size(), &done)) {
+        return static_cast<int>(GetLastError());
+    }
+    return done == in.size() ? 0 : ERROR_PARTIAL_COPY;
+}
+
+} // namespace wisp

@@ -1,0 +1,134 @@
+#include "ui/Win32Container.h"
+
+#include "Win32TestSupport.h"
+#include "platform/win32/Win32Keyboard.h"
+#include "platform/win32/Win32ProcessMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace wisp {
+namespace {
+
+using test::childProgram;
+using test::ProcessGuard;
+using test::ScopedVariable;
+
+// What the window reports to the application about the DOSBox it started.
+class RecordingTarget : public EventTarget {
+public:
+    void handleInput(const ButtonMap&, bool) override {}
+    void quit() override {}
+    bool trainingModeActive() const override { return false; }
+    void trainingModeButton(const ButtonMap&) override {}
+    void dosBoxFinished() override { ++finished; }
+    void dosBoxRunning(ProcessMemory& memory) override {
+        ++running;
+        runningAfterEnd = runningAfterEnd || finished > 0;
+        regionsSeen = regionsSeen || !memory.regions().empty();
+    }
+    void desktopKeyPressed(int32_t sdlKey) override { keys.push_back(sdlKey); }
+
+    int running = 0;
+    int finished = 0;
+    bool runningAfterEnd = false;
+    bool regionsSeen = false;
+    std::vector<int32_t> keys;
+};
+
+class Win32ContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(window.init()); }
+    void TearDown() override { window.destroy(); }
+
+    // Passes of the loop until DOSBox has been reported finished (at most 20 s), and a few more.
+    void runUntilFinished(RecordingTarget& target) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (target.finished == 0 && std::chrono::steady_clock::now() < until) {
+            window.processEvents(target);
+            Sleep(10);
+        }
+        for (int i = 0; i < 5; ++i) {
+            window.processEvents(target);
+        }
+    }
+
+    void passes(RecordingTarget& target, int count) {
+        for (int i = 0; i < count; ++i) {
+            window.processEvents(target);
+            Sleep(20);
+        }
+    }
+
+    static void tap(uint16_t virtualKey) {
+        sendVirtualKey(virtualKey, false);
+        sendVirtualKey(virtualKey, true);
+    }
+
+    ScopedVariable video{"SDL_VIDEODRIVER", "dummy"};
+    Win32Container window;
+};
+
+TEST_F(Win32ContainerTest, WatchReportsMemoryWhileDosBoxRunsAndItsEndOnce) {
+    ScopedVariable mode("WISP_CHILD_MODE", "sleep");
+    ScopedVariable millis("WISP_CHILD_MILLIS", "700");
+    std::string program = childProgram().string();
+    window.executeCommand(program, "\"" + program + "\" -noconsole");
+    ProcessGuard guard(window.dosBoxPid());
+    EXPECT_TRUE(window.dosBoxRunning());
+    // One DOSBox at a time.
+    EXPECT_THROW(window.executeCommand(program, "\"" + program + "\""), std::runtime_error);
+    RecordingTarget target;
+    runUntilFinished(target);
+    EXPECT_GE(target.running, 1);
+    EXPECT_TRUE(target.regionsSeen);
+    EXPECT_EQ(target.finished, 1);
+    EXPECT_FALSE(target.runningAfterEnd);
+    EXPECT_FALSE(window.dosBoxRunning());
+}
+
+TEST_F(Win32ContainerTest, DosBoxExitingWithStatus259IsSeenToEnd) {
+    ScopedVariable mode("WISP_CHILD_MODE", "exit");
+    ScopedVariable status("WISP_CHILD_STATUS", "259");
+    std::string program = childProgram().string();
+    window.executeCommand(program, "dosbox");
+    ProcessGuard guard(window.dosBoxPid());
+    RecordingTarget target;
+    runUntilFinished(target);
+    EXPECT_EQ(target.finished, 1);
+    // A new DOSBox can start once the last one was seen to end.
+    window.executeCommand(program, "dosbox");
+    ProcessGuard second(window.dosBoxPid());
+    RecordingTarget next;
+    runUntilFinished(next);
+    EXPECT_EQ(next.finished, 1);
+}
+
+TEST_F(Win32ContainerTest, ProgramThatCannotStartThrowsAndWatchesNothing) {
+    EXPECT_THROW(window.executeCommand("C:\\no\\such\\dosbox.exe", "dosbox"), std::runtime_error);
+    EXPECT_FALSE(window.dosBoxRunning());
+}
+
+TEST_F(Win32ContainerTest, DesktopKeyPressesReachTheApplicationOnlyWhileDosBoxRuns) {
+    ASSERT_TRUE(window.keyWatchWorks());
+    RecordingTarget target;
+    tap('C');
+    passes(target, 10);
+    EXPECT_TRUE(target.keys.empty());
+
+    ScopedVariable mode("WISP_CHILD_MODE", "sleep");
+    ScopedVariable millis("WISP_CHILD_MILLIS", "10000");
+    std::string program = childProgram().string();
+    window.executeCommand(program, "dosbox");
+    ProcessGuard guard(window.dosBoxPid());
+    // SDL 1.2 key numbers: b, left arrow, F5.
+    for (uint16_t vk : {uint16_t('B'), uint16_t(VK_LEFT), uint16_t(VK_F5)}) {
+        tap(vk);
+    }
+    passes(target, 15);
+    EXPECT_EQ(target.keys, (std::vector<int32_t>{98, 276, 286}));
+}
+
+} // namespace
+} // namespace wisp

@@ -1,0 +1,178 @@
+#include "platform/win32/Win32Keyboard.h"
+#include "platform/win32/Win32KeyInput.h"
+
+#include "Win32TestSupport.h"
+#include "dosbox/KeyTables.h"
+#include "fakes/TestSupport.h"
+#include "platform/win32/Win32Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <sstream>
+
+namespace wisp {
+namespace {
+
+using test::childProgram;
+using test::ProcessGuard;
+using test::ScopedVariable;
+using test::waitForEnd;
+
+TEST(Win32KeyboardTest, RecordIsTheFortyByteKeyboardRecordWithScanCodeAndExtendedFlag) {
+    EXPECT_EQ(sizeof(INPUT), 40u);
+    EXPECT_EQ(offsetof(INPUT, ki.wVk), 8u);
+    EXPECT_EQ(offsetof(INPUT, ki.wScan), 10u);
+    EXPECT_EQ(offsetof(INPUT, ki.dwFlags), 12u);
+    struct Case {
+        uint16_t vk;
+        bool up;
+        DWORD flags;
+    } cases[] = {
+        {'B', false, 0},
+        {'B', true, KEYEVENTF_KEYUP},
+        {VK_F5, false, 0},
+        {VK_LEFT, false, KEYEVENTF_EXTENDEDKEY},
+        {VK_HOME, true, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP},
+        {VK_RCONTROL, false, KEYEVENTF_EXTENDEDKEY},
+        {VK_NUMPAD4, false, 0},
+    };
+    for (const Case& c : cases) {
+        INPUT input = keyboardInput(c.vk, c.up);
+        EXPECT_EQ(input.type, static_cast<DWORD>(INPUT_KEYBOARD));
+        EXPECT_EQ(input.ki.wVk, c.vk);
+        EXPECT_EQ(input.ki.dwFlags, c.flags) << c.vk;
+        EXPECT_EQ(input.ki.wScan, MapVirtualKeyW(c.vk, MAPVK_VK_TO_VSC)) << c.vk;
+        // Letters, function keys and arrows are the ones SDL2 programs drop without it.
+        if (c.vk == 'B' || c.vk == VK_F5 || c.vk == VK_LEFT || c.vk == VK_HOME) {
+            EXPECT_NE(input.ki.wScan, 0) << c.vk;
+        }
+        EXPECT_EQ(input.ki.time, 0u);
+        EXPECT_EQ(input.ki.dwExtraInfo, 0u);
+    }
+}
+
+class Win32KeyboardDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            WISP_SKIP_UNLESS_CI("no X display for Wine's windows");
+        }
+    }
+};
+
+// Takes messages for `millis` milliseconds, which is when the hook runs.
+void pump(int millis) {
+    for (int waited = 0; waited < millis; waited += 10) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+}
+
+TEST_F(Win32KeyboardDesktopTest, HookNotesEveryPressOnceAndOnlyWhileInstalled) {
+    Win32KeyboardHook hook;
+    ASSERT_TRUE(hook.install());
+    Win32KeyboardHook second;
+    EXPECT_FALSE(second.install());
+    for (uint16_t vk : {uint16_t('B'), uint16_t(VK_F5), uint16_t(VK_LEFT)}) {
+        EXPECT_TRUE(sendVirtualKey(vk, false));
+        EXPECT_TRUE(sendVirtualKey(vk, true));
+    }
+    pump(300);
+    EXPECT_EQ(hook.takePresses(), (std::vector<uint16_t>{'B', VK_F5, VK_LEFT}));
+    EXPECT_TRUE(hook.takePresses().empty());
+    hook.uninstall();
+    sendVirtualKey('C', false);
+    sendVirtualKey('C', true);
+    pump(200);
+    EXPECT_TRUE(hook.takePresses().empty());
+}
+
+// Every key of the injection table, sent to a window of another process, arrives there with
+// its virtual-key code, its scan code and the extended flag where the key has one.
+TEST_F(Win32KeyboardDesktopTest, EveryInjectedKeyReachesAWindowOfAnotherProcess) {
+    test::TempDir temp;
+    std::string out = temp.file("keys.txt");
+    ScopedVariable mode("WISP_CHILD_MODE", "window");
+    ScopedVariable file("WISP_CHILD_OUT", out);
+    ScopedVariable millis("WISP_CHILD_MILLIS", "30000");
+    Win32ProcessLauncher launcher;
+    auto child = launcher.start({}, childProgram().string());
+    ProcessGuard guard(child->pid());
+    HWND window = nullptr;
+    for (int i = 0; i < 1000 && window == nullptr; ++i) {
+        window = FindWindowW(L"WispChildWindow", L"Wisp child window");
+        Sleep(10);
+    }
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(window);
+    for (int i = 0; i < 200 && GetForegroundWindow() != window; ++i) {
+        Sleep(10);
+    }
+    ASSERT_EQ(GetForegroundWindow(), window);
+
+    std::vector<uint16_t> sent;
+    for (const SdlKeyToVirtKey& key : sdlKeyMapping) {
+        sent.push_back(key.virtKey);
+    }
+    for (uint16_t vk : sent) {
+        ASSERT_TRUE(sendVirtualKey(vk, false));
+        ASSERT_TRUE(sendVirtualKey(vk, true));
+    }
+    sendVirtualKey(VK_ESCAPE, false);
+    sendVirtualKey(VK_ESCAPE, true);
+    ASSERT_EQ(waitForEnd(*child), 0);
+
+    struct Received {
+        unsigned vk, scan, extended;
+    };
+    std::vector<Received> received;
+    std::istringstream lines(test::readText(std::filesystem::path(toWide(out))));
+    for (Received r{}; lines >> r.vk >> r.scan >> r.extended && r.vk != VK_ESCAPE;) {
+        received.push_back(r);
+    }
+    ASSERT_EQ(received.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        // A window hears of the left or right Shift, Ctrl or Alt as the key alone.
+        unsigned vk = sent[i];
+        unsigned generic = vk >= VK_LSHIFT && vk <= VK_RMENU ? VK_SHIFT + (vk - VK_LSHIFT) / 2 : vk;
+        EXPECT_EQ(received[i].vk, generic) << vk;
+        EXPECT_EQ(received[i].scan, MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) & 0xFF) << vk;
+        EXPECT_EQ(received[i].extended != 0, isExtendedKey(sent[i])) << vk;
+    }
+}
+
+} // namespace
+} // namespace wisp
+
+namespace wisp {
+namespace {
+
+TEST_F(Win32KeyboardDesktopTest, SenderAndWatchSpeakTheProgramsKeyNumbers) {
+    Win32KeyWatch watch(sdlKeyForVirtKey);
+    ASSERT_TRUE(watch.problems().empty());
+    EXPECT_EQ(watch.fileDescriptor(), -1);
+    Win32KeySender sender(virtKeyForSdlKey);
+    EXPECT_TRUE(sender.problems().empty());
+    // b, left arrow, F5; Escape has no virtual key in the injection table.
+    EXPECT_FALSE(sender.canSend(27));
+    EXPECT_FALSE(sender.sendKey(27, false));
+    EXPECT_FALSE(sender.canSend(-5));
+    for (int32_t key : {98, 276, 286}) {
+        EXPECT_TRUE(sender.canSend(key));
+        EXPECT_TRUE(sender.sendKey(key, false));
+        EXPECT_TRUE(sender.sendKey(key, true));
+    }
+    pump(300);
+    EXPECT_TRUE(watch.pending());
+    EXPECT_EQ(watch.takePresses(), (std::vector<int32_t>{98, 276, 286}));
+    EXPECT_FALSE(watch.pending());
+}
+
+} // namespace
+} // namespace wisp

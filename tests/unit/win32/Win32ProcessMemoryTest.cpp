@@ -1,0 +1,124 @@
+#include "platform/win32/Win32ProcessMemory.h"
+
+#include "Win32TestSupport.h"
+#include "gamelink/EmulatorSearch.h"
+#include "platform/win32/Win32Process.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace wisp {
+namespace {
+
+using test::childProgram;
+using test::ProcessGuard;
+using test::ScopedVariable;
+using test::waitForEnd;
+
+constexpr uint64_t kBlockSize = 0x1001000;
+
+// The stand-in emulator's read-write blocks of exactly the emulated memory's size.
+std::vector<MemoryRegion> emulatedBlocks(ProcessMemory& memory) {
+    std::vector<MemoryRegion> found;
+    for (const MemoryRegion& r : memory.regions()) {
+        if (r.size == kBlockSize && r.allocationProtect == PAGE_READWRITE) {
+            found.push_back(r);
+        }
+    }
+    return found;
+}
+
+class Win32ProcessMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScopedVariable mode("WISP_CHILD_MODE", "emulator");
+        child_ = launcher_.start({}, childProgram().string());
+        guard_ = std::make_unique<ProcessGuard>(child_->pid());
+        memory_ = std::make_unique<Win32ProcessMemory>(static_cast<DWORD>(child_->pid()));
+        ASSERT_TRUE(memory_->isOpen()) << memory_->openError();
+        // The block exists once the child has written its marker.
+        for (int i = 0; i < 1000; ++i) {
+            auto blocks = emulatedBlocks(*memory_);
+            std::array<uint8_t, 4> marker{};
+            if (blocks.size() == 1 && memory_->read(blocks[0].base + 32, marker) == 0 &&
+                std::string(marker.begin(), marker.end()) == "WISP") {
+                block_ = blocks[0];
+                return;
+            }
+            Sleep(10);
+        }
+        FAIL() << "the stand-in's emulated memory never appeared";
+    }
+
+    Win32ProcessLauncher launcher_;
+    std::unique_ptr<ChildProcess> child_;
+    std::unique_ptr<ProcessGuard> guard_;
+    std::unique_ptr<Win32ProcessMemory> memory_;
+    MemoryRegion block_;
+};
+
+TEST_F(Win32ProcessMemoryTest, EmulatedMemoryIsOneReadWriteRegionOfItsExactSize) {
+    EXPECT_TRUE(block_.readable);
+    EXPECT_TRUE(block_.writable);
+    EXPECT_EQ(block_.allocationProtect, PAGE_READWRITE);
+    // Regions come in address order without overlaps.
+    auto regions = memory_->regions();
+    for (size_t i = 1; i < regions.size(); ++i) {
+        EXPECT_GE(regions[i].base, regions[i - 1].base + regions[i - 1].size);
+    }
+    std::array<uint8_t, 8> date{};
+    ASSERT_EQ(memory_->read(block_.base + 32 + 0xFFFF5, date), 0);
+    EXPECT_EQ(std::string(date.begin(), date.end()), "01/01/92");
+}
+
+TEST_F(Win32ProcessMemoryTest, EmulatorSearchFindsEmulatedAddressZeroAt32PastTheRegion) {
+    EXPECT_EQ(findEmulatedMemory(*memory_), block_.base + 32);
+    EmulatedMemorySearch search;
+    EXPECT_EQ(search.attempt(*memory_), block_.base + 32);
+}
+
+TEST_F(Win32ProcessMemoryTest, WrittenBytesAreSeenByTheProcess) {
+    // The stand-in exits with the byte at emulated 0x101 once 0x100 is set: write both at once.
+    const std::array<uint8_t, 2> command{1, 42};
+    ASSERT_EQ(memory_->write(block_.base + 32 + 0x100, command), 0);
+    std::array<uint8_t, 2> back{};
+    EXPECT_EQ(memory_->read(block_.base + 32 + 0x100, back), 0);
+    EXPECT_EQ(waitForEnd(*child_), 42);
+}
+
+TEST_F(Win32ProcessMemoryTest, FailuresReportTheSystemsErrorCodes) {
+    std::array<uint8_t, 16> bytes{};
+    // Nothing is mapped at address 0.
+    EXPECT_EQ(memory_->read(0, bytes), ERROR_NOACCESS);
+    EXPECT_NE(memory_->write(0, bytes), 0);
+    auto regions = memory_->regions();
+    // The program's own image starts with a read-only header.
+    const MemoryRegion* readOnly = nullptr;
+    for (const MemoryRegion& r : regions) {
+        if (r.readable && !r.writable) {
+            readOnly = &r;
+            break;
+        }
+    }
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_EQ(memory_->read(readOnly->base, bytes), 0);
+    EXPECT_EQ(memory_->write(readOnly->base, bytes), ERROR_ACCESS_DENIED);
+    // Empty transfers succeed without touching anything.
+    EXPECT_EQ(memory_->read(0, std::span<uint8_t>()), 0);
+}
+
+TEST(Win32ProcessMemoryErrors, ProcessThatCannotBeOpenedHasNoRegionsAndFailsEveryTransfer) {
+    Win32ProcessMemory memory(0xFFFFFFF0u);
+    EXPECT_FALSE(memory.isOpen());
+    EXPECT_NE(memory.openError(), 0u);
+    EXPECT_TRUE(memory.regions().empty());
+    std::array<uint8_t, 4> bytes{};
+    EXPECT_NE(memory.read(0x10000, bytes), 0);
+    EXPECT_NE(memory.write(0x10000, bytes), 0);
+}
+
+} // namespace
+} // namespace wisp

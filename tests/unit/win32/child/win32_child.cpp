@@ -1,0 +1,199 @@
+// A small Windows program that the Windows tests start. What it does is chosen by the
+// environment variable WISP_CHILD_MODE, so that its command line stays free for whatever a
+// test hands it:
+//   exit      exits with the status in WISP_CHILD_STATUS
+//   sleep     waits WISP_CHILD_MILLIS milliseconds, then exits with 0
+//   args      writes its command line and its arguments, one UTF-8 line each, to the file
+//             named by WISP_CHILD_OUT, then exits with 0
+//   emulator  a stand-in emulator as Windows builds of DOSBox lay out memory: reserves
+//             exactly 0x1001000 bytes read-write with VirtualAlloc, with emulated address 0
+//             at +32; writes "WISP" at emulated 0 and the BIOS's marks (the date "01/01/92"
+//             at 0xFFFF5, the far jump, the model byte, 640 KiB at 0x413),
+//             then waits (at most 30 s) until emulated 0x100 holds a non-zero byte and exits
+//             with the byte found at emulated 0x101
+//   window    opens a window titled "Wisp child window", takes the focus and writes one line
+//             "virtual-key scan-code extended" per key press it receives to WISP_CHILD_OUT;
+//             ends on Escape or after WISP_CHILD_MILLIS milliseconds
+//   log       in the folder WISP_CHILD_OUT: redirects its output to logfile.txt, as a
+//             build without the debug flag does, and writes a line through each stream
+#include "platform/Log.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::wstring variable(const wchar_t* name) {
+    wchar_t buffer[32768];
+    DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
+    return length > 0 && length < 32768 ? std::wstring(buffer, length) : std::wstring();
+}
+
+std::string utf8(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                     nullptr, nullptr);
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
+                        nullptr);
+    return text;
+}
+
+int writeArguments() {
+    HANDLE file = CreateFileW(variable(L"WISP_CHILD_OUT").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 2;
+    }
+    std::string text = utf8(GetCommandLineW()) + "\n";
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; i < count; ++i) {
+        text += utf8(args[i]) + "\n";
+    }
+    LocalFree(args);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return written == text.size() ? 0 : 3;
+}
+
+int emulate() {
+    constexpr SIZE_T kSize = 0x1001000;
+    auto* block = static_cast<volatile unsigned char*>(
+        VirtualAlloc(nullptr, kSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (block == nullptr) {
+        return 2;
+    }
+    volatile unsigned char* emulated = block + 32;
+    const char marker[] = "WISP";
+    const char date[] = "01/01/92";
+    for (size_t i = 0; i < 4; ++i) {
+        emulated[i] = static_cast<unsigned char>(marker[i]);
+    }
+    for (size_t i = 0; i < 8; ++i) {
+        emulated[0xFFFF5 + i] = static_cast<unsigned char>(date[i]);
+    }
+    // The rest of the BIOS's marks: the far jump before the date, the machine model after
+    // it, and 640 KiB of conventional memory in the BIOS data area.
+    emulated[0xFFFF0] = 0xEA;
+    emulated[0xFFFFE] = 0xFC;
+    emulated[0x413] = 0x80;
+    emulated[0x414] = 0x02;
+    for (int waited = 0; waited < 30000; waited += 10) {
+        if (emulated[0x100] != 0) {
+            return emulated[0x101];
+        }
+        Sleep(10);
+    }
+    return 1;
+}
+
+HANDLE keyFile = INVALID_HANDLE_VALUE;
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        std::string line = std::to_string(wParam) + " " + std::to_string((lParam >> 16) & 0xFF) + " " +
+                           std::to_string((lParam >> 24) & 1) + "\n";
+        DWORD written = 0;
+        WriteFile(keyFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        if (wParam == VK_ESCAPE) {
+            PostQuitMessage(0);
+        }
+        return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        return 0;
+    case WM_SYSCOMMAND:
+        // Alt alone would open the window menu, which then takes the following keys.
+        if ((wParam & 0xFFF0) == SC_KEYMENU) {
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_TIMER:
+        PostQuitMessage(1);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+int keyWindow() {
+    keyFile = CreateFileW(variable(L"WISP_CHILD_OUT").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (keyFile == INVALID_HANDLE_VALUE) {
+        return 2;
+    }
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"WispChildWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowW(L"WispChildWindow", L"Wisp child window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                0, 200, 150, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        return 3;
+    }
+    SetForegroundWindow(window);
+    SetFocus(window);
+    SetTimer(window, 1, static_cast<UINT>(std::wcstoul(variable(L"WISP_CHILD_MILLIS").c_str(), nullptr, 10)),
+             nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    CloseHandle(keyFile);
+    return static_cast<int>(message.wParam);
+}
+
+int logLines() {
+    if (!SetCurrentDirectoryW(variable(L"WISP_CHILD_OUT").c_str()) || !wisp::redirectOutputToLogFile()) {
+        return 2;
+    }
+    wisp::writeLogAs(false, "logged 100% %s");
+    wisp::showErrorPopupAs(false, "Runtime Error", "popup line");
+    wisp::printLine("plain line");
+    std::fputs("standard error line\n", stderr);
+    wisp::tearDownLogging();
+    return 0;
+}
+
+} // namespace
+
+int main() {
+    std::wstring mode = variable(L"WISP_CHILD_MODE");
+    if (mode == L"exit") {
+        return static_cast<int>(std::wcstoul(variable(L"WISP_CHILD_STATUS").c_str(), nullptr, 10));
+    }
+    if (mode == L"sleep") {
+        Sleep(static_cast<DWORD>(std::wcstoul(variable(L"WISP_CHILD_MILLIS").c_str(), nullptr, 10)));
+        return 0;
+    }
+    if (mode == L"args") {
+        return writeArguments();
+    }
+    if (mode == L"emulator") {
+        return emulate();
+    }
+    if (mode == L"window") {
+        return keyWindow();
+    }
+    if (mode == L"log") {
+        return logLines();
+    }
+    return 100;
+}
