@@ -214,7 +214,9 @@ bool XTestKeySender::sendKey(int32_t sdlKey, bool up) {
         stopRepeat({keycode}); // a round trip, unless prepare() has seen the key already
     }
     XTestFakeKeyEvent(display_, keycode, up ? False : True, CurrentTime);
-    XFlush(display_);
+    // Wait until the server has taken the event: a release sent later from the signal path
+    // goes over another connection and must never overtake this press.
+    XSync(display_, False);
     std::atomic<uint8_t>& count = heldCount[keycode];
     if (up) {
         if (count.load() > 0) {
