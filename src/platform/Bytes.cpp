@@ -71,7 +71,11 @@ void syncFolder(const fs::path& folder) {
 }
 
 std::string temporaryPrefix(const fs::path& target) {
-    return "." + target.filename().string() + ".";
+    // Built by appending: GCC 12 warns falsely about "." + std::string (-Wrestrict).
+    std::string prefix(1, '.');
+    prefix += target.filename().string();
+    prefix += '.';
+    return prefix;
 }
 
 constexpr std::string_view temporarySuffix = ".wisptmp";
@@ -257,7 +261,8 @@ fs::path moveAsideToFreeName(const fs::path& path, std::string_view suffix) {
     for (int n = 1; n < 10000; ++n) {
         fs::path candidate = path;
         if (n > 1) {
-            candidate += "." + std::to_string(n);
+            candidate += '.';
+            candidate += std::to_string(n);
         }
         candidate += std::string(suffix);
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
