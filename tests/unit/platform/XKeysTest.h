@@ -95,6 +95,17 @@ public:
         }
     }
 
+    // Whether the key is down once the server has caught up: another client's last requests
+    // (a process that just ended) may still be queued, so a key that should go up is given
+    // up to two seconds.
+    bool keyStaysDown(unsigned keycode) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (keyDown(keycode) && std::chrono::steady_clock::now() < end) {
+            collect(std::chrono::milliseconds(20));
+        }
+        return keyDown(keycode);
+    }
+
     bool keyDown(unsigned keycode) {
         char keys[32];
         XQueryKeymap(display_, keys);

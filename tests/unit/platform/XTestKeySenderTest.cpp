@@ -89,8 +89,7 @@ TEST_F(XKeysTest, KeysHeldAtASignalOrCrashAreReleased) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         // Ended by the signal (or, under AddressSanitizer, by its crash report).
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
-        listener.collect(50ms);
-        EXPECT_FALSE(listener.keyDown(code)) << "still down after signal " << signal;
+        EXPECT_FALSE(listener.keyStaysDown(code)) << "still down after signal " << signal;
     }
 }
 
@@ -113,8 +112,7 @@ TEST_F(XKeysTest, SignalStillReachesTheHandlerInstalledBefore) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
-    listener.collect(50ms);
-    EXPECT_FALSE(listener.keyDown(code));
+    EXPECT_FALSE(listener.keyStaysDown(code));
 }
 
 // SIGKILL cannot be caught: the key stays down until the next program start lets it go.
@@ -148,8 +146,7 @@ TEST_F(XKeysTest, KeysLeftByAKilledRunAreReleasedAtTheNextStart) {
         _exit(0);
     }
     waitpid(next, nullptr, 0);
-    listener.collect(50ms);
-    EXPECT_FALSE(listener.keyDown(code));
+    EXPECT_FALSE(listener.keyStaysDown(code));
 }
 
 TEST_F(XKeysTest, WatchReportsDesktopKeysAsKeyNumbers) {
