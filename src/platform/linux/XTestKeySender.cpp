@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -32,12 +33,52 @@ constexpr int kReleaseSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV,
                                    SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction earlierActions[65];
 
+// Set once the handler has written on the idle connection: Xlib no longer knows its
+// request count, so that connection is only closed, never used or shut down through Xlib.
+std::atomic<bool> emergencySpent{false};
+
+// Waits until the server has answered everything written so far. A process that ends right
+// after writing can otherwise lose its last requests: the server may notice the closed
+// socket before it reads them.
+void awaitServer(int fd) {
+    // GetInputFocus: one word, answered with a 32-byte reply (first byte 1).
+    const unsigned char request[4] = {43, 0, 1, 0};
+    if (::write(fd, request, sizeof request) != sizeof request) {
+        return;
+    }
+    unsigned char packet[32];
+    size_t have = 0;
+    for (int waited = 0; waited < 1000;) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        int polled = ::poll(&ready, 1, 50);
+        if (polled < 0) {
+            return;
+        }
+        if (polled == 0) {
+            waited += 50;
+            continue;
+        }
+        ssize_t got = ::read(fd, packet + have, sizeof packet - have);
+        if (got <= 0) {
+            return; // the server has gone, or nothing after all
+        }
+        have += static_cast<size_t>(got);
+        if (have == sizeof packet) {
+            if (packet[0] == 1) {
+                return; // the reply: every earlier request has been carried out
+            }
+            have = 0; // an error or event ahead of it
+        }
+    }
+}
+
 void writeReleases() {
     int fd = emergencyFd.load();
     int opcode = xtestOpcode.load();
     if (fd < 0 || opcode == 0) {
         return;
     }
+    bool wrote = false;
     for (unsigned keycode = 8; keycode < heldCount.size(); ++keycode) {
         if (heldCount[keycode].load() == 0) {
             continue;
@@ -53,6 +94,11 @@ void writeReleases() {
         ssize_t written = ::write(fd, request, sizeof request);
         (void)written;
         heldCount[keycode].store(0);
+        wrote = true;
+    }
+    if (wrote) {
+        emergencySpent.store(true);
+        awaitServer(fd);
     }
 }
 
@@ -167,6 +213,7 @@ XTestKeySender::XTestKeySender() {
         emergency_ = XOpenDisplay(DisplayString(display_));
         if (emergency_ != nullptr) {
             XSync(emergency_, False);
+            emergencySpent.store(false);
             xtestOpcode.store(opcode);
             emergencyOwner.store(getpid());
             emergencyFd.store(ConnectionNumber(emergency_));
@@ -178,7 +225,11 @@ XTestKeySender::XTestKeySender() {
 XTestKeySender::~XTestKeySender() {
     if (emergency_ != nullptr) {
         emergencyFd.store(-1);
-        XCloseDisplay(emergency_);
+        if (emergencySpent.load()) {
+            ::close(ConnectionNumber(emergency_)); // Xlib's record of it is left behind
+        } else {
+            XCloseDisplay(emergency_);
+        }
     }
     if (display_ != nullptr) {
         restoreRepeat();
