@@ -139,9 +139,7 @@ int main(int argc, char** argv) {
         auto run = [&](double forSeconds, const std::function<bool()>& done) {
             auto end = Steady::now() + std::chrono::duration<double>(forSeconds);
             while (Steady::now() < end && !(done && done())) {
-                if (!project.runPass()) {
-                    window.waitForEvents(project.idleWaitMillis());
-                }
+                project.loopStep(window);
             }
             return !done || done();
         };

@@ -62,11 +62,18 @@ void WispProject::runLoop(WispWindow& window) {
     onStart(window);
     startLoopClock();
     while (!quit_) {
-        if (!runPass() && !quit_) {
-            window.waitForEvents(idleWaitMillis());
-        }
+        loopStep(window);
     }
     onEnd();
+}
+
+void WispProject::loopStep(WispWindow& window) {
+    runPass();
+    // The wait returns at once when input is pending, so a pass that drew a frame needs no
+    // idle pass of its own after it.
+    if (int wait = quit_ ? 0 : idleWaitMillis(); wait > 0) {
+        window.waitForEvents(wait);
+    }
 }
 
 void WispProject::startLoopClock() {
@@ -146,10 +153,17 @@ bool WispProject::runPass() {
     if (now <= frameDueAt(startFrameTime_, frameCount_, millisPerFrame_)) {
         return didSomething;
     }
+    bool watching = gameRunning_;
+    if (watching) {
+        gameLink_->frameStarted();
+    }
     renderFrame();
     frameCount_ = frameCount_ == std::numeric_limits<int32_t>::max() ? 0 : frameCount_ + 1;
     if (gameRunning_) {
         updateGameState();
+    }
+    if (watching) {
+        gameLink_->frameEnded();
     }
     return true;
 }

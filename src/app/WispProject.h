@@ -88,6 +88,9 @@ public:
     bool runPass();
     // How long an idle pass may block: until the next frame or recorded input falls due.
     int idleWaitMillis();
+    // One turn of the loop: a pass, then the wait until the next thing falls due (none when
+    // something already is; the wait ends early on input).
+    void loopStep(WispWindow& window);
     void renderFrame();
     void onEnd();
 

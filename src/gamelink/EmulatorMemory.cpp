@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -16,6 +17,68 @@ void EmulatorMemory::attach(ProcessMemory& memory, uint64_t entryPointer) {
 void EmulatorMemory::detach() {
     memory_ = nullptr;
     entryPointer_ = 0;
+    readThisFrame_.clear();
+    fetched_.clear();
+}
+
+void EmulatorMemory::beginFrame() {
+    inFrame_ = true;
+    fetched_.swap(readThisFrame_);
+    readThisFrame_.clear();
+    if (fetched_.empty() || !located()) {
+        fetched_.clear();
+        return;
+    }
+    std::vector<ReadPiece> pieces;
+    pieces.reserve(fetched_.size());
+    size_t total = 0;
+    for (FramePlace& place : fetched_) {
+        place.at = total;
+        total += place.size;
+    }
+    frameBytes_.resize(total);
+    for (const FramePlace& place : fetched_) {
+        pieces.push_back(
+            {entryPointer_ + static_cast<uint64_t>(place.offset), frameBytes_.data() + place.at, place.size});
+    }
+    if (memory_->readMany(pieces) != 0) {
+        fetched_.clear(); // the frame's reads go one by one and report their own errors
+    }
+}
+
+void EmulatorMemory::endFrame() {
+    inFrame_ = false;
+    fetched_.clear();
+}
+
+bool EmulatorMemory::readFromFrame(int64_t offset, std::span<uint8_t> output) {
+    bool known = false;
+    for (const FramePlace& place : readThisFrame_) {
+        known = known || (place.offset == offset && place.size == output.size());
+    }
+    // A frame reads a few dozen places; a runaway caller is not followed further.
+    if (!known && readThisFrame_.size() < 256) {
+        readThisFrame_.push_back({offset, output.size(), 0});
+    }
+    for (const FramePlace& place : fetched_) {
+        if (place.offset == offset && place.size == output.size()) {
+            std::copy_n(frameBytes_.begin() + static_cast<std::ptrdiff_t>(place.at), place.size,
+                        output.begin());
+            return true;
+        }
+    }
+    return false;
+}
+
+void EmulatorMemory::keepInFrame(int64_t offset, std::span<const uint8_t> input) {
+    for (const FramePlace& place : fetched_) {
+        for (size_t i = 0; i < input.size(); ++i) {
+            int64_t at = offset + static_cast<int64_t>(i);
+            if (at >= place.offset && at < place.offset + static_cast<int64_t>(place.size)) {
+                frameBytes_[place.at + static_cast<size_t>(at - place.offset)] = input[i];
+            }
+        }
+    }
 }
 
 bool EmulatorMemory::inBounds(int64_t address, size_t size) {
@@ -41,6 +104,9 @@ void EmulatorMemory::readMemoryValue(int64_t offset, std::span<uint8_t> output) 
     if (!allowed(offset, output.size())) {
         return;
     }
+    if (inFrame_ && readFromFrame(offset, output)) {
+        return;
+    }
     if (int error = memory_->read(entryPointer_ + static_cast<uint64_t>(offset), output); error != 0) {
         printLine("Error! " + std::to_string(error));
     }
@@ -52,6 +118,8 @@ void EmulatorMemory::writeMemoryValue(int64_t offset, std::span<const uint8_t> i
     }
     if (int error = memory_->write(entryPointer_ + static_cast<uint64_t>(offset), input); error != 0) {
         printLine("Error! " + std::to_string(error));
+    } else if (!fetched_.empty()) {
+        keepInFrame(offset, input);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace wisp {
 
@@ -53,6 +54,13 @@ public:
     // The bytes to consecutive addresses from `address`, one byte write at a time.
     void writeMemory(int64_t address, std::span<const uint8_t> value);
 
+    // A drawn frame's reads. The places read during one frame are fetched together, in one
+    // batched transfer, at the start of the next, and its reads of them are answered from
+    // that copy (its own writes kept in it); a place new to the frame, or any read when the
+    // batch fails, goes to the process as usual. Between frames every read goes to the process.
+    void beginFrame();
+    void endFrame();
+
     // The transfer cells, as they stand.
     uint8_t byteCell() const { return byteCell_; }
     uint16_t shortCell() const { return shortCell_; }
@@ -60,6 +68,16 @@ public:
 
 private:
     bool allowed(int64_t offset, size_t size);
+    // Answers a read from the frame's batch; false when the batch does not hold it.
+    bool readFromFrame(int64_t offset, std::span<uint8_t> output);
+    void keepInFrame(int64_t offset, std::span<const uint8_t> input);
+
+    // A place read in a frame, and where its bytes stand in frameBytes_.
+    struct FramePlace {
+        int64_t offset = 0;
+        size_t size = 0;
+        size_t at = 0;
+    };
 
     ProcessMemory* memory_ = nullptr;
     uint64_t entryPointer_ = 0;
@@ -68,6 +86,12 @@ private:
     uint32_t intCell_ = 0;
     // One report per DOSBox run of an access refused for falling outside.
     bool outsideReported_ = false;
+    bool inFrame_ = false;
+    // The places read so far in this frame, to fetch at the start of the next.
+    std::vector<FramePlace> readThisFrame_;
+    // The places fetched at the start of this frame, and their bytes.
+    std::vector<FramePlace> fetched_;
+    std::vector<uint8_t> frameBytes_;
 };
 
 } // namespace wisp

@@ -60,6 +60,11 @@ public:
     // run has been located).
     virtual void processEnded() {}
 
+    // A frame is drawn while DOSBox runs: the live panel and the probes and hooks read the
+    // game between these two calls.
+    virtual void frameStarted() {}
+    virtual void frameEnded() {}
+
     // --- Probes and screen hooks ---
     virtual bool isMatchStarted() { return false; }
     virtual bool isVsScreen() { return false; }

@@ -23,6 +23,8 @@ public:
           training_(memory_, records_, hooks_, clock) {}
 
     std::optional<uint64_t> locate(ProcessMemory& memory) override;
+    void frameStarted() override { memory_.beginFrame(); }
+    void frameEnded() override { memory_.endFrame(); }
     bool located() const override { return memory_.located(); }
     void processEnded() override {
         memory_.detach();

@@ -38,7 +38,8 @@ bool X11Container::init() {
     SDL_VERSION(&info.version);
     if (sdlWindow() != nullptr && SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE &&
         info.subsystem == SDL_SYSWM_X11) {
-        sdlFd_ = ConnectionNumber(info.info.x11.display);
+        sdlDisplay_ = info.info.x11.display;
+        sdlFd_ = ConnectionNumber(sdlDisplay_);
     }
     return ok;
 }
@@ -55,6 +56,7 @@ void X11Container::destroy() {
     keyWatch_.reset();
     sender_.reset();
     sdlFd_ = -1;
+    sdlDisplay_ = nullptr;
     closeWindow();
     tearDownLogging();
 }
@@ -152,7 +154,7 @@ void X11Container::waitForEvents(int timeoutMillis) {
         return;
     }
     int watchFd = keyWatch_ ? keyWatch_->fileDescriptor() : -1;
-    if (watchFd < 0 || sdlFd_ < 0) {
+    if (watchFd < 0 || sdlDisplay_ == nullptr) {
         WispWindowSDL::waitForEvents(timeoutMillis);
         return;
     }
@@ -161,14 +163,16 @@ void X11Container::waitForEvents(int timeoutMillis) {
     // SDL's own wait does then).
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
-    bool windowNews = true;
+    // The pass before has pumped: only what Xlib has queued since (no system call to ask)
+    // needs another pump before sleeping.
+    bool windowNews = XEventsQueued(sdlDisplay_, QueuedAlready) > 0;
     bool joysticks = SDL_NumJoysticks() > 0;
     for (;;) {
         // The whole pump only when SDL's X connection has news; between them, only the
         // joysticks are read, which is all the millisecond wake-ups are for.
         if (windowNews) {
             SDL_PumpEvents();
-        } else {
+        } else if (joysticks) {
             SDL_JoystickUpdate();
         }
         if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+struct _XDisplay;
+
 namespace wisp {
 
 // The window object of the Linux desktop: the SDL window plus the operations that need the
@@ -63,6 +65,7 @@ private:
     InputRecorder* recorder_ = nullptr;
     // SDL's own X connection, watched together with the key watch's; -1 when unknown.
     int sdlFd_ = -1;
+    _XDisplay* sdlDisplay_ = nullptr;
     std::unique_ptr<Dialogs> dialogs_;
     ProcessWatch watch_;
 };

@@ -148,5 +148,53 @@ TEST(EmulatorMemoryTest, AfterTheProcessEndedNothingIsReadOrWritten) {
     EXPECT_TRUE(m.process.writes.empty());
 }
 
+// A frame's reads come from one batched transfer of the places the frame before read: fresh
+// values, its own writes seen, a new place read directly, and everything read directly again
+// between frames or when the batch fails.
+TEST(EmulatorMemoryTest, AFrameReadsThePlacesOfTheFrameBeforeInOneTransfer) {
+    LocatedMemory m;
+    m.process.poke32(kEntry + 0x100, 7);
+    m.process.poke16(kEntry + 0x200, 8);
+    auto frameReads = [&] {
+        return std::pair{m.memory.readMemoryInt(0x100), m.memory.readMemoryShort(0x200)};
+    };
+    m.memory.beginFrame(); // the first frame learns its places
+    EXPECT_EQ(frameReads(), std::pair(7u, uint16_t{8}));
+    m.memory.endFrame();
+    EXPECT_EQ(m.process.readCalls, 2);
+
+    m.process.poke32(kEntry + 0x100, 70); // the game moves on between frames
+    m.process.readCalls = 0;
+    m.memory.beginFrame();
+    EXPECT_EQ(m.process.readManyCalls, 1);
+    EXPECT_EQ(m.process.piecesRead, 2u);
+    EXPECT_EQ(frameReads(), std::pair(70u, uint16_t{8}));
+    m.memory.writeMemoryShort(0x1FF, 0xABCD); // overlaps the short's first byte
+    EXPECT_EQ(m.memory.readMemoryShort(0x200), 0x00AB);
+    EXPECT_EQ(m.memory.readMemoryByte(0x300), 0); // new to the frames
+    EXPECT_EQ(m.process.readCalls, 1);
+    m.memory.endFrame();
+
+    m.process.poke32(kEntry + 0x100, 71);
+    EXPECT_EQ(m.memory.readMemoryInt(0x100), 71u) << "between frames";
+    EXPECT_EQ(m.process.readCalls, 2);
+
+    // A failed batch: each read goes on its own and reports its error.
+    m.process.failReads = 3;
+    m.memory.beginFrame();
+    std::string printed = printedBy([&] { m.memory.readMemoryInt(0x100); });
+    EXPECT_EQ(printed, "Error! 3\n");
+    m.memory.endFrame();
+    m.process.failReads = 0;
+
+    // A new run forgets the places of the last.
+    m.memory.detach();
+    m.memory.attach(m.process, kEntry);
+    m.process.readManyCalls = 0;
+    m.memory.beginFrame();
+    EXPECT_EQ(m.process.readManyCalls, 0);
+    m.memory.endFrame();
+}
+
 } // namespace
 } // namespace wisp
