@@ -60,6 +60,8 @@ public:
     void copyGlyph(int textureHandle, const SDL_Rect& src, const SDL_Rect& dst);
 
 protected:
+    // How many controllers and joysticks are open.
+    size_t openDeviceCount() const { return joysticks_.size(); }
     // Releases the renderer and the window. Safe to call twice.
     void closeWindow();
     // Called at the end of a processEvents pass for each device removed during it, after

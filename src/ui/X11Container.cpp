@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxProcessMemory.h"
+#include "platform/linux/OpenDeviceFiles.h"
 #include "platform/linux/XKeyWatch.h"
 #include "platform/linux/XTestKeySender.h"
 #include "platform/linux/ZenityDialogs.h"
@@ -12,6 +13,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <poll.h>
 #include <stdexcept>
 
@@ -158,21 +160,31 @@ void X11Container::waitForEvents(int timeoutMillis) {
         WispWindowSDL::waitForEvents(timeoutMillis);
         return;
     }
-    // SDL cannot wait on a descriptor of ours, so wait here on both X connections. SDL reads
-    // joysticks only when pumped: while any is open, wake every millisecond for them (what
-    // SDL's own wait does then).
+    // SDL cannot wait on a descriptor of ours, so wait here on both X connections and on the
+    // open pads' device files. SDL reads pads only when pumped; a pad without a device file
+    // (a virtual one) is read every millisecond instead, as SDL's own wait does.
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
     // The pass before has pumped: only what Xlib has queued since (no system call to ask)
     // needs another pump before sleeping.
     bool windowNews = XEventsQueued(sdlDisplay_, QueuedAlready) > 0;
-    bool joysticks = SDL_NumJoysticks() > 0;
+    size_t pads = openDeviceCount();
+    if (pads != padFilesFor_) {
+        padFiles_ = pads == 0 ? std::vector<int>{} : openDeviceFiles(padDevicePrefixes());
+        padFilesFor_ = pads;
+    }
+    bool everyMillisecond = pads > padFiles_.size();
+    std::vector<pollfd> fds = {{sdlFd_, POLLIN, 0}, {watchFd, POLLIN, 0}};
+    for (int fd : padFiles_) {
+        fds.push_back({fd, POLLIN, 0});
+    }
+    bool padNews = false;
     for (;;) {
-        // The whole pump only when SDL's X connection has news; between them, only the
-        // joysticks are read, which is all the millisecond wake-ups are for.
+        // The whole pump only when SDL's X connection has news; otherwise only the pads are
+        // read, when they may have something.
         if (windowNews) {
             SDL_PumpEvents();
-        } else if (joysticks) {
+        } else if (padNews || everyMillisecond) {
             SDL_JoystickUpdate();
         }
         if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
@@ -183,13 +195,22 @@ void X11Container::waitForEvents(int timeoutMillis) {
         if (left <= 0) {
             return;
         }
-        int slice = joysticks ? 1 : static_cast<int>(left);
-        pollfd fds[2] = {{sdlFd_, POLLIN, 0}, {watchFd, POLLIN, 0}};
-        int ready = ::poll(fds, 2, slice);
+        int slice = everyMillisecond ? 1 : static_cast<int>(left);
+        int ready = ::poll(fds.data(), fds.size(), slice);
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
             return;
         }
         windowNews = ready > 0 && (fds[0].revents & POLLIN) != 0;
+        padNews = false;
+        for (size_t i = 2; ready > 0 && i < fds.size(); ++i) {
+            if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                // A pad went away or its file was closed: SDL's pump notices, and the files
+                // are looked up again on the next wait.
+                padFilesFor_ = SIZE_MAX;
+                return;
+            }
+            padNews = padNews || (fds[i].revents & POLLIN) != 0;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/WispWindowSDL.h"
 
 #include <memory>
+#include <vector>
 
 struct _XDisplay;
 
@@ -66,6 +67,9 @@ private:
     // SDL's own X connection, watched together with the key watch's; -1 when unknown.
     int sdlFd_ = -1;
     _XDisplay* sdlDisplay_ = nullptr;
+    // The open pads' device files, looked up for padFilesFor_ open pads.
+    std::vector<int> padFiles_;
+    size_t padFilesFor_ = 0;
     std::unique_ptr<Dialogs> dialogs_;
     ProcessWatch watch_;
 };
