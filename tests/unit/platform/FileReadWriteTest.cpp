@@ -1,4 +1,5 @@
 #include "platform/Bytes.h"
+#include "platform/PathText.h"
 
 #include "fakes/TestSupport.h"
 
@@ -190,8 +191,8 @@ TEST(FileWriteTest, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite) {
 }
 #else
 // Windows keeps a replaced file's attributes (its counterpart of permission bits), a
-// read-only file included, and follows a symbolic link where this user may make one.
-TEST(FileWriteTest, AReplacedFileKeepsItsAttributesAndALinkStaysALink) {
+// read-only file included.
+TEST(FileWriteTest, AReplacedFileKeepsItsAttributes) {
     TempDir dir;
     const fs::path file = dir / "SETUP.CFG";
     writeText(file, "old");
@@ -204,7 +205,11 @@ TEST(FileWriteTest, AReplacedFileKeepsItsAttributesAndALinkStaysALink) {
     EXPECT_EQ(GetFileAttributesW(file.c_str()) & attributes, attributes);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"SETUP.CFG"});
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
 
+// Windows lets only some users make symbolic links (and Wine none).
+TEST(FileWriteTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+    TempDir dir;
     fs::create_directories(dir / "real");
     writeText(dir / "real" / "wispcfg.json", "old");
     std::error_code ec;
@@ -284,6 +289,28 @@ TEST(FileWriteTest, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite) {
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{alive, "omf.conf"}));
 }
 #endif
+
+// Names beyond ASCII reach the system unchanged (on Windows through its UTF-16 calls), and
+// messages name them in UTF-8.
+TEST(FileWriteTest, NamesBeyondAsciiAreWrittenReadAndMoved) {
+    TempDir dir;
+    const std::string folderName = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
+    const fs::path folder = pathFromUtf8(utf8FromPath(dir.path()) + "/" + folderName);
+    fs::create_directories(folder);
+    const fs::path file = folder / "wispcfg.json";
+
+    writeFileAtomic(file, std::string_view("saved"));
+    EXPECT_EQ(readTextFile(file, 100), "saved");
+    const fs::path moved = moveAsideToFreeName(file, ".bak");
+    EXPECT_EQ(utf8FromPath(moved.filename()), "wispcfg.json.bak");
+    EXPECT_EQ(readTextFile(moved, 100), "saved");
+    try {
+        readFile(file, 100);
+        FAIL() << "a moved file was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(folderName), std::string::npos) << e.what();
+    }
+}
 
 TEST(FileMoveTest, EachMoveGetsANameOfItsOwn) {
     TempDir dir;
