@@ -55,8 +55,11 @@ class GameRunningTarget : public wisp::EventTarget {
 public:
     explicit GameRunningTarget(wisp::WispWindow& window) : window_(window) {}
     void handleInput(const wisp::ButtonMap& input, bool release) override {
+        (release ? releases : presses).fetch_add(1);
         window_.sendKeyEvent(input, release, false, false);
     }
+    // The pad's presses and releases the loop handed on.
+    std::atomic<int> presses{0}, releases{0};
     void quit() override {}
     bool trainingModeActive() const override { return false; }
     void trainingModeButton(const wisp::ButtonMap& /*input*/) override {}
@@ -236,8 +239,11 @@ int main(int argc, char** argv) {
             stderr,
             "pad_to_key_latency_win32: a key did not arrive within 2 s (%d presses, %d releases seen)\n",
             seen.presses.load(), seen.releases.load());
-        std::fprintf(stderr, "foreground is the observer: %d, spare key %d, virtual key %u\n",
-                     GetForegroundWindow() == seen.window.load() ? 1 : 0, spare, vk);
+        std::fprintf(stderr,
+                     "foreground is the observer: %d, spare key %d, virtual key %u; the loop handed on %d "
+                     "presses and %d releases\n",
+                     GetForegroundWindow() == seen.window.load() ? 1 : 0, spare, vk, target.presses.load(),
+                     target.releases.load());
     }
     report("pad press to key seen by another window (SendInput)", seen.latencies);
 
