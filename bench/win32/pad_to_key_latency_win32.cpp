@@ -131,6 +131,14 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("wisp-bench-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);
+    // The folder goes on every way out.
+    struct RemoveOnExit {
+        std::filesystem::path dir;
+        ~RemoveOnExit() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } removeOnExit{dir};
 
     wisp::Win32Container window;
     if (!window.init()) {
@@ -263,7 +271,5 @@ int main(int argc, char** argv) {
     receiver.join();
     SDL_JoystickClose(pad);
     window.destroy();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return lost.load() ? 1 : 0;
 }
