@@ -1,26 +1,47 @@
 #!/usr/bin/env bash
 # Builds the Windows program with MinGW-w64 and runs its tests under Wine, in the project's
 # own Wine prefix, on a virtual X display (Xvfb). Extra arguments go to ctest
-# (e.g. -R Win32). Leaves no Wine process behind.
+# (e.g. -R Win32). Leaves no Wine process behind: Wine's server and everything it runs in
+# the prefix are ended at the end, also when CTest fails, is interrupted or runs out of time.
 #
-# The first run cross-builds SDL2, SDL2_image and GoogleTest (scripts/build-windows-deps.sh)
-# and creates the Wine prefix; later runs reuse both.
+# Installs MinGW-w64 and Wine when they are missing (scripts/install-deps.sh windows). The
+# first run cross-builds SDL2, SDL2_image and GoogleTest (scripts/build-windows-deps.sh) and
+# creates the Wine prefix; later runs reuse both.
+#
+#   WISP_WINDOWS_TEST_MINUTES  the time the whole test run may take (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export WISP_WINEPREFIX=${WISP_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw/wineprefix}
+wineserver=/usr/lib/wine/wineserver
 
 if [ "${1:-}" = "--inside-display" ]; then
     shift
     export WINEPREFIX=$WISP_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true' EXIT
+    stop_wine() {
+        timeout 30 "$wineserver" -k >/dev/null 2>&1 || true
+        timeout 30 "$wineserver" -w >/dev/null 2>&1 || true
+    }
+    trap stop_wine EXIT
+    trap 'exit 130' INT TERM
     # Wine's server and its background services, started before CTest with their output sent
     # away: otherwise they hold CTest's pipes open and every test waits for them.
-    /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
-    /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
-    ctest --preset windows "$@"
-    exit
+    timeout 60 "$wineserver" -p >/dev/null 2>&1 </dev/null
+    timeout 120 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
+    # Each test has its own time limit (tests/CMakeLists.txt); this one is for the whole run.
+    status=0
+    timeout --kill-after=30 "$((${WISP_WINDOWS_TEST_MINUTES:-30} * 60))" \
+        ctest --preset windows --no-tests=error "$@" || status=$?
+    if [ $status -eq 124 ]; then
+        echo "The Windows tests took longer than ${WISP_WINDOWS_TEST_MINUTES:-30} minutes and were stopped" >&2
+    fi
+    exit $status
 fi
 
+./scripts/install-deps.sh windows
+if [ ! -x /usr/lib/wine/wine64 ] || [ ! -x "$wineserver" ]; then
+    echo "Wine is not installed (/usr/lib/wine/wine64): the Windows tests cannot run" >&2
+    exit 1
+fi
 ./scripts/build-windows-deps.sh
 ./scripts/wine-prefix.sh
 cmake --preset windows >/dev/null

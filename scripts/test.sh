@@ -3,7 +3,10 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and in the optimised release build that
 # the run command uses (which also builds the benchmarks). Presets may be named instead.
 # After the three presets, every fuzz target runs for a short time (scripts/fuzz.sh;
-# WISP_FUZZ_SECONDS, default 15, 0 skips it).
+# WISP_FUZZ_SECONDS, default 15, 0 skips it), then the Windows program is cross-built and its
+# tests run under Wine (scripts/test-windows.sh, which installs MinGW-w64 and Wine and builds
+# the Windows libraries when they are missing). WISP_WINDOWS=0 leaves the Windows run out on
+# a developer's machine; under CI=true it always runs. "windows" may also be named as a preset.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,6 +19,11 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 for preset in "${presets[@]}"; do
+    if [ "$preset" = windows ]; then
+        echo "=== windows build and tests under Wine ==="
+        "$root/scripts/test-windows.sh" || status=1
+        continue
+    fi
     echo "=== $preset build ==="
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
@@ -30,6 +38,16 @@ if [ $# -eq 0 ] && [ "${WISP_FUZZ_SECONDS:-15}" != 0 ]; then
     echo "=== fuzz targets ==="
     if ! "$root/scripts/fuzz.sh" "${WISP_FUZZ_SECONDS:-15}"; then
         status=1
+    fi
+fi
+if [ $# -eq 0 ]; then
+    if [ "${WISP_WINDOWS:-1}" = 0 ] && [ "${CI:-}" != true ]; then
+        echo "=== windows: left out (WISP_WINDOWS=0) ==="
+    else
+        echo "=== windows build and tests under Wine ==="
+        if ! "$root/scripts/test-windows.sh"; then
+            status=1
+        fi
     fi
 fi
 exit $status

@@ -16,8 +16,11 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES=mscoree,mshtml=
 # Wine's background services keep any pipe they inherit open: send their output away.
-"$here/wine-run.sh" wineboot -i >/dev/null 2>&1 </dev/null
-"$here/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
-"$here/wine-run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-/usr/lib/wine/wineserver -w
+# Time limits: a first start that hangs must not hold the test run for ever; Wine's server
+# and its services end with the prefix's set-up either way.
+trap 'timeout 30 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' ERR
+timeout 300 "$here/wine-run.sh" wineboot -i >/dev/null 2>&1 </dev/null
+timeout 60 "$here/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
+timeout 60 "$here/wine-run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
+timeout 60 /usr/lib/wine/wineserver -w
 touch "$stamp"

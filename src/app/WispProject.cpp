@@ -1,4 +1,5 @@
 #include "app/WispProject.h"
+#include "platform/PathText.h"
 
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxCommand.h"
@@ -343,7 +344,7 @@ void WispProject::desktopKeyPressed(int32_t sdlKey) {
 }
 
 std::filesystem::path WispProject::setupCfgPath() const {
-    return resolveGameFile(wispConf_.omfPath(), setupCfgName);
+    return resolveGameFile(pathFromUtf8(wispConf_.omfPath()), setupCfgName);
 }
 
 void WispProject::loadOmfConfig() {
@@ -424,7 +425,7 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     request.userconf = userconf;
     std::error_code ec;
     request.userConfExists =
-        !isBlank(wispConf_.confPath()) && std::filesystem::exists(wispConf_.confPath(), ec);
+        !isBlank(wispConf_.confPath()) && std::filesystem::exists(pathFromUtf8(wispConf_.confPath()), ec);
     request.replayFile = std::move(replayFile);
     request.saveReplays = saveReplays;
     request.mode = mode;

@@ -1,4 +1,5 @@
 #include "dosbox/DOSBoxConf.h"
+#include "platform/PathText.h"
 
 #include "dosbox/KeyTables.h"
 #include "dosbox/SpareKeys.h"
@@ -137,7 +138,7 @@ void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf) const {
                                  "\" because its path contains a line break. Please run Wisp from "
                                  "another folder.");
     }
-    bool gravis = isGravisEnabled_(std::filesystem::path(wispConf.omfPath()));
+    bool gravis = isGravisEnabled_(pathFromUtf8(wispConf.omfPath()));
     writeFileAtomic(confPath(), buildDosboxConfText(mapper, gravis));
 }
 

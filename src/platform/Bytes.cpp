@@ -1,24 +1,28 @@
 #include "platform/Bytes.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace wisp {
 
 namespace fs = std::filesystem;
 
+// The reader, the writer and the mover below use POSIX calls; Windows has its own forms of
+// them in platform/win32/Win32Bytes.cpp.
+#ifndef _WIN32
 namespace {
 
 std::runtime_error systemError(const std::string& what, const fs::path& path, int err) {
@@ -182,6 +186,7 @@ std::vector<uint8_t> readFile(const fs::path& path, size_t maxBytes, Overflow ov
     data.shrink_to_fit();
     return data;
 }
+#endif // !_WIN32
 
 std::string readTextFile(const fs::path& path, size_t maxBytes, Overflow overflow) {
     auto bytes = readFile(path, maxBytes, overflow);
@@ -204,6 +209,7 @@ fs::path followLinks(const fs::path& path) {
     return current;
 }
 
+#ifndef _WIN32
 void writeFileAtomic(const fs::path& path, std::span<const uint8_t> data) {
     const fs::path target = followLinks(path);
     removeStaleTemporaries(target);
@@ -251,12 +257,14 @@ void writeFileAtomic(const fs::path& path, std::span<const uint8_t> data) {
     }
     syncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
 }
+#endif // !_WIN32
 
 void writeFileAtomic(const fs::path& path, std::string_view text) {
     writeFileAtomic(path,
                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
+#ifndef _WIN32
 fs::path moveAsideToFreeName(const fs::path& path, std::string_view suffix) {
     for (int n = 1; n < 10000; ++n) {
         fs::path candidate = path;
@@ -286,6 +294,7 @@ fs::path moveAsideToFreeName(const fs::path& path, std::string_view suffix) {
     }
     throw std::runtime_error("Cannot move " + path.string() + ": no free name beside it");
 }
+#endif // !_WIN32
 
 int64_t fileModifiedMillis(const std::filesystem::path& path) {
 #ifdef _WIN32

@@ -70,6 +70,7 @@ public:
         path_ = std::filesystem::temp_directory_path() /
                 ("wisp-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         // A folder left behind by a crashed process that had the same id starts out empty too.
+        allowRemoval();
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -77,6 +78,7 @@ public:
         std::error_code ec;
         // A test may have taken the folder's own permissions away; removal needs them back.
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        allowRemoval();
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -88,6 +90,20 @@ public:
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
+    // Windows refuses to delete a read-only file (a fixture copied with its attributes):
+    // every file in the folder becomes writable first.
+    void allowRemoval() const {
+#ifdef _WIN32
+        std::error_code ec;
+        std::filesystem::recursive_directory_iterator it(path_, ec);
+        for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code ignored;
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+#endif
+    }
+
     std::filesystem::path path_;
 };
 

@@ -1,4 +1,5 @@
 #include "app/menu/ConfigMenu.h"
+#include "platform/PathText.h"
 
 #include "app/WispProject.h"
 #include "platform/Log.h"
@@ -169,7 +170,7 @@ bool ConfigMenu::acceptChosenPath(const std::optional<std::string>& answer, bool
         return false;
     }
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::path(*answer), ec)) {
+    if (!std::filesystem::exists(pathFromUtf8(*answer), ec)) {
         // For example a name the dialog could not pass on as text: keep the old path.
         showErrorPopup("Path not found", "The chosen path cannot be found and is not used:\n" + *answer);
         return false;

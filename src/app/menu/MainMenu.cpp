@@ -1,4 +1,5 @@
 #include "app/menu/MainMenu.h"
+#include "platform/PathText.h"
 
 #include "app/WispProject.h"
 #include "platform/Log.h"
@@ -95,7 +96,7 @@ void MainMenu::handleInput(const ButtonMap& input) {
             currentState_ = State::MENU;
             // The game folder may have changed.
             if (canPlay()) {
-                replayMenu_.loadReplays(project.wispConf().omfPath());
+                replayMenu_.loadReplays(pathFromUtf8(project.wispConf().omfPath()));
             }
         }
         break;

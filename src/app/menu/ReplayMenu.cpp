@@ -1,4 +1,5 @@
 #include "app/menu/ReplayMenu.h"
+#include "platform/PathText.h"
 
 #include "app/WispProject.h"
 #include "ui/MenuFonts.h"
@@ -97,7 +98,7 @@ std::string replayTimeText(int64_t timestamp) {
 ReplayMenu::ReplayMenu(WispProject& project) : WispMenu(project), random_(std::random_device{}()) {
     const std::string& omfPath = project.wispConf().omfPath();
     if (!isBlank(omfPath)) {
-        loadReplays(omfPath);
+        loadReplays(pathFromUtf8(omfPath));
     }
 }
 
@@ -149,7 +150,8 @@ void ReplayMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
 
 std::optional<std::string> ReplayMenu::playablePath(const Replay& replay) const {
     const std::string& omfPath = project.wispConf().omfPath();
-    if (!replay.problem().empty() || isBlank(omfPath) || !sameFolder(replay.path().parent_path(), omfPath)) {
+    if (!replay.problem().empty() || isBlank(omfPath) ||
+        !sameFolder(replay.path().parent_path(), pathFromUtf8(omfPath))) {
         return std::nullopt;
     }
     std::string name = replay.path().filename().string();

@@ -5,6 +5,30 @@ namespace {
 
 using CState = ConfigMenu::State;
 
+// The DOSBox program as the file dialog offers it: on Windows the programs that end in
+// ".exe", elsewhere (/usr/bin/dosbox has no extension) every file.
+#ifdef _WIN32
+constexpr const char* kDosboxTitle = "Select DOSBox.exe";
+constexpr const char* kDosboxFilter = "*.exe";
+constexpr const char* kDosboxFilterDesc = "executable files";
+constexpr const char* kDosboxStartName = "DOSBox.exe";
+#else
+constexpr const char* kDosboxTitle = "Select the DOSBox program";
+constexpr const char* kDosboxFilter = "";
+constexpr const char* kDosboxFilterDesc = "";
+constexpr const char* kDosboxStartName = "";
+#endif
+
+// Paths to and from the UTF-8 text the settings keep. (On Windows the narrow conversions of
+// std::filesystem use the system's code page instead.)
+fs::path fromUtf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 class ConfigMenuTest : public MenuTest {
 protected:
     ConfigMenu& config() { return menu().configMenu(); }
@@ -86,21 +110,20 @@ TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
     start();
     const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
 
-    // Cancelling the DOSBox dialog keeps the program chosen before. The program has no
-    // extension here (/usr/bin/dosbox), so the dialog offers every file.
+    // Cancelling the DOSBox dialog keeps the program chosen before.
     openCategory(0);
     press(kEnter);
     ASSERT_EQ(window.fileDialogs.size(), 1u);
     EXPECT_EQ(window.fileDialogs[0].start, (dir / "DOSBox.exe").string());
-    EXPECT_EQ(window.fileDialogs[0].prompt, "Select the DOSBox program");
-    EXPECT_EQ(window.fileDialogs[0].filter, "");
-    EXPECT_EQ(window.fileDialogs[0].filterDesc, "");
+    EXPECT_EQ(window.fileDialogs[0].prompt, kDosboxTitle);
+    EXPECT_EQ(window.fileDialogs[0].filter, kDosboxFilter);
+    EXPECT_EQ(window.fileDialogs[0].filterDesc, kDosboxFilterDesc);
     EXPECT_EQ(project->wispConf().dosboxPath(), (dir / "DOSBox.exe").string());
     EXPECT_TRUE(project->wispConf().errors().empty());
     // With no program chosen yet, the dialog starts in the working folder.
     project->wispConf().setDosboxPath("");
     press(kEnter);
-    EXPECT_EQ(window.fileDialogs[1].start, "." + sep);
+    EXPECT_EQ(window.fileDialogs[1].start, "." + sep + kDosboxStartName);
     EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"DOSBox location not configured!"});
 
     // A new game folder: its SETUP.CFG is read at once.
@@ -169,9 +192,8 @@ TEST_F(ConfigMenuTest, DialogThatNeverAppearedChangesNothingAndIsReportedOnce) {
     press(kEnter);
     goToRow(2);
     press(kEnter);
-    EXPECT_EQ(window.dialogs,
-              (std::vector<std::string>{"Select the DOSBox program", "Select OMF2097 Location",
-                                        "Select DOSBox configuration"}));
+    EXPECT_EQ(window.dialogs, (std::vector<std::string>{kDosboxTitle, "Select OMF2097 Location",
+                                                        "Select DOSBox configuration"}));
     EXPECT_EQ(project->wispConf().dosboxPath(), dosbox.string());
     EXPECT_EQ(project->wispConf().omfPath(), game.string());
     EXPECT_EQ(project->wispConf().confPath(), dosbox.string());
@@ -193,7 +215,8 @@ TEST_F(ConfigMenuTest, AnswerThatIsNotAnExistingPathIsRefusedKeepingTheOldOne) {
         // A name cut by a conversion to the locale's character set.
         {"caf?", (dir / "caf?").string()},
     };
-    fs::create_directories(dir / "caf\xC3\xA9");
+    const fs::path cafe = fromUtf8(utf8(dir / "caf") + "\xC3\xA9");
+    fs::create_directories(cafe);
     openCategory(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,9 +234,9 @@ TEST_F(ConfigMenuTest, AnswerThatIsNotAnExistingPathIsRefusedKeepingTheOldOne) {
         EXPECT_EQ(popups.popups, (std::vector<test::Popup>{refused, refused}));
     }
     // The same folder with its real name is taken.
-    window.folderAnswers.push_back((dir / "caf\xC3\xA9").string());
+    window.folderAnswers.push_back(utf8(cafe));
     press(kEnter);
-    EXPECT_EQ(project->wispConf().omfPath(), (dir / "caf\xC3\xA9").string());
+    EXPECT_EQ(project->wispConf().omfPath(), utf8(cafe));
     EXPECT_EQ(project->omfConfig(), nullptr);
 }
 
@@ -238,20 +261,28 @@ TEST_F(ConfigMenuTest, LowerCaseGameFolderIsReadAndWritten) {
     project->omfConfig()->setSpeed(5);
     project->writeOmfConfig(true);
     EXPECT_EQ(OMFConf::loadFile(other / "setup.cfg").speed(), 5);
+#ifndef _WIN32
+    // Windows finds the file by either name.
     EXPECT_FALSE(fs::exists(other / "SETUP.CFG"));
+#endif
 }
 
 TEST_F(ConfigMenuTest, PathsThatAreNotUtf8AreRefusedAndTheOldOnesKept) {
     start();
     const std::string oldDosbox = project->wispConf().dosboxPath();
     const std::string oldGame = project->wispConf().omfPath();
-    fs::path latin1 = dir / "caf\xe9";
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    const std::string latin1 = utf8(dir.path()) + sep + "caf\xe9";
+#ifndef _WIN32
+    // A real folder of that name; Windows keeps names as UTF-16, so there only a dialog's
+    // answer can carry such text.
     writeGameFolder(latin1, {});
+#endif
     openCategory(0);
-    window.fileAnswers.push_back((latin1 / "DOSBox.exe").string());
+    window.fileAnswers.push_back(latin1 + sep + "DOSBox.exe");
     press(kEnter);
     goToRow(1);
-    window.folderAnswers.push_back(latin1.string());
+    window.folderAnswers.push_back(latin1);
     press(kEnter);
 
     EXPECT_EQ(project->wispConf().dosboxPath(), oldDosbox);
@@ -261,11 +292,11 @@ TEST_F(ConfigMenuTest, PathsThatAreNotUtf8AreRefusedAndTheOldOnesKept) {
         EXPECT_EQ(popup.rfind("Path not usable|", 0), 0u) << popup;
     }
     // A UTF-8 name is taken as it is.
-    fs::path utf8 = dir / "caf\xc3\xa9";
-    writeGameFolder(utf8, {});
-    window.folderAnswers.push_back(utf8.string());
+    const fs::path utf8Folder = fromUtf8(utf8(dir.path()) + sep + "caf\xc3\xa9");
+    writeGameFolder(utf8Folder, {});
+    window.folderAnswers.push_back(utf8(utf8Folder));
     press(kEnter);
-    EXPECT_EQ(project->wispConf().omfPath(), utf8.string());
+    EXPECT_EQ(project->wispConf().omfPath(), utf8(utf8Folder));
     EXPECT_EQ(popups.size(), 2u);
 }
 

@@ -194,7 +194,15 @@ TEST_F(GameLaunchTest, PilotPromptsThatCannotAppearKeepNamesAndColoursAndSaySoOn
 TEST_F(GameLaunchTest, FirstStartTakesTheDosBoxOnTheSearchPathAndSaysSo) {
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "empty");
+#ifdef _WIN32
+    // Windows runs programs by their name's ending and separates the search path's folders
+    // with semicolons.
+    const fs::path installed = dir / "bin" / "dosbox.exe";
+    const std::string separator = ";";
+#else
     const fs::path installed = dir / "bin" / "dosbox";
+    const std::string separator = ":";
+#endif
     test::writeText(installed, "#!/bin/sh\n");
     fs::permissions(installed, fs::perms::owner_all);
     struct Case {
@@ -204,7 +212,7 @@ TEST_F(GameLaunchTest, FirstStartTakesTheDosBoxOnTheSearchPathAndSaysSo) {
         std::string expected;
         bool notice;
     } cases[] = {
-        {"none set, one installed", "", (dir / "empty").string() + ":" + (dir / "bin").string(),
+        {"none set, one installed", "", (dir / "empty").string() + separator + (dir / "bin").string(),
          installed.string(), true},
         {"none set, none installed", "", (dir / "empty").string(), "", false},
         {"one set already", (dir / "dosbox").string(), (dir / "bin").string(), (dir / "dosbox").string(),

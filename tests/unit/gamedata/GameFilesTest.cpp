@@ -40,7 +40,17 @@ TEST(GameFilesTest, GameFileNamesAreFoundWhateverTheirCase) {
                 test::writeText(dir / entry, "x");
             }
         }
-        EXPECT_EQ(resolveGameFile(dir.path(), setupCfgName), dir / c.expected);
+        const fs::path found = resolveGameFile(dir.path(), setupCfgName);
+#ifdef _WIN32
+        // Windows finds a file whatever the case of the name asked for, so the exact name
+        // already is the file.
+        EXPECT_EQ(found, dir / "SETUP.CFG");
+        if (fs::exists(dir / c.expected)) {
+            EXPECT_TRUE(fs::equivalent(found, dir / c.expected));
+        }
+#else
+        EXPECT_EQ(found, dir / c.expected);
+#endif
     }
     EXPECT_EQ(resolveGameFile("/nowhere/at/all", soundCardName), fs::path("/nowhere/at/all/SOUNDCRD.INF"));
 }

@@ -6,9 +6,11 @@
 
 #include "fakes/TestSupport.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -23,7 +25,8 @@ using test::PopupRecorder;
 using test::TempDir;
 
 // Every reader of the game's and the program's files, given a FIFO or a link to an endless
-// device in place of its file, returns at once with its usual failure.
+// device in place of its file (on Windows, which has neither in a folder: a folder of that
+// name), returns at once with its usual failure.
 TEST(HostileFilesTest, ReadersNeverWaitOnAFifoOrReadADeviceForever) {
     TempDir dir;
     PopupRecorder recorder;
@@ -38,23 +41,36 @@ TEST(HostileFilesTest, ReadersNeverWaitOnAFifoOrReadADeviceForever) {
         {"NETFONT1.txt", [](const fs::path& file) { EXPECT_THROW(OmfFont{file}, std::runtime_error); }},
         {"A.REC", [](const fs::path& file) { EXPECT_THROW(Replay::loadSummary(file), std::runtime_error); }},
     };
-    for (const char* kind : {"fifo", "/dev/zero"}) {
+#ifdef _WIN32
+    const char* kinds[] = {"folder"};
+#else
+    const char* kinds[] = {"fifo", "/dev/zero"};
+#endif
+    for (const char* kind : kinds) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind) + " as " + c.name);
             fs::remove(dir / c.name);
+#ifdef _WIN32
+            ASSERT_TRUE(fs::create_directory(dir / c.name));
+#else
             if (std::string_view(kind) == "fifo") {
                 ASSERT_EQ(::mkfifo((dir / c.name).c_str(), 0600), 0);
             } else {
                 fs::create_symlink(kind, dir / c.name);
             }
+#endif
             fs::path file = dir / c.name;
             auto reading = std::async(std::launch::async, [&] { c.read(file); });
             if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+#ifndef _WIN32
                 int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
                 reading.wait();
                 if (unblock >= 0) {
                     ::close(unblock);
                 }
+#else
+                reading.wait();
+#endif
                 ADD_FAILURE() << "reading blocked";
             }
             fs::remove(dir / c.name);

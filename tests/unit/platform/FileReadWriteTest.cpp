@@ -1,15 +1,23 @@
 #include "platform/Bytes.h"
+#include "platform/PathText.h"
 
 #include "fakes/TestSupport.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 namespace wisp {
 namespace {
@@ -28,6 +36,31 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+// What readFile says about `file`, or nothing when it has not returned within 5 seconds.
+std::optional<std::string> readWithin5s(const fs::path& file) {
+    auto reading = std::async(std::launch::async, [file] {
+        try {
+            readFile(file, 1 << 20);
+            return std::string("read");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+#ifndef _WIN32
+        // Let a reader blocked in open() go: a writer end for a FIFO.
+        int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        reading.wait();
+        if (unblock >= 0) {
+            ::close(unblock);
+        }
+#endif
+        return std::nullopt;
+    }
+    return reading.get();
+}
+
+#ifndef _WIN32
 TEST(FileReadTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
     TempDir dir;
     const fs::path fifo = dir / "SOUNDCRD.INF";
@@ -37,38 +70,36 @@ TEST(FileReadTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
 
     for (const fs::path& file : {fifo, zero, dir.path()}) {
         SCOPED_TRACE(file.string());
-        auto reading = std::async(std::launch::async, [file] {
-            try {
-                readFile(file, 1 << 20);
-                return std::string("read");
-            } catch (const std::exception& e) {
-                return std::string(e.what());
-            }
-        });
-        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-            // Let a reader blocked in open() go: a writer end for the FIFO.
-            int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            reading.wait();
-            if (unblock >= 0) {
-                ::close(unblock);
-            }
-            FAIL() << "reading blocked";
-        }
-        const std::string result = reading.get();
-        EXPECT_NE(result.find("not a regular file"), std::string::npos) << result;
+        const auto result = readWithin5s(file);
+        ASSERT_TRUE(result.has_value()) << "reading blocked";
+        EXPECT_NE(result->find("not a regular file"), std::string::npos) << *result;
     }
 }
+#else
+// Windows' counterparts of FIFOs and endless devices: a named pipe whose server never
+// writes, the NUL device, and a folder.
+TEST(FileReadTest, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::wstring pipeName = L"\\\\.\\pipe\\wisp-test-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                   4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+
+    for (const fs::path& file : {fs::path(pipeName), fs::path(L"NUL"), dir.path()}) {
+        SCOPED_TRACE(file.string());
+        const auto result = readWithin5s(file);
+        ASSERT_TRUE(result.has_value()) << "reading blocked";
+        EXPECT_NE(result->find("not a regular file"), std::string::npos) << *result;
+    }
+    CloseHandle(pipe);
+}
+#endif
 
 TEST(FileReadTest, ReadsOnlyUpToTheLimit) {
     TempDir dir;
     const fs::path sparse = dir / "SETUP.CFG";
-    {
-        int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, "ab", 2, 0), 2);
-        ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0); // 2 GiB, nearly all of it a hole
-        ::close(fd);
-    }
+    writeText(sparse, "ab");
+    fs::resize_file(sparse, uintmax_t{2} << 30); // 2 GiB, nearly all of it a hole
     auto head = readFile(sparse, 296, Overflow::Truncate);
     ASSERT_EQ(head.size(), 296u);
     EXPECT_EQ(head[0], 'a');
@@ -86,6 +117,7 @@ TEST(FileReadTest, ReadsOnlyUpToTheLimit) {
     EXPECT_THROW(readFile(dir / "missing", 296), std::runtime_error);
 }
 
+#ifndef _WIN32
 TEST(FileWriteTest, ALinkStaysALinkAndItsTargetIsReplaced) {
     TempDir dir;
     fs::create_directories(dir / "real");
@@ -156,6 +188,128 @@ TEST(FileWriteTest, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite) {
     writeFileAtomic(dir / "omf.conf", std::string_view("whole"));
 
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{alive, "omf.conf"}));
+}
+#else
+// Windows keeps a replaced file's attributes (its counterpart of permission bits), a
+// read-only file included.
+TEST(FileWriteTest, AReplacedFileKeepsItsAttributes) {
+    TempDir dir;
+    const fs::path file = dir / "SETUP.CFG";
+    writeText(file, "old");
+    const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), attributes));
+
+    writeFileAtomic(file, std::string_view("new"));
+
+    EXPECT_EQ(readText(file), "new");
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & attributes, attributes);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"SETUP.CFG"});
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Windows lets only some users make symbolic links (and Wine none).
+TEST(FileWriteTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    writeText(dir / "real" / "wispcfg.json", "old");
+    std::error_code ec;
+    fs::create_symlink("real/wispcfg.json", dir / "wispcfg.json", ec);
+    if (ec) {
+        GTEST_SKIP() << "this user may not create symbolic links here: " << ec.message();
+    }
+    writeFileAtomic(dir / "wispcfg.json", std::string_view("new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "wispcfg.json"));
+    EXPECT_EQ(readText(dir / "real" / "wispcfg.json"), "new");
+    EXPECT_EQ(namesIn(dir / "real"), std::vector<std::string>{"wispcfg.json"});
+}
+
+// Without fork, two threads stand for the two programs: their temporary names differ by
+// the call counter as two programs' differ by their process ids, and both rename over the
+// same file.
+TEST(FileWriteTest, TwoWritersSavingTheSameFileBothSucceed) {
+    TempDir dir;
+    const fs::path file = dir / "wispcfg.json";
+    constexpr int rounds = 300;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (char mark : {'a', 'b'}) {
+        writers.emplace_back([&, mark] {
+            for (int i = 0; i < rounds; ++i) {
+                try {
+                    writeFileAtomic(file, std::string(100, mark));
+                } catch (...) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(failures.load(), 0) << "a save failed";
+    const std::string content = readText(file);
+    EXPECT_TRUE(content == std::string(100, 'a') || content == std::string(100, 'b'));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"wispcfg.json"});
+}
+
+// The id of a process that has ended: this test program, started to list no tests.
+DWORD idOfAnEndedProcess() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=-* --gtest_list_tests";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &info)) {
+        return 0;
+    }
+    if (WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 5000);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return info.dwProcessId;
+}
+
+TEST(FileWriteTest, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite) {
+    TempDir dir;
+    // A process that has ended left its temporary file; one of a running process (this
+    // one) stays.
+    const DWORD child = idOfAnEndedProcess();
+    ASSERT_NE(child, 0u) << GetLastError();
+    const std::string dead = ".omf.conf." + std::to_string(child) + ".0.wisptmp";
+    const std::string alive = ".omf.conf." + std::to_string(GetCurrentProcessId()) + ".7.wisptmp";
+    writeText(dir / dead, "half");
+    writeText(dir / alive, "busy");
+
+    writeFileAtomic(dir / "omf.conf", std::string_view("whole"));
+
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{alive, "omf.conf"}));
+}
+#endif
+
+// Names beyond ASCII reach the system unchanged (on Windows through its UTF-16 calls), and
+// messages name them in UTF-8.
+TEST(FileWriteTest, NamesBeyondAsciiAreWrittenReadAndMoved) {
+    TempDir dir;
+    const std::string folderName = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
+    const fs::path folder = pathFromUtf8(utf8FromPath(dir.path()) + "/" + folderName);
+    fs::create_directories(folder);
+    const fs::path file = folder / "wispcfg.json";
+
+    writeFileAtomic(file, std::string_view("saved"));
+    EXPECT_EQ(readTextFile(file, 100), "saved");
+    const fs::path moved = moveAsideToFreeName(file, ".bak");
+    EXPECT_EQ(utf8FromPath(moved.filename()), "wispcfg.json.bak");
+    EXPECT_EQ(readTextFile(moved, 100), "saved");
+    try {
+        readFile(file, 100);
+        FAIL() << "a moved file was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(folderName), std::string::npos) << e.what();
+    }
 }
 
 TEST(FileMoveTest, EachMoveGetsANameOfItsOwn) {

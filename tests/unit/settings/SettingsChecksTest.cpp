@@ -29,14 +29,22 @@ ButtonMap padButton(int32_t button) {
     return map;
 }
 
+// The DOSBox stand-in: Windows runs a program by its name's ending, other systems by the
+// file's execute permission.
+#ifdef _WIN32
+const std::string dosboxName = "dosbox-0.74.exe";
+#else
+const std::string dosboxName = "dosbox";
+#endif
+
 const std::vector<std::string> allGameFiles = {"FILE0001.EXE", "SETUP.EXE", "SETUP.CFG", "SOUNDCRD.INF"};
 
 // Settings in a temp folder, with a real DOSBox stand-in file and game folder at hand.
 class SettingsChecksTest : public ::testing::Test {
 protected:
     SettingsChecksTest() : conf(dir / "wispcfg.json") {
-        writeText(dir / "dosbox", "#!/bin/sh\n");
-        std::filesystem::permissions(dir / "dosbox", std::filesystem::perms::owner_all);
+        writeText(dir / dosboxName, "#!/bin/sh\n");
+        std::filesystem::permissions(dir / dosboxName, std::filesystem::perms::owner_all);
         writeText(dir / "dosbox-not-executable", "#!/bin/sh\n");
         std::filesystem::create_directories(dir / "omf");
     }
@@ -47,7 +55,7 @@ protected:
             writeText(dir / "omf" / name, "x");
         }
         conf.setOmfPath((dir / "omf").string());
-        conf.setDosboxPath((dir / "dosbox").string());
+        conf.setDosboxPath((dir / dosboxName).string());
     }
 
     Errors check() {
@@ -107,7 +115,7 @@ TEST_F(SettingsChecksTest, GameFolderMessages) {
          {"Missing files in OMF location!"},
          {"FILE0001.EXE", "SETUP.EXE"}},
     };
-    conf.setDosboxPath((dir / "dosbox").string());
+    conf.setDosboxPath((dir / dosboxName).string());
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -135,7 +143,7 @@ TEST_F(SettingsChecksTest, GameLocationThatIsNotAUsableFolder) {
         {"missing folder", (dir / "nowhere").string(), "OMF location not configured!"},
         {"a regular file", (dir / "FILE0001.EXE").string(), "OMF location is not a folder!"},
     };
-    conf.setDosboxPath((dir / "dosbox").string());
+    conf.setDosboxPath((dir / dosboxName).string());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         conf.setOmfPath(c.omfPath);
@@ -159,7 +167,7 @@ TEST_F(SettingsChecksTest, DosboxLocation) {
         {"a folder", (dir / "omf").string(), "DOSBox location is not a file!"},
         {"a file we may not run", (dir / "dosbox-not-executable").string(),
          "DOSBox location is not executable!"},
-        {"a file", (dir / "dosbox").string(), std::nullopt},
+        {"a file", (dir / dosboxName).string(), std::nullopt},
     };
     configureAll();
     for (const Case& c : cases) {

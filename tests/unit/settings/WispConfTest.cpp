@@ -273,7 +273,16 @@ TEST_F(WispConfTest, UnreadableSettingsThatCannotBeMovedAreNeverWrittenOver) {
 TEST_F(WispConfTest, SettingsBehindALinkAreSavedToTheLinksTarget) {
     std::filesystem::create_directories(dir / "dotfiles");
     writeText(dir / "dotfiles" / "wisp.json", R"({"omfPath": "/games/omf"})");
+#ifdef _WIN32
+    // Windows lets only some users make symbolic links (and Wine none).
+    std::error_code linkError;
+    std::filesystem::create_symlink("dotfiles/wisp.json", file(), linkError);
+    if (linkError) {
+        GTEST_SKIP() << "this user may not create symbolic links here: " << linkError.message();
+    }
+#else
     std::filesystem::create_symlink("dotfiles/wisp.json", file());
+#endif
 
     WispConf conf(file());
     conf.setAttract(true);

@@ -42,14 +42,18 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 }
 
 // Draws in SDL's off-screen "dummy" video system and reads back what the window shows.
+// Off-screen only the software renderer has something to draw into: on Windows SDL still
+// makes a Direct3D 11 renderer for a dummy window, without a swap chain, and reads back black.
 class WispWindowSDLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::setEnvironment("SDL_VIDEODRIVER", "dummy");
+        test::setEnvironment("SDL_RENDER_DRIVER", "software");
         ASSERT_TRUE(window.init());
     }
     void TearDown() override {
         window.destroy();
+        test::unsetEnvironment("SDL_RENDER_DRIVER");
         test::unsetEnvironment("SDL_VIDEODRIVER");
     }
 

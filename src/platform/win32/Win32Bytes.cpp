@@ -1,0 +1,275 @@
+// Windows forms of the file reader, the atomic writer and the mover of platform/Bytes.h.
+// Paths are handed to the wide ("W") entry points as they are (std::filesystem::path holds
+// UTF-16 on Windows); messages name them in UTF-8.
+
+#include "platform/Bytes.h"
+#include "platform/win32/WinHandle.h"
+#include "platform/win32/WinText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+namespace wisp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shown(const fs::path& path) {
+    return toUtf8(path.wstring());
+}
+
+// The system's own description of `error`, without its closing full stop and line end.
+std::string systemReason(DWORD error) {
+    wchar_t* buffer = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length > 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
+    if (buffer != nullptr) {
+        LocalFree(buffer);
+    }
+    while (!text.empty() &&
+           (text.back() == L'\r' || text.back() == L'\n' || text.back() == L'.' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return "system error " + std::to_string(error);
+    }
+    return toUtf8(text);
+}
+
+std::runtime_error systemError(const std::string& what, const fs::path& path, DWORD error) {
+    return std::runtime_error(what + " " + shown(path) + ": " + systemReason(error));
+}
+
+void writeAll(HANDLE file, std::span<const uint8_t> data, const fs::path& shownAs) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(file, data.data() + done, chunk, &written, nullptr)) {
+            throw systemError("Cannot write", shownAs, GetLastError());
+        }
+        done += written;
+    }
+}
+
+std::wstring temporaryPrefix(const fs::path& target) {
+    return L"." + target.filename().wstring() + L".";
+}
+
+constexpr std::wstring_view temporarySuffix = L".wisptmp";
+
+// A temporary name no other process and no other call of this process uses.
+fs::path temporaryName(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    return target.parent_path() / (temporaryPrefix(target) + std::to_wstring(GetCurrentProcessId()) + L"." +
+                                   std::to_wstring(counter++) + std::wstring(temporarySuffix));
+}
+
+bool processRuns(DWORD pid) {
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) {
+        // A process we may not look at still runs; one that does not exist is gone.
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    return !GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE;
+}
+
+// Removes temporary files that a process killed while writing `target` left behind. Only
+// files of processes that no longer run are removed.
+void removeStaleTemporaries(const fs::path& target) {
+    const std::wstring prefix = temporaryPrefix(target);
+    std::error_code ec;
+    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::wstring name = it->path().filename().wstring();
+        if (!name.starts_with(prefix) || !name.ends_with(temporarySuffix)) {
+            continue;
+        }
+        std::wstring_view rest(name);
+        rest.remove_prefix(prefix.size());
+        size_t dot = rest.find(L'.');
+        unsigned long long pid = 0;
+        for (wchar_t c : rest.substr(0, dot)) {
+            if (c < L'0' || c > L'9' || pid > 0xFFFFFFFFull) {
+                pid = 0;
+                break;
+            }
+            pid = pid * 10 + static_cast<unsigned>(c - L'0');
+        }
+        if (pid == 0 || pid > 0xFFFFFFFFull || pid == GetCurrentProcessId()) {
+            continue;
+        }
+        if (!processRuns(static_cast<DWORD>(pid))) {
+            std::error_code removeError;
+            fs::remove(it->path(), removeError);
+        }
+    }
+}
+
+// For a folder that refuses new files while the file itself may be written (a game folder
+// where only the files are writable): the complete new contents are ready in memory, then
+// written over the old ones in place.
+void rewriteInPlace(HANDLE file, const fs::path& target, std::span<const uint8_t> data) {
+    writeAll(file, data, target);
+    if (!SetEndOfFile(file) || !FlushFileBuffers(file)) {
+        throw systemError("Cannot write", target, GetLastError());
+    }
+}
+
+// Attributes a replaced file keeps (the rest describe the file's storage, not the player's wish).
+constexpr DWORD keptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Renames `from` over `to`. Another program that has `to` open for a moment (a virus scanner,
+// a reader without delete sharing) makes the rename fail for that moment: try again a few
+// times. A read-only `to` is replaced too, as a rename on other systems would.
+bool replaceFile(const fs::path& from, const fs::path& to, DWORD toAttributes, DWORD& error) {
+    constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), flags)) {
+            return true;
+        }
+        error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && (toAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            if (SetFileAttributesW(to.c_str(), toAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+                if (MoveFileExW(from.c_str(), to.c_str(), flags)) {
+                    return true;
+                }
+                error = GetLastError();
+                SetFileAttributesW(to.c_str(), toAttributes);
+            }
+            return false;
+        }
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+            return false;
+        }
+        Sleep(10);
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<uint8_t> readFile(const fs::path& path, size_t maxBytes, Overflow overflow) {
+    // Folders open too (backup semantics), so that they are told apart below like devices
+    // and pipes. Opening never waits: a busy pipe fails at once.
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        throw systemError("Cannot open", path, GetLastError());
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw std::runtime_error("Cannot read " + shown(path) + ": it is not a regular file");
+    }
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // One byte more than allowed tells a file that is too long from one that fits exactly.
+    const size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+    std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(std::min<uint64_t>(size, maxBytes)));
+    while (data.size() < limit) {
+        const size_t old = data.size();
+        const size_t chunk = std::min<size_t>(65536, limit - old);
+        data.resize(old + chunk);
+        DWORD n = 0;
+        if (!ReadFile(file.get(), data.data() + old, static_cast<DWORD>(chunk), &n, nullptr)) {
+            const DWORD error = GetLastError();
+            data.resize(old);
+            if (error == ERROR_HANDLE_EOF) {
+                break;
+            }
+            throw systemError("Cannot read", path, error);
+        }
+        data.resize(old + n);
+        if (n == 0) {
+            break;
+        }
+    }
+    if (data.size() > maxBytes) {
+        if (overflow == Overflow::Refuse) {
+            throw FileTooLarge("Cannot read " + shown(path) + ": the file is larger than " +
+                               std::to_string(maxBytes) + " bytes");
+        }
+        data.resize(maxBytes);
+    }
+    data.shrink_to_fit();
+    return data;
+}
+
+void writeFileAtomic(const fs::path& path, std::span<const uint8_t> data) {
+    const fs::path target = followLinks(path);
+    removeStaleTemporaries(target);
+
+    // The replaced file's attributes stay; a new file gets the usual ones.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool replacing =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+
+    const fs::path tmp = temporaryName(target);
+    UniqueHandle file(
+        CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (replacing && error == ERROR_ACCESS_DENIED) {
+            UniqueHandle existing(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (existing) {
+                rewriteInPlace(existing.get(), target, data);
+                return;
+            }
+        }
+        throw systemError("Cannot create", tmp, error);
+    }
+    try {
+        writeAll(file.get(), data, tmp);
+        if (!FlushFileBuffers(file.get())) {
+            throw systemError("Cannot write", tmp, GetLastError());
+        }
+        file.reset();
+        DWORD error = 0;
+        if (!replaceFile(tmp, target, replacing ? attributes : 0, error)) {
+            throw systemError("Cannot replace", target, error);
+        }
+    } catch (...) {
+        file.reset();
+        DeleteFileW(tmp.c_str());
+        throw;
+    }
+    if (replacing && (attributes & keptAttributes) != 0) {
+        SetFileAttributesW(target.c_str(), attributes & keptAttributes);
+    }
+}
+
+fs::path moveAsideToFreeName(const fs::path& path, std::string_view suffix) {
+    const std::wstring wideSuffix = toWide(suffix);
+    for (int n = 1; n < 10000; ++n) {
+        fs::path candidate = path;
+        if (n > 1) {
+            candidate += L'.';
+            candidate += std::to_wstring(n);
+        }
+        candidate += wideSuffix;
+        // Without MOVEFILE_REPLACE_EXISTING an existing name (file or folder) is never replaced.
+        if (MoveFileExW(path.c_str(), candidate.c_str(), 0)) {
+            return candidate;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            continue;
+        }
+        throw systemError("Cannot move", path, error);
+    }
+    throw std::runtime_error("Cannot move " + shown(path) + ": no free name beside it");
+}
+
+} // namespace wisp
