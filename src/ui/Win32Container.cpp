@@ -15,7 +15,8 @@
 namespace wisp {
 
 Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs)
-    : watch_(std::make_unique<Win32ProcessLauncher>()) {
+    : link_(std::make_unique<Win32ProcessLauncher>(),
+            [](int pid) { return std::make_unique<Win32ProcessMemory>(static_cast<DWORD>(pid)); }) {
     if (dialogs) {
         dialogs_ = std::move(dialogs);
     } else {
@@ -31,14 +32,13 @@ Win32Container::~Win32Container() {
 
 bool Win32Container::init() {
     setUpLogging();
-    keyWatch_ = std::make_unique<Win32KeyWatch>(sdlKeyForVirtKey);
-    for (const std::string& problem : keyWatch_->problems()) {
+    auto keyWatch = std::make_unique<Win32KeyWatch>(sdlKeyForVirtKey);
+    for (const std::string& problem : keyWatch->problems()) {
         writeLog(problem);
     }
+    link_.setKeyWatch(std::move(keyWatch));
     bool ready = WispWindowSDL::init();
-    sender_ = std::make_unique<Win32KeySender>(virtKeyForSdlKey);
-    injector_ = std::make_unique<KeyInjector>(*sender_);
-    injector_->setInputRecorder(recorder_);
+    link_.setKeySender(std::make_unique<Win32KeySender>(virtKeyForSdlKey));
     if (ready && desktopDialogs_ != nullptr) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -54,12 +54,7 @@ void Win32Container::destroy() {
         return;
     }
     destroyed_ = true;
-    if (injector_) {
-        injector_->releaseAll();
-    }
-    injector_.reset();
-    sender_.reset();
-    keyWatch_.reset();
+    link_.close();
     if (desktopDialogs_ != nullptr) {
         desktopDialogs_->setOwner(nullptr);
     }
@@ -69,97 +64,48 @@ void Win32Container::destroy() {
 
 void Win32Container::processEvents(EventTarget& project) {
     WispWindowSDL::processEvents(project);
-    if (watch_.running()) {
-        if (watch_.poll()) {
-            // Nothing stays pressed after DOSBox: the desktop would get the held keys.
-            if (injector_) {
-                injector_->releaseAll();
-            }
-            dosboxMemory_.reset();
-            project.dosBoxFinished();
-        } else {
-            if (!dosboxMemory_) {
-                dosboxMemory_ = std::make_unique<Win32ProcessMemory>(static_cast<DWORD>(watch_.pid()));
-            }
-            project.dosBoxRunning(*dosboxMemory_);
-        }
-    }
+    link_.watchDosBox(project);
     // Whatever SDL left in the thread's queue (messages of other windows of this thread).
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    if (!keyWatch_) {
-        return;
-    }
-    std::vector<int32_t> presses = keyWatch_->takePresses();
-    if (!watch_.running()) {
-        return; // presses while no DOSBox runs are nobody's
-    }
-    for (int32_t key : presses) {
-        project.desktopKeyPressed(key);
-    }
+    link_.handDesktopKeys(project);
 }
 
 void Win32Container::executeCommand(const std::string& executable, const std::string& command) {
-    if (watch_.running()) {
+    if (link_.processWatch().running()) {
         throw std::runtime_error("DOSBox is still running");
     }
-    watch_.adopt(launcher_.startCommandLine(executable, command));
+    link_.processWatch().adopt(launcher_.startCommandLine(executable, command));
 }
 
 void Win32Container::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
-    if (injector_) {
-        injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
-    }
+    link_.sendKeyEvent(mappedButton, up, useDummy, recorded);
 }
 
 void Win32Container::setJoystickEnabled(bool joyEnabled) {
     WispWindowSDL::setJoystickEnabled(joyEnabled);
-    if (!joyEnabled && injector_) {
-        injector_->releaseControllers();
+    if (!joyEnabled) {
+        link_.controllersSwitchedOff();
     }
 }
 
 void Win32Container::deviceRemoved(SDL_JoystickID instanceId) {
-    if (injector_) {
-        injector_->releaseController(instanceId);
-    }
+    link_.deviceRemoved(instanceId);
 }
 
 void Win32Container::createJoyToKeyMappings(const WispConf& conf) {
-    if (injector_) {
-        injector_->createJoyToKeyMappings(conf);
-    }
+    link_.createJoyToKeyMappings(conf);
 }
 
 void Win32Container::setInputRecorder(InputRecorder* recorder) {
-    recorder_ = recorder;
-    if (injector_) {
-        injector_->setInputRecorder(recorder);
-    }
+    link_.setInputRecorder(recorder);
 }
 
 std::vector<std::string> Win32Container::inputProblems() const {
-    std::vector<std::string> problems;
-    auto add = [&](const std::vector<std::string>& more) {
-        for (const std::string& text : more) {
-            if (std::find(problems.begin(), problems.end(), text) == problems.end()) {
-                problems.push_back(text);
-            }
-        }
-    };
-    if (sender_) {
-        add(sender_->problems());
-    }
-    if (keyWatch_) {
-        add(keyWatch_->problems());
-    }
-    if (injector_) {
-        add(injector_->problems());
-    }
-    return problems;
+    return link_.inputProblems();
 }
 
 std::optional<std::array<uint8_t, 3>> Win32Container::showColorChooser(const std::string& prompt) {

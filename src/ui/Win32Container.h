@@ -2,13 +2,9 @@
 
 #ifdef _WIN32
 
-#include "input/KeyInjector.h"
-#include "platform/KeySender.h"
-#include "platform/KeyWatch.h"
-#include "platform/ProcessMemory.h"
-#include "platform/ProcessWatch.h"
 #include "platform/win32/Win32Dialogs.h"
 #include "platform/win32/Win32Process.h"
+#include "ui/DosBoxLink.h"
 #include "ui/WispWindowSDL.h"
 
 #include <memory>
@@ -50,26 +46,21 @@ public:
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
     std::string showTextInput(const std::string& title, const std::string& prompt) override;
 
-    bool dosBoxRunning() const { return watch_.running(); }
-    int dosBoxPid() const { return watch_.pid(); }
+    bool dosBoxRunning() const { return link_.processWatch().running(); }
+    int dosBoxPid() const { return link_.processWatch().pid(); }
     // The injection rules and their tables; null before init().
-    KeyInjector* keyInjector() { return injector_.get(); }
-    bool keyWatchWorks() const { return keyWatch_ && keyWatch_->problems().empty(); }
+    KeyInjector* keyInjector() { return link_.keyInjector(); }
+    bool keyWatchWorks() { return link_.keyWatch() != nullptr && link_.keyWatch()->problems().empty(); }
 
 protected:
     void deviceRemoved(SDL_JoystickID instanceId) override;
 
 private:
     bool destroyed_ = false;
-    std::unique_ptr<ProcessMemory> dosboxMemory_;
-    std::unique_ptr<KeySender> sender_;
-    std::unique_ptr<KeyWatch> keyWatch_;
-    std::unique_ptr<KeyInjector> injector_;
-    InputRecorder* recorder_ = nullptr;
     std::unique_ptr<Dialogs> dialogs_;
     Win32Dialogs* desktopDialogs_ = nullptr;
     Win32ProcessLauncher launcher_;
-    ProcessWatch watch_;
+    DosBoxLink link_;
 };
 
 } // namespace wisp

@@ -21,7 +21,8 @@ namespace wisp {
 
 X11Container::X11Container(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<ProcessLauncher> launcher)
     : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<ZenityDialogs>()),
-      watch_(launcher ? std::move(launcher) : std::make_unique<LinuxProcessLauncher>()) {}
+      link_(launcher ? std::move(launcher) : std::make_unique<LinuxProcessLauncher>(),
+            [](int pid) { return std::make_unique<LinuxProcessMemory>(pid); }) {}
 
 X11Container::~X11Container() {
     destroy();
@@ -32,10 +33,8 @@ bool X11Container::init() {
     bool ok = WispWindowSDL::init();
     // After SDL, whose signal handlers (a quit request on SIGTERM and SIGINT) the sender's
     // own handlers pass the signals on to.
-    sender_ = std::make_unique<XTestKeySender>();
-    keyWatch_ = std::make_unique<XKeyWatch>();
-    injector_ = std::make_unique<KeyInjector>(*sender_);
-    injector_->setInputRecorder(recorder_);
+    link_.setKeySender(std::make_unique<XTestKeySender>());
+    link_.setKeyWatch(std::make_unique<XKeyWatch>());
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (sdlWindow() != nullptr && SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE &&
@@ -51,12 +50,7 @@ void X11Container::destroy() {
         return;
     }
     destroyed_ = true;
-    if (injector_) {
-        injector_->releaseAll();
-    }
-    injector_.reset();
-    keyWatch_.reset();
-    sender_.reset();
+    link_.close();
     sdlFd_ = -1;
     sdlDisplay_ = nullptr;
     closeWindow();
@@ -65,97 +59,50 @@ void X11Container::destroy() {
 
 void X11Container::processEvents(EventTarget& project) {
     WispWindowSDL::processEvents(project);
-    if (!watch_.running()) {
-        if (keyWatch_) {
-            keyWatch_->takePresses(); // presses while no DOSBox runs are nobody's
-        }
-        return;
-    }
-    if (watch_.poll()) {
-        // Nothing stays pressed after DOSBox: the desktop would get the held keys.
-        if (injector_) {
-            injector_->releaseAll();
-        }
-        project.dosBoxFinished();
-        dosboxMemory_.reset();
-        return;
-    }
-    if (!dosboxMemory_) {
-        dosboxMemory_ = std::make_unique<LinuxProcessMemory>(watch_.pid());
-    }
-    project.dosBoxRunning(*dosboxMemory_);
-    if (keyWatch_) {
-        for (int32_t key : keyWatch_->takePresses()) {
-            project.desktopKeyPressed(key);
-        }
-    }
+    link_.watchDosBox(project);
+    link_.handDesktopKeys(project);
 }
 
 void X11Container::executeCommand(const std::string& executable, const std::string& command) {
     // The same line Windows would be given, split by Windows' own rules, so that DOSBox sees
     // the same arguments on both systems. No shell is involved.
     std::vector<std::string> argv = parseWindowsCommandLine(command);
-    watch_.start(argv, executable);
+    link_.processWatch().start(argv, executable);
 }
 
 void X11Container::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
-    if (injector_) {
-        injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
-    }
+    link_.sendKeyEvent(mappedButton, up, useDummy, recorded);
 }
 
 void X11Container::setJoystickEnabled(bool joyEnabled) {
     WispWindowSDL::setJoystickEnabled(joyEnabled);
-    if (!joyEnabled && injector_) {
-        injector_->releaseControllers();
+    if (!joyEnabled) {
+        link_.controllersSwitchedOff();
     }
 }
 
 void X11Container::deviceRemoved(SDL_JoystickID instanceId) {
-    if (injector_) {
-        injector_->releaseController(instanceId);
-    }
+    link_.deviceRemoved(instanceId);
 }
 
 void X11Container::createJoyToKeyMappings(const WispConf& conf) {
-    if (injector_) {
-        injector_->createJoyToKeyMappings(conf);
-    }
+    link_.createJoyToKeyMappings(conf);
 }
 
 void X11Container::setInputRecorder(InputRecorder* recorder) {
-    recorder_ = recorder;
-    if (injector_) {
-        injector_->setInputRecorder(recorder);
-    }
+    link_.setInputRecorder(recorder);
 }
 
 std::vector<std::string> X11Container::inputProblems() const {
-    std::vector<std::string> problems;
-    auto add = [&](const std::vector<std::string>& more) {
-        for (const std::string& text : more) {
-            if (std::find(problems.begin(), problems.end(), text) == problems.end()) {
-                problems.push_back(text);
-            }
-        }
-    };
-    if (sender_) {
-        add(sender_->problems());
-    }
-    if (keyWatch_) {
-        add(keyWatch_->problems());
-    }
-    if (injector_) {
-        add(injector_->problems());
-    }
-    return problems;
+    return link_.inputProblems();
 }
 
 void X11Container::waitForEvents(int timeoutMillis) {
     if (timeoutMillis <= 0) {
         return;
     }
-    int watchFd = keyWatch_ ? keyWatch_->fileDescriptor() : -1;
+    KeyWatch* keyWatch = link_.keyWatch();
+    int watchFd = keyWatch != nullptr ? keyWatch->fileDescriptor() : -1;
     if (watchFd < 0 || sdlDisplay_ == nullptr) {
         WispWindowSDL::waitForEvents(timeoutMillis);
         return;
@@ -188,7 +135,7 @@ void X11Container::waitForEvents(int timeoutMillis) {
             SDL_JoystickUpdate();
         }
         if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
-            keyWatch_->pending()) {
+            keyWatch->pending()) {
             return;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

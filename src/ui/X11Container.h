@@ -1,11 +1,7 @@
 #pragma once
 
-#include "input/KeyInjector.h"
 #include "platform/Dialogs.h"
-#include "platform/KeySender.h"
-#include "platform/KeyWatch.h"
-#include "platform/ProcessMemory.h"
-#include "platform/ProcessWatch.h"
+#include "ui/DosBoxLink.h"
 #include "ui/WispWindowSDL.h"
 
 #include <memory>
@@ -47,23 +43,17 @@ public:
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
     std::string showTextInput(const std::string& title, const std::string& prompt) override;
 
-    bool dosBoxRunning() const { return watch_.running(); }
+    bool dosBoxRunning() const { return link_.processWatch().running(); }
     // The running DOSBox's process id; -1 when none runs.
-    int dosBoxPid() const { return watch_.pid(); }
+    int dosBoxPid() const { return link_.processWatch().pid(); }
     // The injection rules and their tables; null before init().
-    KeyInjector* keyInjector() { return injector_.get(); }
+    KeyInjector* keyInjector() { return link_.keyInjector(); }
 
 protected:
     void deviceRemoved(SDL_JoystickID instanceId) override;
 
 private:
     bool destroyed_ = false;
-    // The running DOSBox's memory, for the game link.
-    std::unique_ptr<ProcessMemory> dosboxMemory_;
-    std::unique_ptr<KeySender> sender_;
-    std::unique_ptr<KeyWatch> keyWatch_;
-    std::unique_ptr<KeyInjector> injector_;
-    InputRecorder* recorder_ = nullptr;
     // SDL's own X connection, watched together with the key watch's; -1 when unknown.
     int sdlFd_ = -1;
     _XDisplay* sdlDisplay_ = nullptr;
@@ -71,7 +61,7 @@ private:
     std::vector<int> padFiles_;
     size_t padFilesFor_ = 0;
     std::unique_ptr<Dialogs> dialogs_;
-    ProcessWatch watch_;
+    DosBoxLink link_;
 };
 
 } // namespace wisp

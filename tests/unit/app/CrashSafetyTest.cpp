@@ -1,3 +1,6 @@
+// Killing a writer at a random moment needs fork(); the Windows build has no such test.
+#ifndef _WIN32
+
 #include "dosbox/DOSBoxConf.h"
 
 #include "fakes/TestSupport.h"
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -46,15 +50,23 @@ std::vector<std::string> contents(const fs::path& dir) {
     return out;
 }
 
-size_t temporaries(const fs::path& dir) {
-    size_t count = 0;
+// The files in `dir` other than the four, by the file each was to become (its name starts
+// with "." and that file's name); -1 for one of no file's.
+std::map<int, size_t> temporaries(const fs::path& dir) {
+    std::map<int, size_t> count;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        bool ours = false;
-        for (const char* file : kFiles) {
-            ours = ours || name == file;
+        int owner = -1;
+        for (int i = 0; i < 4; ++i) {
+            if (name == kFiles[i]) {
+                owner = -2;
+            } else if (name.starts_with("." + std::string(kFiles[i]) + ".")) {
+                owner = i;
+            }
         }
-        count += ours ? 0 : 1;
+        if (owner != -2) {
+            ++count[owner];
+        }
     }
     return count;
 }
@@ -113,13 +125,17 @@ TEST(CrashSafetyTest, FilesKilledMidWriteAreTheOldOrTheNewContent) {
                 << kFiles[i] << " after round " << round << " is neither version (" << now[i].size()
                 << " bytes)";
         }
-        size_t left = temporaries(dir.path());
-        // One killed write leaves at most one temporary file; the writes after it clear it.
-        ASSERT_LE(left, 1u) << "after round " << round;
-        killedMidWay += left == 1 ? 1 : 0;
+        // A killed write leaves at most one temporary file; the next write of the same file
+        // clears it.
+        std::map<int, size_t> left = temporaries(dir.path());
+        for (const auto& [owner, count] : left) {
+            ASSERT_NE(owner, -1) << "a file of no writer's after round " << round;
+            ASSERT_LE(count, 1u) << kFiles[owner] << " after round " << round;
+        }
+        killedMidWay += left.empty() ? 0 : 1;
     }
     writeAll(dir.path(), false);
-    EXPECT_EQ(temporaries(dir.path()), 0u);
+    EXPECT_TRUE(temporaries(dir.path()).empty());
     EXPECT_EQ(contents(dir.path()), first);
     // Not a condition of the test, which holds either way: how often a write was cut short.
     RecordProperty("KilledMidWrite", killedMidWay);
@@ -127,3 +143,5 @@ TEST(CrashSafetyTest, FilesKilledMidWriteAreTheOldOrTheNewContent) {
 
 } // namespace
 } // namespace wisp
+
+#endif
