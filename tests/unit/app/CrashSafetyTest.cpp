@@ -1,6 +1,3 @@
-// Killing a writer at a random moment needs fork(); the Windows build has no such test.
-#ifndef _WIN32
-
 #include "dosbox/DOSBoxConf.h"
 
 #include "fakes/TestSupport.h"
@@ -143,5 +140,3 @@ TEST(CrashSafetyTest, FilesKilledMidWriteAreTheOldOrTheNewContent) {
 
 } // namespace
 } // namespace wisp
-
-#endif
