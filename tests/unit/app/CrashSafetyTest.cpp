@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -57,7 +58,8 @@ std::map<int, size_t> temporaries(const fs::path& dir) {
         for (int i = 0; i < 4; ++i) {
             if (name == kFiles[i]) {
                 owner = -2;
-            } else if (name.starts_with("." + std::string(kFiles[i]) + ".")) {
+            } else if (name.size() > 1 && name[0] == '.' && name.substr(1).starts_with(kFiles[i]) &&
+                       name[1 + std::strlen(kFiles[i])] == '.') {
                 owner = i;
             }
         }
