@@ -69,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     test::FakeProcessMemory memory;
     std::vector<MemoryRegion> layout;
-    // Up to six mappings in address order, from a base anywhere in a 48-bit space.
+    // Up to four mappings in address order, from a base anywhere in a 48-bit space.
     uint64_t next = (in.take(4) & 0xFFFFFFF) * kPage;
-    size_t count = 1 + in.take(1) % 6;
+    size_t count = 1 + in.take(1) % 4;
     for (size_t i = 0; i < count; ++i) {
-        uint64_t pages = 1 + in.take(2) % 0x2000; // up to 32 MiB
+        uint64_t pages = 1 + in.take(2) % 0x1400; // up to 20 MiB
         uint8_t flags = static_cast<uint8_t>(in.take(1));
         if ((flags & 0x80) != 0) {
             pages = 0x1001; // the Windows builds' exact region

@@ -90,9 +90,7 @@ public:
         if (!readable(address, out.size())) {
             return EFAULT;
         }
-        for (size_t i = 0; i < out.size(); ++i) {
-            out[i] = byteAt(address + i);
-        }
+        copyOut(address, out.data(), out.size());
         return 0;
     }
     int write(uint64_t address, std::span<const uint8_t> in) override {
@@ -116,9 +114,7 @@ public:
             if (!readable(p.address, p.size)) {
                 return EFAULT;
             }
-            for (size_t i = 0; i < p.size; ++i) {
-                p.out[i] = byteAt(p.address + i);
-            }
+            copyOut(p.address, p.out, p.size);
         }
         return 0;
     }
@@ -148,6 +144,22 @@ private:
             }
         }
         return address >= end;
+    }
+    // A page at a time: one look-up each.
+    void copyOut(uint64_t address, uint8_t* out, size_t size) const {
+        while (size > 0) {
+            size_t inPage = static_cast<size_t>(address % kPage);
+            size_t chunk = std::min(size, static_cast<size_t>(kPage) - inPage);
+            auto it = pages_.find(address / kPage);
+            if (it == pages_.end()) {
+                std::fill_n(out, chunk, uint8_t{0});
+            } else {
+                std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(inPage), chunk, out);
+            }
+            address += chunk;
+            out += chunk;
+            size -= chunk;
+        }
     }
     // Pages never written read as zeros.
     uint8_t byteAt(uint64_t address) const {
