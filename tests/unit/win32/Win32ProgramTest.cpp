@@ -1,6 +1,6 @@
 // The whole Windows program, wisp.exe, as a player uses it: its window opens, keys typed into
 // it walk the menus and start the game twice through a stand-in DOSBox (the child program),
-// whose start and end the program sees, a setting changed with the keyboard is saved when
+// whose start and end the program sees; a setting changed with the keyboard is saved when
 // the window is closed.
 
 #include "Win32TestSupport.h"
@@ -179,7 +179,8 @@ protected:
         return false;
     }
 
-    // Waits until `done`, at most `limit`; false on time-out or when a dialog opened.
+    // Waits until `done`, at most `limit`; false on time-out or when a dialog opened (which the
+    // end of the test closes with the program).
     bool waitFor(DWORD pid, const std::function<bool()>& done, std::chrono::milliseconds limit) {
         auto until = std::chrono::steady_clock::now() + limit;
         while (!done()) {
@@ -274,7 +275,12 @@ TEST_F(Win32ProgramTest, KeyboardStartsTheGameTwiceAndTheChangedSettingIsSaved) 
         }
         return window != nullptr;
     };
-    ASSERT_TRUE(waitFor(pid, windowOpen, 30s)) << dialog << "\n" << log();
+    // A program that ends before its window opens fails at once, not after the time limit.
+    ASSERT_TRUE(waitFor(
+        pid, [&] { return windowOpen() || !run.running(); }, 30s))
+        << dialog << "\n"
+        << log();
+    ASSERT_NE(window, nullptr) << "wisp.exe ended with " << run.waitExit(0ms).value_or(0) << "\n" << log();
     ASSERT_TRUE(waitFor(
         pid, [&] { return log().find("Settings problems: none\r\n") != std::string::npos; }, 20s))
         << dialog << "\n"
