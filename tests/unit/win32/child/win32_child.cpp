@@ -16,6 +16,10 @@
 //             ends on Escape or after WISP_CHILD_MILLIS milliseconds
 //   log       in the folder WISP_CHILD_OUT: redirects its output to logfile.txt, as a
 //             build without the debug flag does, and writes a line through each stream
+//   dosbox    a stand-in DOSBox that only shows that it ran: appends "start <process id>",
+//             "line <its command line>" and one "arg <argument>" per argument (UTF-8 lines)
+//             to the file WISP_CHILD_OUT, waits WISP_CHILD_MILLIS milliseconds, appends "end"
+//             and exits with 0
 #include "platform/Log.h"
 
 #include <windows.h>
@@ -64,6 +68,35 @@ int writeArguments() {
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
     return written == text.size() ? 0 : 3;
+}
+
+bool appendText(const std::string& text) {
+    HANDLE file =
+        CreateFileW(variable(L"WISP_CHILD_OUT").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return written == text.size();
+}
+
+int standInDosBox() {
+    std::string text =
+        "start " + std::to_string(GetCurrentProcessId()) + "\nline " + utf8(GetCommandLineW()) + "\n";
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; i < count; ++i) {
+        text += "arg " + utf8(args[i]) + "\n";
+    }
+    LocalFree(args);
+    if (!appendText(text)) {
+        return 2;
+    }
+    Sleep(static_cast<DWORD>(std::wcstoul(variable(L"WISP_CHILD_MILLIS").c_str(), nullptr, 10)));
+    return appendText("end\n") ? 0 : 3;
 }
 
 int emulate() {
@@ -194,6 +227,9 @@ int main() {
     }
     if (mode == L"log") {
         return logLines();
+    }
+    if (mode == L"dosbox") {
+        return standInDosBox();
     }
     return 100;
 }
