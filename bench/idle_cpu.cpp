@@ -4,32 +4,15 @@
 // Arguments: seconds (10), files in the game folder (100000). Target: at most 3 %.
 
 #include "../tests/e2e/ProgramRun.h"
+#include "BenchSupport.h"
 
 #include <cstdio>
 #include <fstream>
 
 namespace {
 
-// User plus system time of a process, in clock ticks.
 long cpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) {
-        return -1;
-    }
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::stol(field);
-        } else if (i == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return utime + stime;
+    return wisp::bench::cpuTicks("/proc/" + std::to_string(pid) + "/stat");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // Usage: pad_to_key_latency [presses]   (default 500). Needs an X server: run it under
 // xvfb-run. Targets: median under 2 ms, 99th percentile under 5 ms; CPU at most 3 % of a core.
 
+#include "BenchSupport.h"
 #include "input/EventProcessor.h"
 #include "input/KeyInjector.h"
 #include "platform/linux/XKeySyms.h"
@@ -100,15 +101,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.setJoystickEnabled(true);
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_ARCADE_STICK;
-    desc.naxes = 2;
-    desc.nbuttons = 4;
-    desc.nhats = 1;
-    desc.name = "Latency stick";
-    int index = SDL_JoystickAttachVirtualEx(&desc);
-    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    SDL_Joystick* pad = wisp::bench::openLatencyStick();
     if (pad == nullptr) {
         std::fprintf(stderr, "pad_to_key_latency: no virtual joystick: %s\n", SDL_GetError());
         return 1;

@@ -7,6 +7,7 @@
 // Usage: wine_idle_cpu [seconds (20)] [wisp.exe (build/windows/wisp.exe)]. Target: at most 3 %.
 
 #include "../tests/e2e/ProgramRun.h"
+#include "BenchSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,27 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// User plus system time of a process or thread from its stat file, in clock ticks.
-long cpuTicks(const fs::path& statFile) {
-    std::ifstream in(statFile);
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) {
-        return 0;
-    }
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::stol(field);
-        } else if (i == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return utime + stime;
-}
+using wisp::bench::cpuTicks;
 
 // Each thread of `pid`, by id: its name and CPU ticks.
 std::map<std::string, std::pair<std::string, long>> threads(pid_t pid) {

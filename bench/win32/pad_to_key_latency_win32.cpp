@@ -9,6 +9,7 @@
 //   xvfb-run -a scripts/wine-run.sh build/windows/bench/pad_to_key_latency_win32.exe
 // Targets: median under 2 ms, 99th percentile under 5 ms; CPU at most 3 % of a core.
 
+#include "../BenchSupport.h"
 #include "dosbox/KeyTables.h"
 #include "input/EventProcessor.h"
 #include "input/KeyInjector.h"
@@ -146,15 +147,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.setJoystickEnabled(true);
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_ARCADE_STICK;
-    desc.naxes = 2;
-    desc.nbuttons = 4;
-    desc.nhats = 1;
-    desc.name = "Latency stick";
-    int index = SDL_JoystickAttachVirtualEx(&desc);
-    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    SDL_Joystick* pad = wisp::bench::openLatencyStick();
     if (pad == nullptr) {
         std::fprintf(stderr, "pad_to_key_latency_win32: no virtual joystick: %s\n", SDL_GetError());
         return 1;

@@ -12,14 +12,17 @@
 // From kernel32, declared here so that this header does not bring in all of windows.h.
 extern "C" __declspec(dllimport) int __stdcall SetEnvironmentVariableA(const char* name, const char* value);
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -171,5 +174,27 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Runs `read` (a reader of `file`) and answers whether it returned within 5 seconds. A
+// reader still blocked then in opening a FIFO is let go (a writer end is opened) before
+// this returns, so the test can go on.
+template <typename Read> bool returnsWithin5s(const std::filesystem::path& file, Read&& read) {
+    auto reading = std::async(std::launch::async, std::forward<Read>(read));
+    if (reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        reading.get();
+        return true;
+    }
+#ifndef _WIN32
+    int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    reading.wait();
+    if (unblock >= 0) {
+        ::close(unblock);
+    }
+#else
+    (void)file;
+    reading.wait();
+#endif
+    return false;
+}
 
 } // namespace wisp::test

@@ -60,17 +60,7 @@ TEST(HostileFilesTest, ReadersNeverWaitOnAFifoOrReadADeviceForever) {
             }
 #endif
             fs::path file = dir / c.name;
-            auto reading = std::async(std::launch::async, [&] { c.read(file); });
-            if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-#ifndef _WIN32
-                int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
-                reading.wait();
-                if (unblock >= 0) {
-                    ::close(unblock);
-                }
-#else
-                reading.wait();
-#endif
+            if (!test::returnsWithin5s(file, [&] { c.read(file); })) {
                 ADD_FAILURE() << "reading blocked";
             }
             fs::remove(dir / c.name);

@@ -38,26 +38,19 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 // What readFile says about `file`, or nothing when it has not returned within 5 seconds.
 std::optional<std::string> readWithin5s(const fs::path& file) {
-    auto reading = std::async(std::launch::async, [file] {
+    std::string answer;
+    bool returned = test::returnsWithin5s(file, [&file, &answer] {
         try {
             readFile(file, 1 << 20);
-            return std::string("read");
+            answer = "read";
         } catch (const std::exception& e) {
-            return std::string(e.what());
+            answer = e.what();
         }
     });
-    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-#ifndef _WIN32
-        // Let a reader blocked in open() go: a writer end for a FIFO.
-        int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
-        reading.wait();
-        if (unblock >= 0) {
-            ::close(unblock);
-        }
-#endif
+    if (!returned) {
         return std::nullopt;
     }
-    return reading.get();
+    return answer;
 }
 
 #ifndef _WIN32

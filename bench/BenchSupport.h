@@ -1,0 +1,54 @@
+#pragma once
+
+// Pieces the benchmarks share: CPU time from /proc, and the virtual pad the latency
+// benchmarks press.
+
+#include <SDL2/SDL.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace wisp::bench {
+
+// User plus system time of a process or thread from its stat file, in clock ticks; -1 when
+// the file cannot be read.
+inline long cpuTicks(const std::filesystem::path& statFile) {
+    std::ifstream in(statFile);
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::stol(field);
+        } else if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+// An opened virtual arcade stick with two axes, four buttons and a hat; null (SDL_GetError
+// says why) when SDL cannot make one.
+inline SDL_Joystick* openLatencyStick() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_ARCADE_STICK;
+    desc.naxes = 2;
+    desc.nbuttons = 4;
+    desc.nhats = 1;
+    desc.name = "Latency stick";
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    return index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+}
+
+} // namespace wisp::bench
