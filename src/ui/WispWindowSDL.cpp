@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 
 #include <SDL2/SDL_image.h>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -42,12 +44,33 @@ WispWindowSDL::~WispWindowSDL() {
     closeWindow();
 }
 
+namespace {
+
+bool offScreenVideo() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+} // namespace
+
 bool WispWindowSDL::init() {
     writeLog("Initializing SDL");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        std::string error = SDL_GetError();
-        showErrorPopup("SDL could not initialize!", "SDL_Error: " + error);
-        throw std::runtime_error("SDL could not initialize! SDL_Error: " + error);
+    // When its X connection is refused (an X server can reset one made right after another
+    // client's closed), SDL falls back to its off-screen video and the window would never be
+    // seen: start SDL again then, unless that video was asked for.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool mayRetry = asked == nullptr || *asked == '\0';
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+            std::string error = SDL_GetError();
+            showErrorPopup("SDL could not initialize!", "SDL_Error: " + error);
+            throw std::runtime_error("SDL could not initialize! SDL_Error: " + error);
+        }
+        if (!mayRetry || attempt == 5 || !offScreenVideo()) {
+            break;
+        }
+        SDL_Quit();
+        SDL_Delay(20);
     }
     sdlStarted_ = true;
     SDL_JoystickEventState(SDL_ENABLE);
@@ -298,8 +321,17 @@ void WispWindowSDL::waitForEvents(int timeoutMillis) {
     if (timeoutMillis <= 0) {
         return;
     }
-    // With a null event SDL only waits; the event stays queued for processEvents.
-    SDL_WaitEventTimeout(nullptr, timeoutMillis);
+    // SDL counts the time in whole milliseconds and can end the wait up to one early; the
+    // loop would then wake before its frame is due and spin until it is.
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // With a null event SDL only waits; the event stays queued for processEvents.
+        if (left <= 0 || SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0) {
+            return;
+        }
+    }
 }
 
 } // namespace wisp

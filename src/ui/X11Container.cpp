@@ -138,7 +138,9 @@ void X11Container::waitForEvents(int timeoutMillis) {
             keyWatch->pending()) {
             return;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up: a wait cut short by a fraction of a millisecond would wake the loop
+        // before its frame is due and then spin through passes until it is.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             return;
         }

@@ -1,8 +1,23 @@
 #include "platform/linux/XDisplayProblem.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace wisp {
+
+Display* openDisplayRetrying(const char* name) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (Display* opened = XOpenDisplay(name)) {
+            return opened;
+        }
+        if (attempt == kAttempts) {
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 Display* openOwnDisplay(std::string& problem) {
     const char* display = std::getenv("DISPLAY");
@@ -12,7 +27,7 @@ Display* openOwnDisplay(std::string& problem) {
                                                          : "No X display: pads cannot play";
         return nullptr;
     }
-    Display* opened = XOpenDisplay(display);
+    Display* opened = openDisplayRetrying(display);
     if (opened == nullptr) {
         problem = "X display unreachable: pads cannot play";
     }

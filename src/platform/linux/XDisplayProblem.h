@@ -10,4 +10,9 @@ namespace wisp {
 // Wayland session without XWayland, or a display that does not answer.
 Display* openOwnDisplay(std::string& problem);
 
+// XOpenDisplay, tried again a few times, 20 ms apart, when the server refuses: an X server
+// can reset a connection made right after another client's closed (measured with Xvfb: about
+// one in a hundred back-to-back connections).
+Display* openDisplayRetrying(const char* name);
+
 } // namespace wisp

@@ -210,7 +210,7 @@ XTestKeySender::XTestKeySender() {
         for (auto& count : heldCount) {
             count.store(0); // a forked child holds none of its parent's keys
         }
-        emergency_ = XOpenDisplay(DisplayString(display_));
+        emergency_ = openDisplayRetrying(DisplayString(display_));
         if (emergency_ != nullptr) {
             XSync(emergency_, False);
             emergencySpent.store(false);

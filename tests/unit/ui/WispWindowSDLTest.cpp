@@ -1,5 +1,7 @@
 #include "ui/WispWindowSDL.h"
 
+#include "QuietWait.h"
+
 #include "fakes/TestSupport.h"
 #include "gamedata/OmfFont.h"
 #include "gamedata/PCXImage.h"
@@ -214,6 +216,10 @@ TEST_F(WispWindowSDLTest, UnchangedFramesAreNotDrawnAgain) {
     window.processEvents(nobody);
     frame(4);
     EXPECT_EQ(window.presentedFrames(), drawn + 2);
+}
+
+TEST_F(WispWindowSDLTest, AQuietWaitLastsItsWholeTime) {
+    test::expectQuietWaitsLastTheirTime(window);
 }
 
 TEST_F(WispWindowSDLTest, PngFilesLoadAndMissingOnesGiveMinusOne) {

@@ -4,6 +4,8 @@
 #include "settings/WispConf.h"
 #include "ui/X11Container.h"
 
+#include "QuietWait.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -44,6 +46,17 @@ TEST(X11ContainerKeysTest, WaitReturnsWhenAWatchedKeyArrives) {
     typist.join();
     EXPECT_LT(waited, 3s) << "the wait did not wake for the key";
     EXPECT_GE(waited, 150ms) << "the wait did not wait";
+    window.destroy();
+}
+
+TEST(X11ContainerKeysTest, AQuietWaitLastsItsWholeTime) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        WISP_SKIP_UNLESS_CI("needs an X server (the tests run under Xvfb)");
+    }
+    X11Container window;
+    ASSERT_TRUE(window.init());
+    test::expectQuietWaitsLastTheirTime(window);
     window.destroy();
 }
 
