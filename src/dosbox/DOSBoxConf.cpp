@@ -47,11 +47,6 @@ void appendKey(std::string& line, const std::map<int32_t, int32_t>& mapping, std
     line += '"';
 }
 
-std::string pathText(const std::filesystem::path& path) {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 } // namespace
 
 std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
@@ -131,7 +126,7 @@ void DOSBoxConf::writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping
 }
 
 void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf) const {
-    std::string mapper = pathText(std::filesystem::canonical(mapperPath()));
+    std::string mapper = utf8FromPath(std::filesystem::canonical(mapperPath()));
     // The path ends its line in the file; a line break in it would start a line of its own.
     if (mapper.find_first_of("\r\n") != std::string::npos) {
         throw std::runtime_error("DOSBox cannot be given the key mapper file \"" + mapper +

@@ -3,6 +3,7 @@
 #include "platform/Bytes.h"
 #include "platform/FileAccess.h"
 #include "platform/Log.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <limits>
@@ -120,19 +121,9 @@ void addMissing(BindingMap& loaded, const BindingMap& defaults) {
     }
 }
 
-// Paths are kept as UTF-8 text.
-fs::path toPath(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string pathText(const fs::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 fs::file_status statusOf(const std::string& text) {
     std::error_code ec;
-    auto status = fs::status(toPath(text), ec);
+    auto status = fs::status(pathFromUtf8(text), ec);
     return ec ? fs::file_status(fs::file_type::not_found) : status;
 }
 
@@ -292,10 +283,10 @@ WispConf::WispConf(fs::path location) : location_(std::move(location)) {
             std::string message = *problem;
             try {
                 fs::path backup = keepUnreadableFile();
-                message += "\n\nYour old settings were kept in " + pathText(backup);
+                message += "\n\nYour old settings were kept in " + utf8FromPath(backup);
             } catch (const std::exception& e) {
                 message += "\n\nYour old settings could not be moved aside (" + std::string(e.what()) +
-                           "); " + pathText(location_) +
+                           "); " + utf8FromPath(location_) +
                            " is left as it is and Wisp does not save its settings.";
             }
             showErrorPopup("Failed to load Settings", message);
@@ -326,9 +317,9 @@ void WispConf::save() {
         } else {
             try {
                 fs::path backup = keepUnreadableFile();
-                writeLog("Unreadable settings kept in " + pathText(backup));
+                writeLog("Unreadable settings kept in " + utf8FromPath(backup));
             } catch (const std::exception& e) {
-                throw std::runtime_error("Settings not saved: " + pathText(location_) +
+                throw std::runtime_error("Settings not saved: " + utf8FromPath(location_) +
                                          " could not be read and cannot be moved aside (" + e.what() +
                                          "), so it is left as it is.");
             }
@@ -345,7 +336,7 @@ std::optional<std::string> WispConf::validateDosbox() const {
     if (!fs::is_regular_file(statusOf(file_.dosBoxPath))) {
         return "DOSBox location is not a file!";
     }
-    if (!isExecutableFile(toPath(file_.dosBoxPath))) {
+    if (!isExecutableFile(pathFromUtf8(file_.dosBoxPath))) {
         return "DOSBox location is not executable!";
     }
     return std::nullopt;
@@ -358,9 +349,9 @@ std::vector<std::string> WispConf::validateOmfSetup() const {
     }
     std::vector<std::string> names;
     std::error_code ec;
-    fs::directory_iterator it(toPath(file_.omfPath), ec);
+    fs::directory_iterator it(pathFromUtf8(file_.omfPath), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        names.push_back(upperAscii(pathText(it->path().filename())));
+        names.push_back(upperAscii(utf8FromPath(it->path().filename())));
     }
     std::erase_if(missing, [&names](const std::string& required) {
         for (const auto& name : names) {

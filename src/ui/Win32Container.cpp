@@ -10,9 +10,19 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace wisp {
+
+namespace {
+
+bool runningUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+} // namespace
 
 Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs)
     : link_(std::make_unique<Win32ProcessLauncher>(),
@@ -37,6 +47,13 @@ bool Win32Container::init() {
         writeLog(problem);
     }
     link_.setKeyWatch(std::move(keyWatch));
+    // Under Wine, SDL's default Direct3D renderer goes through wined3d, whose command thread
+    // spins for about 20 ms after every present, and OpenGL rasterizes the whole window on
+    // the host for each one; the menus change about once a second, so drawing them in
+    // memory costs least. A renderer the player chose is kept.
+    if (runningUnderWine() && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
     bool ready = WispWindowSDL::init();
     link_.setKeySender(std::make_unique<Win32KeySender>(virtKeyForSdlKey));
     if (ready && desktopDialogs_ != nullptr) {
@@ -67,11 +84,34 @@ void Win32Container::processEvents(EventTarget& project) {
     link_.watchDosBox(project);
     // Whatever SDL left in the thread's queue (messages of other windows of this thread).
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     link_.handDesktopKeys(project);
+}
+
+void Win32Container::waitForEvents(int timeoutMillis) {
+    // SDL reads pads only when pumped, and its own wait does so every millisecond.
+    if (timeoutMillis <= 0 || openDeviceCount() > 0) {
+        WispWindowSDL::waitForEvents(timeoutMillis);
+        return;
+    }
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        return;
+    }
+    // Without pads, waiting on the thread's message queue is enough: SDL's window messages, a
+    // wake-up posted by SDL, and the keyboard hook's calls all arrive there. SDL's own wait
+    // would pump its whole event loop before and after (under Wine, dozens of server calls).
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left), QS_ALLINPUT,
+                                                     MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {
+            return;
+        }
+    }
 }
 
 void Win32Container::executeCommand(const std::string& executable, const std::string& command) {

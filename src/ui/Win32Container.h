@@ -33,6 +33,7 @@ public:
     // else waits in the thread's message queue, then the desktop's key presses (reported
     // only while DOSBox runs).
     void processEvents(EventTarget& project) override;
+    void waitForEvents(int timeoutMillis) override;
     // Starts `executable` with `command` as its Windows command line, exactly as given.
     void executeCommand(const std::string& executable, const std::string& command) override;
     void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded = false) override;
