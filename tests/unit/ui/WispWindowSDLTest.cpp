@@ -1,6 +1,6 @@
 #include "ui/WispWindowSDL.h"
 
-#include "QuietWait.h"
+#include "fakes/QuietWait.h"
 
 #include "fakes/TestSupport.h"
 #include "gamedata/OmfFont.h"

@@ -4,7 +4,7 @@
 #include "settings/WispConf.h"
 #include "ui/X11Container.h"
 
-#include "QuietWait.h"
+#include "fakes/QuietWait.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -1,12 +1,14 @@
 #include "ui/Win32Container.h"
 
 #include "Win32TestSupport.h"
+#include "fakes/QuietWait.h"
 #include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/Win32ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace wisp {
 namespace {
@@ -128,6 +130,26 @@ TEST_F(Win32ContainerTest, DesktopKeyPressesReachTheApplicationOnlyWhileDosBoxRu
     }
     passes(target, 15);
     EXPECT_EQ(target.keys, (std::vector<int32_t>{98, 276, 286}));
+}
+
+// Without pads the loop sleeps on the thread's message queue: a key pressed anywhere on the
+// desktop (the keyboard hook's call) ends the wait, and nothing else cuts it short.
+TEST_F(Win32ContainerTest, WaitEndsForADesktopKeyAndOtherwiseLastsItsTime) {
+    RecordingTarget target;
+    auto pass = [&] { window.processEvents(target); };
+    test::expectQuietWaitsLastTheirTime(window, pass);
+
+    pass();
+    std::thread typist([] {
+        Sleep(200);
+        tap('B');
+    });
+    auto start = std::chrono::steady_clock::now();
+    window.waitForEvents(5000);
+    auto waited = std::chrono::steady_clock::now() - start;
+    typist.join();
+    EXPECT_LT(waited, std::chrono::seconds(3)) << "the wait did not wake for the key";
+    EXPECT_GE(waited, std::chrono::milliseconds(150)) << "the wait did not wait";
 }
 
 } // namespace
