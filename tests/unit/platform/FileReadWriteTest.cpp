@@ -281,6 +281,98 @@ TEST(FileWriteTest, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite) {
 
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{alive, "omf.conf"}));
 }
+
+// Under Wine: makes a folder refuse new files while the files in it stay writable, with the
+// host's immutable flag (Wine does not apply Windows' access lists; the tests run as root,
+// whom Unix permissions do not stop). The flag is taken off again at the end.
+class FolderRefusingNewFiles {
+public:
+    explicit FolderRefusingNewFiles(const fs::path& folder) : folder_(folder) {
+        refusing_ = chattr("+i") && !canCreateFileIn(folder);
+    }
+    ~FolderRefusingNewFiles() {
+        if (refusing_) {
+            chattr("-i");
+        }
+    }
+    bool refusing() const { return refusing_; }
+
+private:
+    static std::string unixName(const fs::path& path) {
+        using UnixName = char*(CDECL*)(const wchar_t*);
+        auto convert = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        std::string name;
+        if (char* text = convert != nullptr ? convert(path.c_str()) : nullptr) {
+            name = text;
+            HeapFree(GetProcessHeap(), 0, text);
+        }
+        return name;
+    }
+    // Wine starts a host program named by its path on drive Z, but gives no handle to wait
+    // on: the command leaves a mark beside the folder when it is done.
+    bool chattr(const char* flag) {
+        const fs::path mark = folder_.parent_path() / "chattr-done";
+        const std::string folder = unixName(folder_);
+        const std::string markName = unixName(mark);
+        if (folder.empty() || markName.empty()) {
+            return false;
+        }
+        DeleteFileW(mark.c_str());
+        const std::string script =
+            "chattr " + std::string(flag) + " '" + folder + "' && touch '" + markName + "'";
+        std::wstring command = L"Z:\\bin\\sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process)) {
+            return false;
+        }
+        for (int i = 0; i < 500; ++i) {
+            if (GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                DeleteFileW(mark.c_str());
+                return true;
+            }
+            Sleep(10);
+        }
+        return false;
+    }
+    static bool canCreateFileIn(const fs::path& folder) {
+        const fs::path probe = folder / "probe";
+        HANDLE file =
+            CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        CloseHandle(file);
+        DeleteFileW(probe.c_str());
+        return true;
+    }
+
+    fs::path folder_;
+    bool refusing_ = false;
+};
+
+// A game folder where only the files are writable: the file is rewritten in place, the
+// whole of its new content, and nothing else is left in the folder.
+TEST(FileWriteTest, AFileIsRewrittenInPlaceWhereTheFolderRefusesNewFiles) {
+    TempDir dir;
+    const fs::path game = dir / "game";
+    fs::create_directories(game);
+    const fs::path file = game / "SETUP.CFG";
+    writeText(file, std::string(296, 'o') + "tail beyond the new size");
+    {
+        FolderRefusingNewFiles refusing(game);
+        if (!refusing.refusing()) {
+            WISP_SKIP_UNLESS_CI("cannot make a folder refuse new files here (needs Wine and chattr)");
+        }
+        const std::string contents(296, 'n');
+        writeFileAtomic(file, std::string_view(contents));
+        EXPECT_EQ(readText(file), contents);
+        EXPECT_EQ(namesIn(game), std::vector<std::string>{"SETUP.CFG"});
+    }
+}
 #endif
 
 // Names beyond ASCII reach the system unchanged (on Windows through its UTF-16 calls), and
