@@ -110,10 +110,12 @@ void report(const char* what, std::vector<double> micros) {
                 at(0.5) / 1000.0, at(0.99) / 1000.0, micros.back() / 1000.0);
 }
 
-// Waits up to `millis` for `done`; false when it did not come.
+// Waits up to `millis` for `done`; false when it did not come. Timed by the clock: a short
+// sleep under Wine may return at once, so counting sleeps would give up far too early.
 template <typename Predicate> bool waitFor(Predicate done, int millis) {
-    for (int waited = 0; !done(); waited += 1) {
-        if (waited >= millis * 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
