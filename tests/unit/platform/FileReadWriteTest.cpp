@@ -4,6 +4,7 @@
 #include "fakes/TestSupport.h"
 
 #ifdef _WIN32
+#include "../win32/Win32TestSupport.h"
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -298,45 +299,10 @@ public:
     bool refusing() const { return refusing_; }
 
 private:
-    static std::string unixName(const fs::path& path) {
-        using UnixName = char*(CDECL*)(const wchar_t*);
-        auto convert = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-        std::string name;
-        if (char* text = convert != nullptr ? convert(path.c_str()) : nullptr) {
-            name = text;
-            HeapFree(GetProcessHeap(), 0, text);
-        }
-        return name;
-    }
-    // Wine starts a host program named by its path on drive Z, but gives no handle to wait
-    // on: the command leaves a mark beside the folder when it is done.
     bool chattr(const char* flag) {
-        const fs::path mark = folder_.parent_path() / "chattr-done";
-        const std::string folder = unixName(folder_);
-        const std::string markName = unixName(mark);
-        if (folder.empty() || markName.empty()) {
-            return false;
-        }
-        DeleteFileW(mark.c_str());
-        const std::string script =
-            "chattr " + std::string(flag) + " '" + folder + "' && touch '" + markName + "'";
-        std::wstring command = L"Z:\\bin\\sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process)) {
-            return false;
-        }
-        for (int i = 0; i < 500; ++i) {
-            if (GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                DeleteFileW(mark.c_str());
-                return true;
-            }
-            Sleep(10);
-        }
-        return false;
+        const std::string folder = test::unixFileName(folder_);
+        return !folder.empty() && test::runHostScript("chattr " + std::string(flag) + " '" + folder + "'",
+                                                      folder_.parent_path());
     }
     static bool canCreateFileIn(const fs::path& folder) {
         const fs::path probe = folder / "probe";

@@ -93,6 +93,44 @@ TEST_F(Win32KeyboardDesktopTest, HookNotesEveryPressOnceAndOnlyWhileInstalled) {
     EXPECT_TRUE(hook.takePresses().empty());
 }
 
+// What the player types into a Wine window (DOSBox's, when it runs under Wine) comes from
+// the X server, not from SendInput: the hook sees those presses too.
+TEST_F(Win32KeyboardDesktopTest, HookSeesKeysTypedIntoAWineWindow) {
+    test::TempDir temp;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"WispTypedKeysWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Typed keys", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                  100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
+    for (int i = 0; i < 200 && GetForegroundWindow() != window; ++i) {
+        SetForegroundWindow(window);
+        pump(10);
+    }
+    ASSERT_EQ(GetForegroundWindow(), window);
+    pump(200);
+
+    Win32KeyboardHook hook;
+    ASSERT_TRUE(hook.install());
+    if (!test::runHostScript("xdotool key b F5 Left", temp.path())) {
+        WISP_SKIP_UNLESS_CI("cannot type with the host's xdotool (needs Wine and xdotool)");
+    }
+    pump(300);
+    // Wine brings its lock keys in line with the X server's first with presses of its own.
+    std::vector<uint16_t> typed;
+    for (uint16_t vk : hook.takePresses()) {
+        if (vk != VK_CAPITAL && vk != VK_NUMLOCK && vk != VK_SCROLL) {
+            typed.push_back(vk);
+        }
+    }
+    EXPECT_EQ(typed, (std::vector<uint16_t>{'B', VK_F5, VK_LEFT}));
+    hook.uninstall();
+    DestroyWindow(window);
+}
+
 // Every key of the injection table, sent to a window of another process, arrives there with
 // its virtual-key code, its scan code and the extended flag where the key has one.
 TEST_F(Win32KeyboardDesktopTest, EveryInjectedKeyReachesAWindowOfAnotherProcess) {

@@ -43,6 +43,49 @@ private:
     std::optional<std::wstring> previous_;
 };
 
+// The host's (Unix) name of a path under Wine; empty elsewhere.
+inline std::string unixFileName(const std::filesystem::path& path) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    auto convert = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    std::string name;
+    if (char* text = convert != nullptr ? convert(path.c_str()) : nullptr) {
+        name = text;
+        HeapFree(GetProcessHeap(), 0, text);
+    }
+    return name;
+}
+
+// Under Wine: runs `script` with the host's shell and waits (at most 10 s) until it has
+// succeeded. Wine starts a host program named by its path on drive Z but gives no handle to
+// wait on, so the script leaves a mark in `markFolder` when it is done. False when the
+// script could not start, failed or took too long, and always elsewhere than under Wine.
+inline bool runHostScript(const std::string& script, const std::filesystem::path& markFolder) {
+    const std::filesystem::path mark = markFolder / "host-script-done";
+    const std::string markName = unixFileName(mark);
+    if (markName.empty()) {
+        return false;
+    }
+    DeleteFileW(mark.c_str());
+    const std::string line = "(" + script + ") && touch '" + markName + "'";
+    std::wstring command = L"Z:\\bin\\sh -c \"" + toWide(line) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return false;
+    }
+    for (int i = 0; i < 1000; ++i) {
+        if (GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            DeleteFileW(mark.c_str());
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
+}
+
 // Ends the process with id `pid` when destroyed, should it still run.
 class ProcessGuard {
 public:
