@@ -6,6 +6,7 @@
 #include "fakes/TestSupport.h"
 #include "platform/win32/Win32Process.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -43,9 +44,10 @@ TEST(Win32KeyboardTest, RecordIsTheFortyByteKeyboardRecordWithScanCodeAndExtende
         EXPECT_EQ(input.type, static_cast<DWORD>(INPUT_KEYBOARD));
         EXPECT_EQ(input.ki.wVk, c.vk);
         EXPECT_EQ(input.ki.dwFlags, c.flags) << c.vk;
-        EXPECT_EQ(input.ki.wScan, MapVirtualKeyW(c.vk, MAPVK_VK_TO_VSC)) << c.vk;
-        // Letters, function keys and arrows are the ones SDL2 programs drop without it.
-        if (c.vk == 'B' || c.vk == VK_F5 || c.vk == VK_LEFT || c.vk == VK_HOME) {
+        EXPECT_EQ(input.ki.wScan, scanCodeOf(c.vk)) << c.vk;
+        // SDL2 programs drop a key without it. (Wine's layout has none for the number pad's
+        // digits while Num Lock is off.)
+        if (c.vk == 'B' || c.vk == VK_F5 || c.vk == VK_LEFT || c.vk == VK_HOME || c.vk == VK_NUMPAD4) {
             EXPECT_NE(input.ki.wScan, 0) << c.vk;
         }
         EXPECT_EQ(input.ki.time, 0u);
@@ -180,8 +182,53 @@ TEST_F(Win32KeyboardDesktopTest, EveryInjectedKeyReachesAWindowOfAnotherProcess)
         unsigned vk = sent[i];
         unsigned generic = vk >= VK_LSHIFT && vk <= VK_RMENU ? VK_SHIFT + (vk - VK_LSHIFT) / 2 : vk;
         EXPECT_EQ(received[i].vk, generic) << vk;
-        EXPECT_EQ(received[i].scan, MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) & 0xFF) << vk;
+        EXPECT_EQ(received[i].scan, scanCodeOf(static_cast<uint16_t>(vk)) & 0xFFu) << vk;
+        EXPECT_NE(received[i].scan, 0u) << vk;
         EXPECT_EQ(received[i].extended != 0, isExtendedKey(sent[i])) << vk;
+    }
+}
+
+// SDL2 programs (DOSBox Staging is one) drop a key that comes without its scan code: every
+// key of the injection table reaches an SDL2 window of another process as a press SDL knows.
+TEST_F(Win32KeyboardDesktopTest, EveryInjectedKeyReachesAnSdl2WindowOfAnotherProcess) {
+    test::TempDir temp;
+    std::string out = temp.file("sdl-keys.txt");
+    ScopedVariable file("WISP_CHILD_OUT", out);
+    ScopedVariable millis("WISP_CHILD_MILLIS", "30000");
+    Win32ProcessLauncher launcher;
+    auto child = launcher.start({}, (childProgram().parent_path() / "wisp_sdl_key_child.exe").string());
+    ProcessGuard guard(child->pid());
+    HWND window = nullptr;
+    for (int i = 0; i < 1000 && window == nullptr; ++i) {
+        window = FindWindowW(nullptr, L"Wisp SDL child");
+        Sleep(10);
+    }
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 200 && GetForegroundWindow() != window; ++i) {
+        SetForegroundWindow(window);
+        Sleep(10);
+    }
+    ASSERT_EQ(GetForegroundWindow(), window);
+    Sleep(200); // SDL takes the focus in its own time
+
+    std::vector<uint16_t> sent;
+    for (const SdlKeyToVirtKey& key : sdlKeyMapping) {
+        sent.push_back(key.virtKey);
+        ASSERT_TRUE(sendVirtualKey(key.virtKey, false));
+        ASSERT_TRUE(sendVirtualKey(key.virtKey, true));
+    }
+    sendVirtualKey(VK_ESCAPE, false);
+    sendVirtualKey(VK_ESCAPE, true);
+    ASSERT_EQ(waitForEnd(*child), 0);
+
+    std::vector<int> scancodes;
+    std::istringstream lines(test::readText(std::filesystem::path(toWide(out))));
+    for (int scancode = 0, keycode = 0; lines >> scancode >> keycode && keycode != SDLK_ESCAPE;) {
+        scancodes.push_back(scancode);
+    }
+    ASSERT_EQ(scancodes.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_NE(scancodes[i], SDL_SCANCODE_UNKNOWN) << "virtual key " << sent[i];
     }
 }
 
