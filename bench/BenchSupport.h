@@ -1,15 +1,18 @@
 #pragma once
 
-// Pieces the benchmarks share: CPU time from /proc, and the virtual pad the latency
-// benchmarks press.
+// Pieces the benchmarks share: CPU time from /proc, the virtual pad the latency benchmarks
+// press, and how they report what they measured.
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace wisp::bench {
 
@@ -49,6 +52,20 @@ inline SDL_Joystick* openLatencyStick() {
     desc.name = "Latency stick";
     int index = SDL_JoystickAttachVirtualEx(&desc);
     return index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+}
+
+// Prints "<what> over N presses: median …, p99 …, max … ms" for latencies in microseconds.
+inline void reportPresses(const char* what, std::vector<double> micros) {
+    if (micros.empty()) {
+        std::printf("%s: no samples\n", what);
+        return;
+    }
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
+    };
+    std::printf("%s over %zu presses: median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, micros.size(),
+                at(0.5) / 1000.0, at(0.99) / 1000.0, micros.back() / 1000.0);
 }
 
 } // namespace wisp::bench

@@ -7,6 +7,7 @@
 // Usage: input_latency [presses]   (default 1000). Needs no display (SDL's dummy video
 // driver). Target: median press-to-binding latency under 2 ms.
 
+#include "BenchSupport.h"
 #include "input/EventProcessor.h"
 
 #include <SDL2/SDL.h>
@@ -47,19 +48,6 @@ public:
     std::atomic<int> releases{0};
     std::vector<double> latenciesMicros;
 };
-
-void report(const char* what, std::vector<double> micros) {
-    if (micros.empty()) {
-        std::printf("%s: no samples\n", what);
-        return;
-    }
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) {
-        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
-    };
-    std::printf("%s over %zu presses: median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, micros.size(),
-                at(0.5) / 1000.0, at(0.99) / 1000.0, micros.back() / 1000.0);
-}
 
 } // namespace
 
@@ -123,7 +111,7 @@ int main(int argc, char** argv) {
         processor.processEvents(target);
     }
     presser.join();
-    report("press to binding, loop waiting", target.latenciesMicros);
+    wisp::bench::reportPresses("press to binding, loop waiting", target.latenciesMicros);
 
     // Processing alone.
     target.latenciesMicros.clear();
@@ -134,7 +122,7 @@ int main(int argc, char** argv) {
         SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
         processor.processEvents(target);
     }
-    report("press to binding, processing only", target.latenciesMicros);
+    wisp::bench::reportPresses("press to binding, processing only", target.latenciesMicros);
 
     SDL_Quit();
     return 0;

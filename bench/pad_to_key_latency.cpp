@@ -64,19 +64,6 @@ private:
     wisp::WispWindow& window_;
 };
 
-void report(const char* what, std::vector<double> micros) {
-    if (micros.empty()) {
-        std::printf("%s: no samples\n", what);
-        return;
-    }
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) {
-        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
-    };
-    std::printf("%s over %zu presses: median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, micros.size(),
-                at(0.5) / 1000.0, at(0.99) / 1000.0, micros.back() / 1000.0);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,7 +166,7 @@ int main(int argc, char** argv) {
         window.processEvents(target);
     }
     presser.join();
-    report("pad press to key seen by an X client", latencies);
+    wisp::bench::reportPresses("pad press to key seen by an X client", latencies);
 
     // CPU while the stick is held still to one side: the loop waits as the program's does.
     SDL_JoystickSetVirtualAxis(pad, 0, SDL_JOYSTICK_AXIS_MIN);

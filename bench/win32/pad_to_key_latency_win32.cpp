@@ -97,19 +97,6 @@ LRESULT CALLBACK observerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void report(const char* what, std::vector<double> micros) {
-    if (micros.empty()) {
-        std::printf("%s: no samples\n", what);
-        return;
-    }
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) {
-        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
-    };
-    std::printf("%s over %zu presses: median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, micros.size(),
-                at(0.5) / 1000.0, at(0.99) / 1000.0, micros.back() / 1000.0);
-}
-
 // Waits up to `millis` for `done`; false when it did not come. Timed by the clock: a short
 // sleep under Wine may return at once, so counting sleeps would give up far too early.
 template <typename Predicate> bool waitFor(Predicate done, int millis) {
@@ -248,7 +235,7 @@ int main(int argc, char** argv) {
                      GetForegroundWindow() == seen.window.load() ? 1 : 0, spare, vk, target.presses.load(),
                      target.releases.load());
     }
-    report("pad press to key seen by another window (SendInput)", seen.latencies);
+    wisp::bench::reportPresses("pad press to key seen by another window (SendInput)", seen.latencies);
 
     // CPU while the stick is held still to one side: the loop waits as the program's does.
     SDL_JoystickSetVirtualAxis(pad, 0, SDL_JOYSTICK_AXIS_MIN);
