@@ -103,10 +103,9 @@ void Win32Container::waitForEvents(int timeoutMillis) {
     // Without pads, waiting on the thread's message queue is enough: SDL's window messages, a
     // wake-up posted by SDL, and the keyboard hook's calls all arrive there. SDL's own wait
     // would pump its whole event loop before and after (under Wine, dozens of server calls).
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
+    auto deadline = WaitClock::now() + std::chrono::milliseconds(timeoutMillis);
     for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        int left = millisUntil(deadline);
         if (left <= 0 || MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left), QS_ALLINPUT,
                                                      MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {
             return;

@@ -6,7 +6,6 @@
 #include "platform/Log.h"
 
 #include <SDL2/SDL_image.h>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -321,14 +320,12 @@ void WispWindowSDL::waitForEvents(int timeoutMillis) {
     if (timeoutMillis <= 0) {
         return;
     }
-    // SDL counts the time in whole milliseconds and can end the wait up to one early; the
-    // loop would then wake before its frame is due and spin until it is.
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
+    // SDL counts the time in whole milliseconds and can end the wait up to one early.
+    auto deadline = WaitClock::now() + std::chrono::milliseconds(timeoutMillis);
     for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        int left = millisUntil(deadline);
         // With a null event SDL only waits; the event stays queued for processEvents.
-        if (left <= 0 || SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0) {
+        if (left <= 0 || SDL_WaitEventTimeout(nullptr, left) != 0) {
             return;
         }
     }

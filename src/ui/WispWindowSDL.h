@@ -4,6 +4,7 @@
 #include "ui/WispWindow.h"
 
 #include <SDL2/SDL.h>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,14 @@ public:
     void copyGlyph(int textureHandle, const SDL_Rect& src, const SDL_Rect& dst);
 
 protected:
+    using WaitClock = std::chrono::steady_clock;
+    // Whole milliseconds left until `deadline`, rounded up: a wait cut short by a fraction of
+    // a millisecond would wake the loop before its frame is due, and the loop would then spin
+    // through passes until it is.
+    static int millisUntil(WaitClock::time_point deadline) {
+        return static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - WaitClock::now()).count());
+    }
     // How many controllers and joysticks are open.
     size_t openDeviceCount() const { return joysticks_.size(); }
     // Releases the renderer and the window. Safe to call twice.

@@ -110,8 +110,7 @@ void X11Container::waitForEvents(int timeoutMillis) {
     // SDL cannot wait on a descriptor of ours, so wait here on both X connections and on the
     // open pads' device files. SDL reads pads only when pumped; a pad without a device file
     // (a virtual one) is read every millisecond instead, as SDL's own wait does.
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
+    auto deadline = WaitClock::now() + std::chrono::milliseconds(timeoutMillis);
     // The pass before has pumped: only what Xlib has queued since (no system call to ask)
     // needs another pump before sleeping.
     bool windowNews = XEventsQueued(sdlDisplay_, QueuedAlready) > 0;
@@ -138,13 +137,11 @@ void X11Container::waitForEvents(int timeoutMillis) {
             keyWatch->pending()) {
             return;
         }
-        // Rounded up: a wait cut short by a fraction of a millisecond would wake the loop
-        // before its frame is due and then spin through passes until it is.
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        int left = millisUntil(deadline);
         if (left <= 0) {
             return;
         }
-        int slice = everyMillisecond ? 1 : static_cast<int>(left);
+        int slice = everyMillisecond ? 1 : left;
         int ready = ::poll(fds.data(), fds.size(), slice);
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
             return;

@@ -11,8 +11,8 @@ namespace wisp {
 Display* openOwnDisplay(std::string& problem);
 
 // XOpenDisplay, tried again a few times, 20 ms apart, when the server refuses: an X server
-// can reset a connection made right after another client's closed (measured with Xvfb: about
-// one in a hundred back-to-back connections).
+// can reset a connection made right after another client's closed (measured with Xvfb: one
+// to several in a hundred back-to-back connections).
 Display* openDisplayRetrying(const char* name);
 
 } // namespace wisp

@@ -95,6 +95,37 @@ TEST_F(Win32KeyboardDesktopTest, HookNotesEveryPressOnceAndOnlyWhileInstalled) {
     EXPECT_TRUE(hook.takePresses().empty());
 }
 
+// Waits (at most 10 s) for the window titled `title` of a child program and brings it to
+// the front; false when it never came or would not come forward.
+bool bringToFront(const wchar_t* title) {
+    HWND window = nullptr;
+    for (int i = 0; i < 1000 && window == nullptr; ++i) {
+        window = FindWindowW(nullptr, title);
+        Sleep(10);
+    }
+    for (int i = 0; window != nullptr && i < 200 && GetForegroundWindow() != window; ++i) {
+        SetForegroundWindow(window);
+        Sleep(10);
+    }
+    return window != nullptr && GetForegroundWindow() == window;
+}
+
+// Presses and releases every key of the injection table, then Escape (which ends the child
+// programs); the table's keys in the order sent, or fewer when SendInput refused one.
+std::vector<uint16_t> sendEveryTableKeyThenEscape() {
+    std::vector<uint16_t> sent;
+    for (const SdlKeyToVirtKey& key : sdlKeyMapping) {
+        if (!sendVirtualKey(key.virtKey, false) || !sendVirtualKey(key.virtKey, true)) {
+            ADD_FAILURE() << "SendInput refused virtual key " << key.virtKey;
+            break;
+        }
+        sent.push_back(key.virtKey);
+    }
+    sendVirtualKey(VK_ESCAPE, false);
+    sendVirtualKey(VK_ESCAPE, true);
+    return sent;
+}
+
 // What the player types into a Wine window (DOSBox's, when it runs under Wine) comes from
 // the X server, not from SendInput: the hook sees those presses too.
 TEST_F(Win32KeyboardDesktopTest, HookSeesKeysTypedIntoAWineWindow) {
@@ -144,28 +175,8 @@ TEST_F(Win32KeyboardDesktopTest, EveryInjectedKeyReachesAWindowOfAnotherProcess)
     Win32ProcessLauncher launcher;
     auto child = launcher.start({}, childProgram().string());
     ProcessGuard guard(child->pid());
-    HWND window = nullptr;
-    for (int i = 0; i < 1000 && window == nullptr; ++i) {
-        window = FindWindowW(L"WispChildWindow", L"Wisp child window");
-        Sleep(10);
-    }
-    ASSERT_NE(window, nullptr);
-    SetForegroundWindow(window);
-    for (int i = 0; i < 200 && GetForegroundWindow() != window; ++i) {
-        Sleep(10);
-    }
-    ASSERT_EQ(GetForegroundWindow(), window);
-
-    std::vector<uint16_t> sent;
-    for (const SdlKeyToVirtKey& key : sdlKeyMapping) {
-        sent.push_back(key.virtKey);
-    }
-    for (uint16_t vk : sent) {
-        ASSERT_TRUE(sendVirtualKey(vk, false));
-        ASSERT_TRUE(sendVirtualKey(vk, true));
-    }
-    sendVirtualKey(VK_ESCAPE, false);
-    sendVirtualKey(VK_ESCAPE, true);
+    ASSERT_TRUE(bringToFront(L"Wisp child window"));
+    std::vector<uint16_t> sent = sendEveryTableKeyThenEscape();
     ASSERT_EQ(waitForEnd(*child), 0);
 
     struct Received {
@@ -198,27 +209,9 @@ TEST_F(Win32KeyboardDesktopTest, EveryInjectedKeyReachesAnSdl2WindowOfAnotherPro
     Win32ProcessLauncher launcher;
     auto child = launcher.start({}, (childProgram().parent_path() / "wisp_sdl_key_child.exe").string());
     ProcessGuard guard(child->pid());
-    HWND window = nullptr;
-    for (int i = 0; i < 1000 && window == nullptr; ++i) {
-        window = FindWindowW(nullptr, L"Wisp SDL child");
-        Sleep(10);
-    }
-    ASSERT_NE(window, nullptr);
-    for (int i = 0; i < 200 && GetForegroundWindow() != window; ++i) {
-        SetForegroundWindow(window);
-        Sleep(10);
-    }
-    ASSERT_EQ(GetForegroundWindow(), window);
+    ASSERT_TRUE(bringToFront(L"Wisp SDL child"));
     Sleep(200); // SDL takes the focus in its own time
-
-    std::vector<uint16_t> sent;
-    for (const SdlKeyToVirtKey& key : sdlKeyMapping) {
-        sent.push_back(key.virtKey);
-        ASSERT_TRUE(sendVirtualKey(key.virtKey, false));
-        ASSERT_TRUE(sendVirtualKey(key.virtKey, true));
-    }
-    sendVirtualKey(VK_ESCAPE, false);
-    sendVirtualKey(VK_ESCAPE, true);
+    std::vector<uint16_t> sent = sendEveryTableKeyThenEscape();
     ASSERT_EQ(waitForEnd(*child), 0);
 
     std::vector<int> scancodes;
