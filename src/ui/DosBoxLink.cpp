@@ -55,12 +55,14 @@ void DosBoxLink::handDesktopKeys(EventTarget& project) {
     if (!keyWatch_) {
         return;
     }
-    std::vector<int32_t> presses = keyWatch_->takePresses();
+    std::vector<WatchedKey> keys = keyWatch_->takeKeys();
     if (!watch_.running()) {
         return;
     }
-    for (int32_t key : presses) {
-        project.desktopKeyPressed(key);
+    for (const WatchedKey& key : keys) {
+        if (!key.up) {
+            project.desktopKeyPressed(key.sdlKey);
+        }
     }
 }
 

@@ -29,11 +29,11 @@ bool Win32KeyWatch::pending() {
     return hook_.hasPresses();
 }
 
-std::vector<int32_t> Win32KeyWatch::takePresses() {
-    std::vector<int32_t> keys;
+std::vector<WatchedKey> Win32KeyWatch::takeKeys() {
+    std::vector<WatchedKey> keys;
     for (uint16_t code : hook_.takePresses()) {
         if (std::optional<int32_t> key = sdlKeyOf_ ? sdlKeyOf_(code) : std::nullopt) {
-            keys.push_back(*key);
+            keys.push_back({*key, false});
         }
     }
     return keys;

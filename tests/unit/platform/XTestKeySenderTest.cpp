@@ -153,25 +153,27 @@ TEST_F(XKeysTest, WatchReportsDesktopKeysAsKeyNumbers) {
     XKeyWatch watch;
     ASSERT_TRUE(watch.problems().empty());
     ASSERT_GE(watch.fileDescriptor(), 0);
-    EXPECT_TRUE(watch.takePresses().empty());
+    EXPECT_TRUE(watch.takeKeys().empty());
     const std::pair<KeySym, int32_t> keys[] = {
         {XK_b, 98}, {XK_Up, 273}, {XK_KP_1, 257}, {XK_Control_R, 305}, {XK_Escape, 0}};
-    std::vector<int32_t> expected;
+    std::vector<WatchedKey> expected;
     for (const auto& [keysym, sdlKey] : keys) {
         unsigned code = keycode(keysym);
         XTestFakeKeyEvent(listener.display(), code, True, CurrentTime);
         XTestFakeKeyEvent(listener.display(), code, False, CurrentTime);
         if (sdlKey != 0) {
-            expected.push_back(sdlKey); // Escape is outside the key table
+            // Escape is outside the key table
+            expected.push_back({sdlKey, false});
+            expected.push_back({sdlKey, true});
         }
     }
     XSync(listener.display(), False);
-    std::vector<int32_t> seen;
+    std::vector<WatchedKey> seen;
     auto end = std::chrono::steady_clock::now() + 2s;
     while (seen.size() < expected.size() && std::chrono::steady_clock::now() < end) {
         pollfd fd{watch.fileDescriptor(), POLLIN, 0};
         ::poll(&fd, 1, 100);
-        for (int32_t key : watch.takePresses()) {
+        for (const WatchedKey& key : watch.takeKeys()) {
             seen.push_back(key);
         }
     }
