@@ -3,6 +3,7 @@
 
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxCommand.h"
+#include "dosbox/LauncherCheck.h"
 #include "gamedata/DataFiles.h"
 #include "gamedata/GameFiles.h"
 #include "gamedata/SoundCard.h"
@@ -46,7 +47,9 @@ WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::
       gameLink_(gameLink ? std::move(gameLink) : std::make_unique<LiveGameLink>(wispConf_, *clock_)),
       mainMenu_(std::make_unique<MainMenu>(*this)) {}
 
-WispProject::~WispProject() = default;
+WispProject::~WispProject() {
+    setPopupDiverter(nullptr);
+}
 
 WispWindow& WispProject::window() {
     if (window_ == nullptr) {
@@ -242,6 +245,9 @@ void WispProject::renderFrame() {
             w.showText(problem, menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(line++));
         }
     }
+    for (const std::string& problem : gameProblems_) {
+        w.showText(problem, menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(line++));
+    }
     for (const std::string& notice : notices_) {
         w.showText(notice, menuFonts_.bigFont_normal, 20, 376 - 18 * static_cast<int>(line++));
     }
@@ -281,6 +287,7 @@ void WispProject::setJoystickEnabled(bool joyEnabled) {
 
 void WispProject::dosBoxFinished() {
     writeLog("DOSBox has terminated");
+    setPopupDiverter(nullptr);
     gameLink_->processEnded();
     gameStatus_ = GameStatus{};
     trainingMode_ = false;
@@ -311,12 +318,6 @@ void WispProject::dosBoxRunning(ProcessMemory& memory) {
     }
     if (auto entry = gameLink_->locate(memory)) {
         printLine("Entry pointer at " + std::to_string(*entry));
-        auto keyNumber = [](const ButtonMap& down) {
-            return down.type == ControlType::KEY ? std::optional<int32_t>(down.scancode) : std::nullopt;
-        };
-        gameLink_->setDownCodes(keyNumber(wispConf_.p1Config().down()),
-                                keyNumber(wispConf_.p2Config().down()));
-        window().createJoyToKeyMappings(wispConf_);
     }
 }
 
@@ -434,8 +435,28 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
 
     dosboxConf_.writeConfFiles(wispConf_);
+    // Whatever training was doing belongs to the last run; no game starts with the dummy on.
+    gameLink_->processStarted(looksLikeLauncher(request.dosboxPath));
     window().executeCommand(command.executable, command.commandLine);
     gameRunning_ = true;
+    gameProblems_.clear();
+    // A box would stop the loop, with pad and dummy keys held, until someone closes it: while
+    // the game runs, problems are listed in the window instead.
+    setPopupDiverter([this](const std::string& title, const std::string& message) {
+        std::string line = title + ": " + message;
+        line = line.substr(0, std::min(line.find('\n'), line.size()));
+        if (std::find(gameProblems_.begin(), gameProblems_.end(), line) == gameProblems_.end() &&
+            gameProblems_.size() < kMaxGameProblems) {
+            gameProblems_.push_back(std::move(line));
+        }
+    });
+    // Pads need only the spare keys, not the game's memory: they reach the game from the
+    // start, also when the memory is never found.
+    auto keyNumber = [](const ButtonMap& down) {
+        return down.type == ControlType::KEY ? std::optional<int32_t>(down.scancode) : std::nullopt;
+    };
+    gameLink_->setDownCodes(keyNumber(wispConf_.p1Config().down()), keyNumber(wispConf_.p2Config().down()));
+    window().createJoyToKeyMappings(wispConf_);
 }
 
 void WispProject::dialogUnavailable(const std::exception& e) {

@@ -79,6 +79,10 @@ public:
     const std::vector<std::string>& notices() const { return notices_; }
     void addNotice(std::string text) { notices_.push_back(std::move(text)); }
     void clearNotices() { notices_.clear(); }
+    // What went wrong while the last game ran (errors that would otherwise have opened a box),
+    // one line each, drawn in red until the next start.
+    const std::vector<std::string>& gameProblems() const { return gameProblems_; }
+    static constexpr size_t kMaxGameProblems = 4;
 
     // The loop's pieces, reachable for tests that step the clock by hand.
     void onStart(WispWindow& window);
@@ -155,6 +159,7 @@ private:
     GameStatus gameStatus_;
     bool dialogProblemTold_ = false;
     std::vector<std::string> notices_;
+    std::vector<std::string> gameProblems_;
     std::optional<std::string> dosBoxSearchPath_;
 
     std::filesystem::path programDir_;

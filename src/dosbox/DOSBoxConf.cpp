@@ -50,12 +50,12 @@ void appendKey(std::string& line, const std::map<int32_t, int32_t>& mapping, std
 } // namespace
 
 std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
-                                  std::span<const ButtonMap> boundInputs) {
+                                  std::span<const ButtonMap> boundInputs, std::span<const int32_t> reserved) {
     if (boundInputs.size() != boundInputCount) {
         throw std::invalid_argument("The DOSBox key mapper needs " + std::to_string(boundInputCount) +
                                     " bindings, got " + std::to_string(boundInputs.size()));
     }
-    std::vector<std::optional<int32_t>> spare = assignSpareKeys(boundInputs);
+    std::vector<std::optional<int32_t>> spare = assignSpareKeys(boundInputs, reserved);
     auto keyOf = [&](size_t i) -> std::optional<int32_t> {
         if (boundInputs[i].type == ControlType::KEY) {
             return boundInputs[i].scancode;
@@ -116,13 +116,14 @@ DOSBoxConf::DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder
 void DOSBoxConf::writeConfFiles(const WispConf& wispConf) const {
     const auto mapping = wispConf.stagingCompat() ? getDosboxStagingScancodeMap() : getDosboxScancodeMap();
     const std::vector<ButtonMap> boundInputs = wispConf.getBoundInputs(true);
-    writeDosboxMapperFile(mapping, boundInputs);
+    writeDosboxMapperFile(mapping, boundInputs, wispConf.trainingKeys());
     writeDosboxConfFile(wispConf);
 }
 
 void DOSBoxConf::writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping,
-                                       std::span<const ButtonMap> boundInputs) const {
-    writeFileAtomic(mapperPath(), buildDosboxMapperText(mapping, boundInputs));
+                                       std::span<const ButtonMap> boundInputs,
+                                       std::span<const int32_t> reserved) const {
+    writeFileAtomic(mapperPath(), buildDosboxMapperText(mapping, boundInputs, reserved));
 }
 
 void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf) const {

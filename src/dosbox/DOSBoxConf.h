@@ -23,9 +23,12 @@ inline constexpr std::string_view generatedFileHeader =
 // to their spare keys (controller bindings, see assignSpareKeys). `mapping` turns SDL 1.2
 // key numbers into the numbers the emulator's mapper uses (getDosboxScancodeMap or
 // getDosboxStagingScancodeMap). `boundInputs` are the fourteen bindings in the order of
-// WispConf::getBoundInputs(true). A key that `mapping` does not know is left off its line.
+// WispConf::getBoundInputs(true); `reserved` are keys never handed out as spare keys (the
+// training keys, WispConf::trainingKeys). A key that `mapping` does not know is left off
+// its line.
 std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
-                                  std::span<const ButtonMap> boundInputs);
+                                  std::span<const ButtonMap> boundInputs,
+                                  std::span<const int32_t> reserved = {});
 
 // The DOSBox configuration text naming `mapperPath` as its mapper file; the [gus] section
 // only when `gravis` is set.
@@ -46,7 +49,8 @@ public:
     void writeConfFiles(const WispConf& wispConf) const;
 
     void writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping,
-                               std::span<const ButtonMap> boundInputs) const;
+                               std::span<const ButtonMap> boundInputs,
+                               std::span<const int32_t> reserved = {}) const;
     void writeDosboxConfFile(const WispConf& wispConf) const;
 
     // The absolute, canonical path of "omf.conf", for DOSBox's -conf option.

@@ -7,11 +7,13 @@
 
 namespace wisp {
 
-std::vector<std::optional<int32_t>> assignSpareKeys(std::span<const ButtonMap> boundInputs) {
+std::vector<std::optional<int32_t>> assignSpareKeys(std::span<const ButtonMap> boundInputs,
+                                                    std::span<const int32_t> reserved) {
     auto inUse = [&](int32_t key) {
-        return std::any_of(boundInputs.begin(), boundInputs.end(), [&](const ButtonMap& b) {
-            return b.type == ControlType::KEY && b.scancode == key;
-        });
+        return std::find(reserved.begin(), reserved.end(), key) != reserved.end() ||
+               std::any_of(boundInputs.begin(), boundInputs.end(), [&](const ButtonMap& b) {
+                   return b.type == ControlType::KEY && b.scancode == key;
+               });
     };
 
     std::vector<std::optional<int32_t>> assigned(boundInputs.size());

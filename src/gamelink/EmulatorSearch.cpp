@@ -78,7 +78,8 @@ public:
 
     // Reads every page's piece and adds the entries whose ROM tail matches to `tailed`.
     // A batch that cannot be read is tried run by run, so one bad mapping spoils only itself.
-    void collect(ProcessMemory& memory, const std::vector<Run>& runs, std::vector<uint64_t>& tailed) {
+    // Returns the system's error when no page at all could be read, else 0.
+    int collect(ProcessMemory& memory, const std::vector<Run>& runs, std::vector<uint64_t>& tailed) {
         std::sort(pages_.begin(), pages_.end());
         pages_.erase(std::unique(pages_.begin(), pages_.end()), pages_.end());
         buffer_.assign(pages_.size() * kPieceSize, 0);
@@ -88,18 +89,27 @@ public:
             pieces.push_back({pages_[i] + kPieceStart, buffer_.data() + i * kPieceSize, kPieceSize});
         }
         std::vector<bool> good(pages_.size(), true);
-        if (memory.readMany(pieces) != 0) {
+        int failure = pieces.empty() ? 0 : memory.readMany(pieces);
+        if (failure != 0) {
             size_t first = 0;
+            bool anyRead = false;
             for (const Run& run : runs) {
                 size_t last = first;
                 while (last < pages_.size() && pages_[last] < run.end) {
                     ++last;
                 }
-                if (last > first && memory.readMany(std::span(pieces).subspan(first, last - first)) != 0) {
-                    std::fill(good.begin() + static_cast<std::ptrdiff_t>(first),
-                              good.begin() + static_cast<std::ptrdiff_t>(last), false);
+                if (last > first) {
+                    if (memory.readMany(std::span(pieces).subspan(first, last - first)) != 0) {
+                        std::fill(good.begin() + static_cast<std::ptrdiff_t>(first),
+                                  good.begin() + static_cast<std::ptrdiff_t>(last), false);
+                    } else {
+                        anyRead = true;
+                    }
                 }
                 first = last;
+            }
+            if (anyRead) {
+                failure = 0;
             }
         }
         for (size_t i = 0; i < pages_.size(); ++i) {
@@ -114,6 +124,7 @@ public:
                 }
             }
         }
+        return failure;
     }
 
 private:
@@ -164,8 +175,30 @@ void windowsCandidates(ProcessMemory& memory, const std::vector<MemoryRegion>& r
 } // namespace
 
 std::optional<uint64_t> EmulatedMemorySearch::attempt(ProcessMemory& memory) {
+    std::optional<uint64_t> entry = search(memory);
+    if (entry) {
+        outcome_ = {};
+    }
+    return entry;
+}
+
+std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
     std::vector<MemoryRegion> regions = memory.regions();
+    if (regions.empty()) {
+        outcome_ = {SearchFinding::MEMORY_UNREADABLE, memory.lastError()};
+        return std::nullopt;
+    }
     std::vector<Run> runs = readWriteRuns(regions);
+    bool windowsRegion = std::any_of(regions.begin(), regions.end(), [](const MemoryRegion& r) {
+        return r.size == kWindowsRegionSize && r.allocationProtect == kReadWriteAllocation;
+    });
+    bool bigEnough = windowsRegion ||
+                     std::any_of(runs.begin(), runs.end(), [](const Run& run) { return run.holdsMachine(); });
+    if (!bigEnough) {
+        outcome_ = {SearchFinding::NO_BLOCK, 0};
+        return std::nullopt;
+    }
+    outcome_ = {SearchFinding::MARKS_MISSING, 0};
     std::vector<uint64_t> tailed;
     windowsCandidates(memory, regions, runs, tailed);
 
@@ -179,7 +212,10 @@ std::optional<uint64_t> EmulatedMemorySearch::attempt(ProcessMemory& memory) {
             total += run.pages();
         }
     }
-    likely.collect(memory, runs, tailed);
+    // The likely pages are read in every attempt: when none of them can be, nothing can.
+    if (int error = likely.collect(memory, runs, tailed); error != 0) {
+        outcome_ = {SearchFinding::MEMORY_UNREADABLE, error};
+    }
     if (!tailed.empty()) {
         if (auto entry = verified(memory, tailed)) {
             return entry;

@@ -29,6 +29,22 @@ constexpr uint16_t kMemorySizeKiB = 640;
 // page lies in a single page of the process, so each candidate page costs one page read.
 constexpr std::array<uint64_t, 4> kEntryOffsetsInPage = {16, 32, 48, 64};
 
+// What the last attempt that did not find the machine saw, so that the player can be told
+// why the game is not found.
+enum class SearchFinding {
+    NONE,              // no attempt yet, or the machine was found
+    MEMORY_UNREADABLE, // the process's memory could not be listed or read (`error`)
+    NO_BLOCK,          // no private read-write memory large enough for the machine
+    MARKS_MISSING,     // blocks large enough, but the machine's marks are nowhere in them
+};
+
+struct SearchOutcome {
+    SearchFinding finding = SearchFinding::NONE;
+    // The system's error code with MEMORY_UNREADABLE; 0 when it gave none.
+    int error = 0;
+    bool operator==(const SearchOutcome&) const = default;
+};
+
 // Searches another process (DOSBox) for the emulated machine's 16 MiB of memory.
 //
 // Candidates: a region of exactly 0x1001000 bytes allocated read-write (allocation
@@ -54,10 +70,18 @@ public:
     // the part looked at this time).
     std::optional<uint64_t> attempt(ProcessMemory& memory);
     // Another process: start the round from the beginning.
-    void reset() { cursor_ = 0; }
+    void reset() {
+        cursor_ = 0;
+        outcome_ = {};
+    }
+    // What the last attempt saw.
+    const SearchOutcome& outcome() const { return outcome_; }
 
 private:
+    std::optional<uint64_t> search(ProcessMemory& memory);
+
     size_t pagesPerAttempt_;
+    SearchOutcome outcome_;
     // The next page of the round.
     uint64_t cursor_ = 0;
 };

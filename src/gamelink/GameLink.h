@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace wisp {
 
@@ -29,8 +30,15 @@ struct FighterStatus {
     bool operator==(const FighterStatus&) const = default;
 };
 
+// Whether the game's memory inside DOSBox has been found: still looking, found, or given up
+// on after a while of looking (the player is then told why).
+enum class LinkState { LOOKING, FOUND, NOT_FOUND };
+
 struct GameStatus {
     bool located = false;
+    LinkState link = LinkState::LOOKING;
+    // With NOT_FOUND: what the search saw, in words for the player.
+    std::string notFoundWhy;
     bool matchRunning = false;
     std::array<FighterStatus, 2> fighters{};
     bool recording = false;
@@ -56,8 +64,12 @@ public:
     // of emulated address 0 inside DOSBox when it was found on this call, else nothing.
     virtual std::optional<uint64_t> locate(ProcessMemory& /*memory*/) { return std::nullopt; }
     virtual bool located() const { return false; }
+    // A DOSBox run begins; `throughLauncher` when the program started looks like a launcher
+    // (a script, Flatpak, Snap) rather than the emulator itself. Whatever training was doing
+    // stops: no game starts with the dummy active.
+    virtual void processStarted(bool /*throughLauncher*/) {}
     // DOSBox has ended: its memory is forgotten (nothing is read or written until the next
-    // run has been located).
+    // run has been located), and recording and playback stop.
     virtual void processEnded() {}
 
     // A frame is drawn while DOSBox runs: the live panel and the probes and hooks read the

@@ -1,10 +1,52 @@
 #include "gamelink/LiveGameLink.h"
 
+#include "platform/Log.h"
+#include "platform/SystemError.h"
+
 namespace wisp {
+
+namespace {
+
+std::string notFoundReason(const SearchOutcome& outcome, bool throughLauncher) {
+    switch (outcome.finding) {
+    case SearchFinding::MEMORY_UNREADABLE:
+        return "DOSBox's memory cannot be read: " +
+               (outcome.error != 0 ? systemErrorText(outcome.error) : std::string("no reason given"));
+    case SearchFinding::NO_BLOCK:
+        return throughLauncher
+                   ? "The program started is not DOSBox itself (a launcher script, Flatpak or Snap)"
+                   : "No block of DOSBox's memory has the emulated machine's size";
+    case SearchFinding::MARKS_MISSING:
+    case SearchFinding::NONE:
+        break;
+    }
+    return "The emulated machine's BIOS marks are not in DOSBox's memory";
+}
+
+} // namespace
+
+void LiveGameLink::processStarted(bool throughLauncher) {
+    training_.stopActivity();
+    memory_.detach();
+    search_.reset();
+    throughLauncher_ = throughLauncher;
+    searchSince_.reset();
+    notFoundLogged_ = false;
+}
+
+void LiveGameLink::processEnded() {
+    memory_.detach();
+    search_.reset();
+    training_.stopActivity();
+    searchSince_.reset();
+}
 
 std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
     if (memory_.located()) {
         return std::nullopt;
+    }
+    if (!searchSince_) {
+        searchSince_ = clock_.nowMillis();
     }
     std::optional<uint64_t> entry = search_.attempt(memory);
     if (entry) {
@@ -40,8 +82,17 @@ GameStatus LiveGameLink::status() {
     status.recordingMillis = inputs.empty() ? 0 : inputs.back().delay;
     status.located = memory_.located();
     if (!status.located) {
+        if (searchSince_ && clock_.nowMillis() - *searchSince_ >= kNotFoundAfterMillis) {
+            status.link = LinkState::NOT_FOUND;
+            status.notFoundWhy = notFoundReason(search_.outcome(), throughLauncher_);
+            if (!notFoundLogged_) {
+                notFoundLogged_ = true;
+                writeLog("The game was not found in DOSBox's memory: " + status.notFoundWhy);
+            }
+        }
         return status;
     }
+    status.link = LinkState::FOUND;
     status.matchRunning = records_.isMatchStarted();
     const std::array<int64_t, 2> pointers = {gameAddress::kP1PilotPointer, gameAddress::kP2PilotPointer};
     const std::array<const HarStruct*, 2> hars = {&records_.p1har(), &records_.p2har()};

@@ -19,17 +19,18 @@ public:
     // `settings` and `clock` must outlive the link. The search runs once per frame until it
     // succeeds; each attempt looks at a bounded part of DOSBox's memory.
     LiveGameLink(WispConf& settings, Clock& clock)
-        : records_(memory_), hooks_(memory_, records_, settings),
+        : clock_(clock), records_(memory_), hooks_(memory_, records_, settings),
           training_(memory_, records_, hooks_, clock) {}
+
+    // How long the search goes on before the player is told that the game is not found.
+    static constexpr int64_t kNotFoundAfterMillis = 10000;
 
     std::optional<uint64_t> locate(ProcessMemory& memory) override;
     void frameStarted() override { memory_.beginFrame(); }
     void frameEnded() override { memory_.endFrame(); }
     bool located() const override { return memory_.located(); }
-    void processEnded() override {
-        memory_.detach();
-        search_.reset();
-    }
+    void processStarted(bool throughLauncher) override;
+    void processEnded() override;
 
     bool isMatchStarted() override { return records_.isMatchStarted(); }
     bool isVsScreen() override { return records_.isVsScreen(); }
@@ -71,7 +72,12 @@ public:
     Training& training() { return training_; }
 
 private:
+    Clock& clock_;
     EmulatedMemorySearch search_;
+    bool throughLauncher_ = false;
+    // When this run's first search attempt was made.
+    std::optional<int64_t> searchSince_;
+    bool notFoundLogged_ = false;
     EmulatorMemory memory_;
     GameRecords records_;
     ScreenHooks hooks_;

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <string>
 
 namespace wisp {
@@ -74,11 +75,44 @@ void Training::resetCharacters(bool hp, bool stun, bool state) {
     }
 }
 
-void Training::toggleDummyRecording() {
+void Training::finishRecording() {
+    if (!recordingActive_) {
+        return;
+    }
+    std::vector<ButtonMap> held;
+    for (const RecordedInput& input : recordedInputs_) {
+        auto at = std::find(held.begin(), held.end(), input.mappedButton);
+        if (!input.up && at == held.end()) {
+            held.push_back(input.mappedButton);
+        } else if (input.up && at != held.end()) {
+            held.erase(at);
+        }
+    }
+    int64_t delay = clock_.nowMillis() - lastTimestamp_;
+    for (const ButtonMap& button : held) {
+        recordedInputs_.push_back({button, true, delay});
+    }
+    dummyActive_ = false;
+    recordingActive_ = false;
+}
+
+void Training::endPlayback() {
     dummyPlaybackIndex_ = -1;
+    pendingReleases_.insert(pendingReleases_.end(), playbackHeld_.begin(), playbackHeld_.end());
+    playbackHeld_.clear();
+}
+
+void Training::stopActivity() {
+    finishRecording();
+    dummyPlaybackIndex_ = -1;
+    playbackHeld_.clear();
+    pendingReleases_.clear();
+}
+
+void Training::toggleDummyRecording() {
+    endPlayback();
     if (recordingActive_) {
-        dummyActive_ = false;
-        recordingActive_ = false;
+        finishRecording();
         return;
     }
     dummyActive_ = true;
@@ -92,14 +126,19 @@ void Training::recordInput(const ButtonMap& mappedButton, bool up) {
 }
 
 void Training::recordingPlayback() {
+    finishRecording();
+    endPlayback();
     printLine("Playback, " + std::to_string(recordedInputs_.size()) + " recorded inputs");
-    recordingActive_ = false;
-    dummyActive_ = false;
     dummyPlaybackIndex_ = 0;
     lastTimestamp_ = clock_.nowMillis();
 }
 
 std::optional<RecordedInput> Training::doDummyPlayback(int64_t nowMillis) {
+    if (!pendingReleases_.empty()) {
+        RecordedInput release{pendingReleases_.front(), true, 0};
+        pendingReleases_.erase(pendingReleases_.begin());
+        return release;
+    }
     if (dummyPlaybackIndex_ == -1) {
         return std::nullopt;
     }
@@ -113,15 +152,25 @@ std::optional<RecordedInput> Training::doDummyPlayback(int64_t nowMillis) {
         return std::nullopt;
     }
     RecordedInput due = input;
+    auto held = std::find(playbackHeld_.begin(), playbackHeld_.end(), due.mappedButton);
+    if (!due.up && held == playbackHeld_.end()) {
+        playbackHeld_.push_back(due.mappedButton);
+    } else if (due.up && held != playbackHeld_.end()) {
+        playbackHeld_.erase(held);
+    }
     ++dummyPlaybackIndex_;
     if (static_cast<size_t>(dummyPlaybackIndex_) == recordedInputs_.size()) {
-        dummyPlaybackIndex_ = -1;
+        // Whatever the recording left pressed is let go.
+        endPlayback();
         printLine("Playback finished");
     }
     return due;
 }
 
 std::optional<int64_t> Training::nextDummyInputDue() const {
+    if (!pendingReleases_.empty()) {
+        return 0;
+    }
     if (dummyPlaybackIndex_ == -1) {
         return std::nullopt;
     }

@@ -16,8 +16,11 @@ namespace wisp {
 // Training mode: position resets written into the game, the dummy's recording and playback
 // on the loop's clock, and the secret robot selection.
 //
-// The state lives as long as the program: a recording made in one training game can be
-// played back in the next.
+// The recording lives as long as the program: a recording made in one training game can be
+// played back in the next. Recording and playback live only as long as the DOSBox run they
+// began in (stopActivity), and the dummy never keeps a key held: a recording stopped while
+// inputs are held ends with their releases, and a playback that ends in any way hands back
+// releases for whatever it pressed before anything else.
 class Training {
 public:
     Training(EmulatorMemory& memory, GameRecords& records, ScreenHooks& hooks, Clock& clock)
@@ -38,8 +41,12 @@ public:
     void recordingPlayback();
     // The recorded input due at `nowMillis`, at most one per call.
     std::optional<RecordedInput> doDummyPlayback(int64_t nowMillis);
-    // When the next recorded input of a running playback falls due.
+    // When the next recorded input of a running playback falls due (a due release: long ago).
     std::optional<int64_t> nextDummyInputDue() const;
+    // DOSBox ended or another game starts: a recording running ends (with its releases), a
+    // playback stops. Keys still held for the dummy are the key injection's to let go; no
+    // release is handed out for them any more.
+    void stopActivity();
 
     void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) {
         p1DownCode_ = p1;
@@ -60,6 +67,10 @@ public:
 
 private:
     void resetTo(uint32_t p1X, uint32_t p2X);
+    // Ends the running recording: releases for the inputs it left pressed, at the stop time.
+    void finishRecording();
+    // Ends the running playback; the releases of what it holds are handed out next.
+    void endPlayback();
 
     EmulatorMemory& memory_;
     GameRecords& records_;
@@ -71,6 +82,10 @@ private:
     int32_t dummyPlaybackIndex_ = -1;
     int64_t lastTimestamp_ = 0;
     std::vector<RecordedInput> recordedInputs_;
+    // What the running playback has pressed and not yet released, and releases still to be
+    // handed out for a playback that has ended.
+    std::vector<ButtonMap> playbackHeld_;
+    std::vector<ButtonMap> pendingReleases_;
     std::optional<BindingMap> mapping_;
     std::optional<int32_t> p1DownCode_;
     std::optional<int32_t> p2DownCode_;

@@ -46,7 +46,7 @@ std::optional<int32_t> keyboardKey(const ButtonMap& binding) {
 
 void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
     std::vector<ButtonMap> bound = conf.getBoundInputs(true);
-    std::vector<std::optional<int32_t>> spare = assignSpareKeys(bound);
+    std::vector<std::optional<int32_t>> spare = assignSpareKeys(bound, conf.trainingKeys());
 
     dummyMapper_.clear();
     for (size_t i = 0; i < kGameActions; ++i) {
@@ -112,7 +112,9 @@ void KeyInjector::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useD
             newInput = mappedButton;
         }
         if (newInput) {
-            if (recorder_ != nullptr && recorder_->recordingActive()) {
+            // Only the player's own inputs make a recording; the dummy's played-back ones
+            // (the releases that end a playback, say) are never part of it.
+            if (useDummy && recorder_ != nullptr && recorder_->recordingActive()) {
                 recorder_->recordInput(*newInput, up);
             }
             key = newInput->type == ControlType::KEY ? std::optional<int32_t>(newInput->scancode)

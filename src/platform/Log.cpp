@@ -22,6 +22,11 @@ PopupPresenter& presenter() {
     return instance;
 }
 
+PopupPresenter& diverter() {
+    static PopupPresenter instance;
+    return instance;
+}
+
 std::FILE*& logFile() {
     static std::FILE* file = nullptr;
     return file;
@@ -80,6 +85,10 @@ void setPopupPresenter(PopupPresenter p) {
     presenter() = std::move(p);
 }
 
+void setPopupDiverter(PopupPresenter d) {
+    diverter() = std::move(d);
+}
+
 void writeLog(std::string_view message) {
     writeLogAs(debug, message);
 }
@@ -133,7 +142,9 @@ void showErrorPopupAs(bool debugMode, std::string_view fullTitle, std::string_vi
         writeLine(stderr, false, body, utcNow());
         std::fflush(stderr);
     }
-    if (presenter()) {
+    if (diverter()) {
+        diverter()(std::string(title), std::string(message));
+    } else if (presenter()) {
         presenter()(std::string(title), std::string(message));
     }
 }

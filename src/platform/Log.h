@@ -35,6 +35,9 @@ void writeLine(std::FILE* out, bool plain, std::string_view body, const SystemTi
 // until then (and in tests) popups are only logged.
 using PopupPresenter = std::function<void(const std::string& title, const std::string& message)>;
 void setPopupPresenter(PopupPresenter presenter);
+// While set, popups go here instead of to the presenter (still logged): a modal box would stop
+// the loop while a game runs, with pad and dummy keys held down. Empty to stop diverting.
+void setPopupDiverter(PopupPresenter diverter);
 
 // Longest texts shown or logged: a popup's title and message, and one log line. Longer ones
 // are cut (see cutForReading) so that a damaged file's content can never make a box that

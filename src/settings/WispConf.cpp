@@ -364,6 +364,16 @@ std::vector<std::string> WispConf::validateOmfSetup() const {
     return missing;
 }
 
+std::vector<int32_t> WispConf::trainingKeys() const {
+    std::vector<int32_t> keys;
+    for (const auto& [name, binding] : file_.trainingConfig) {
+        if (binding.type == ControlType::KEY) {
+            keys.push_back(binding.scancode);
+        }
+    }
+    return keys;
+}
+
 std::vector<ButtonMap> WispConf::getBoundInputs(bool includeEsc) const {
     std::vector<ButtonMap> inputs;
     inputs.reserve(14);

@@ -79,6 +79,9 @@ public:
     ControlMapping p1Config() { return ControlMapping(file_.p1Config); }
     ControlMapping p2Config() { return ControlMapping(file_.p2Config); }
     TrainingMapping trainingConfig() { return TrainingMapping(file_.trainingConfig); }
+    // The key numbers of the training bindings that are keyboard keys: never handed out as a
+    // pad's spare key, so that no key the program injects can set off a training action.
+    std::vector<int32_t> trainingKeys() const;
 
     bool joyEnabled() const { return file_.joyEnabled; }
     void setJoyEnabled(bool value) { file_.joyEnabled = value; }

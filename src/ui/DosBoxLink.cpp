@@ -4,6 +4,31 @@
 
 namespace wisp {
 
+class DosBoxLink::NotingSender : public KeySender {
+public:
+    NotingSender(KeySender& inner, std::deque<SentKey>& notes) : inner_(inner), notes_(notes) {}
+
+    bool sendKey(int32_t sdlKey, bool up) override {
+        if (!inner_.sendKey(sdlKey, up)) {
+            return false;
+        }
+        // Where no watch reads them back, the oldest notes make room.
+        if (notes_.size() >= kMaxNotes) {
+            notes_.pop_front();
+        }
+        notes_.push_back({{sdlKey, up}, std::chrono::steady_clock::now()});
+        return true;
+    }
+    void prepare(const std::vector<int32_t>& sdlKeys) override { inner_.prepare(sdlKeys); }
+    bool canSend(int32_t sdlKey) const override { return inner_.canSend(sdlKey); }
+    std::vector<std::string> problems() const override { return inner_.problems(); }
+
+private:
+    static constexpr size_t kMaxNotes = 256;
+    KeySender& inner_;
+    std::deque<SentKey>& notes_;
+};
+
 DosBoxLink::DosBoxLink(std::unique_ptr<ProcessLauncher> launcher, MemoryFor memoryFor)
     : memoryFor_(std::move(memoryFor)), watch_(std::move(launcher)) {}
 
@@ -12,9 +37,12 @@ void DosBoxLink::setKeySender(std::unique_ptr<KeySender> sender) {
         injector_->releaseAll();
     }
     injector_.reset();
+    notingSender_.reset();
+    sent_.clear();
     sender_ = std::move(sender);
     if (sender_) {
-        injector_ = std::make_unique<KeyInjector>(*sender_);
+        notingSender_ = std::make_unique<NotingSender>(*sender_, sent_);
+        injector_ = std::make_unique<KeyInjector>(*notingSender_);
         injector_->setInputRecorder(recorder_);
     }
 }
@@ -28,7 +56,9 @@ void DosBoxLink::close() {
         injector_->releaseAll();
     }
     injector_.reset();
+    notingSender_.reset();
     sender_.reset();
+    sent_.clear();
     keyWatch_.reset();
 }
 
@@ -60,14 +90,27 @@ void DosBoxLink::handDesktopKeys(EventTarget& project) {
         return;
     }
     for (const WatchedKey& key : keys) {
-        if (!key.up) {
+        if (!sentByUs(key) && !key.up) {
             project.desktopKeyPressed(key.sdlKey);
         }
     }
 }
 
+bool DosBoxLink::sentByUs(const WatchedKey& key) {
+    auto now = std::chrono::steady_clock::now();
+    while (!sent_.empty() && now - sent_.front().at > kSentKeyMemory) {
+        sent_.pop_front();
+    }
+    auto at = std::find_if(sent_.begin(), sent_.end(), [&](const SentKey& s) { return s.key == key; });
+    if (at == sent_.end()) {
+        return false;
+    }
+    sent_.erase(at);
+    return true;
+}
+
 void DosBoxLink::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
-    if (injector_) {
+    if (injector_ && watch_.running()) {
         injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
     }
 }

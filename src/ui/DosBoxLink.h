@@ -7,6 +7,8 @@
 #include "platform/ProcessWatch.h"
 #include "ui/WispWindow.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +39,8 @@ public:
     // held key is let go and `dosBoxFinished` is called, once.
     void watchDosBox(EventTarget& project);
     // The desktop's key presses since the last call, to `project` while DOSBox runs; presses
-    // while no DOSBox runs are nobody's.
+    // while no DOSBox runs are nobody's, and so are the keys this link itself just sent (for
+    // a pad or the dummy): those are not the player's.
     void handDesktopKeys(EventTarget& project);
 
     ProcessWatch& processWatch() { return watch_; }
@@ -45,6 +48,7 @@ public:
     KeyInjector* keyInjector() { return injector_.get(); }
     KeyWatch* keyWatch() { return keyWatch_.get(); }
 
+    // Nothing is sent while no DOSBox runs: the keys would go to whatever window has the focus.
     void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded);
     void controllersSwitchedOff();
     void deviceRemoved(int32_t instanceId);
@@ -53,12 +57,27 @@ public:
     // The sender's, the watch's and the rules' problems, each text once.
     std::vector<std::string> inputProblems() const;
 
+    // How long a key this link sent waits to be seen by the desktop watch.
+    static constexpr std::chrono::milliseconds kSentKeyMemory{1000};
+
 private:
+    struct SentKey {
+        WatchedKey key;
+        std::chrono::steady_clock::time_point at;
+    };
+    // Sends through the system's sender and notes what went out.
+    class NotingSender;
+
+    // Whether `key` is one this link sent; such a note is used up.
+    bool sentByUs(const WatchedKey& key);
+
     MemoryFor memoryFor_;
     ProcessWatch watch_;
     // The running DOSBox's memory, for the game link.
     std::unique_ptr<ProcessMemory> dosboxMemory_;
     std::unique_ptr<KeySender> sender_;
+    std::unique_ptr<KeySender> notingSender_;
+    std::deque<SentKey> sent_;
     std::unique_ptr<KeyWatch> keyWatch_;
     std::unique_ptr<KeyInjector> injector_;
     InputRecorder* recorder_ = nullptr;

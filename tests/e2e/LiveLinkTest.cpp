@@ -6,6 +6,7 @@
 #include "StandinGame.h"
 
 #include "gamedata/PCXImage.h"
+#include "platform/linux/XKeyWatch.h"
 #include "settings/WispConf.h"
 
 #include <X11/Xlib.h>
@@ -48,8 +49,8 @@ Window findDosBoxWindow(Display* display) {
 }
 
 // Gives DOSBox's window the pointer and the input focus (no window manager under Xvfb), then
-// presses and releases `keysym` through XTest.
-bool pressInDosBox(KeySym keysym) {
+// presses and releases `keysym` through XTest, with `modifier` held around it when given.
+bool pressInDosBox(KeySym keysym, KeySym modifier = NoSymbol) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return false;
@@ -60,12 +61,44 @@ bool pressInDosBox(KeySym keysym) {
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         XSync(display, False);
         KeyCode code = XKeysymToKeycode(display, keysym);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        KeyCode held = modifier != NoSymbol ? XKeysymToKeycode(display, modifier) : 0;
+        if (held != 0) {
+            XTestFakeKeyEvent(display, held, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(display, code, True, held != 0 ? 30 : CurrentTime);
         XTestFakeKeyEvent(display, code, False, 30);
+        if (held != 0) {
+            XTestFakeKeyEvent(display, held, False, 30);
+        }
         XSync(display, False);
     }
     XCloseDisplay(display);
     return window != 0;
+}
+
+// Whether another client holds the keyboard grabbed (DOSBox does in full screen): a grab of
+// our own is then refused.
+bool keyboardGrabbedByAnother() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    int result =
+        XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess) {
+        XUngrabKeyboard(display, CurrentTime);
+    }
+    XCloseDisplay(display);
+    return result == AlreadyGrabbed;
+}
+
+// The keyboard controller's bytes the stand-in logged (RAWKEYS.TXT), in order.
+std::vector<uint8_t> rawKeyBytes(const fs::path& file) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : lines(test::readText(file))) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(line.substr(0, 2), nullptr, 16)));
+    }
+    return bytes;
 }
 
 // The 48 palette bytes a colour ramp writes at byte offset `start` of both palettes; entries
@@ -159,6 +192,123 @@ TEST_F(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
     // kept running (the stand-in still reads keys) and ends on Escape.
     step('E');
     ASSERT_TRUE(waitForDosBoxEnd());
+}
+
+// Many players play in full screen, where DOSBox grabs the keyboard: the desktop key watch
+// still sees the training keys.
+TEST_F(LiveLinkTest, TrainingF2WorksWhileDosBoxIsFullScreen) {
+    start(trainingFromMenu);
+    ASSERT_TRUE(waitForPhase('S'));
+    stepTo('V');
+    stepTo('M');
+    ASSERT_TRUE(runUntil([&] { return !lastLine(game / "RESETS.TXT").empty(); }));
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
+
+    ASSERT_TRUE(pressInDosBox(XK_Return, XK_Alt_L)) << "DOSBox's window was not found";
+    ASSERT_TRUE(runUntil(keyboardGrabbedByAnother)) << "DOSBox did not go full screen";
+    ASSERT_TRUE(pressInDosBox(XK_F2));
+    const std::string centre = "00006E00 0000BE00 00000000 0B 00FA 00FA "
+                               "0000D200 0000BE00 00000000 0B 012C 012C";
+    ASSERT_TRUE(runUntil([&] { return withoutTicks(lastLine(game / "RESETS.TXT")) == centre; }))
+        << test::readText(game / "RESETS.TXT");
+    step('E');
+    ASSERT_TRUE(waitForDosBoxEnd());
+}
+
+const ButtonMap kPadPunch{ControlType::HAT, 0, 0, "Joy 0 Hat 0 2", 0, 2};
+
+// Six punches on the pad recorded for the dummy, the recording stopped while the pad is still
+// held: played back, every press of the dummy's punch (player 2's Tab) is followed by
+// its release; no key stays down in the game.
+TEST_F(LiveLinkTest, ARecordingStoppedWhileThePadIsHeldPlaysBackWithEveryRelease) {
+    start(trainingFromMenu, [&](WispConf& conf) {
+        conf.setJoyEnabled(true);
+        conf.p1Config().setPunch(kPadPunch);
+    });
+    ASSERT_TRUE(waitForPhase('S'));
+    stepTo('V');
+    stepTo('M');
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
+
+    ASSERT_TRUE(pressInDosBox(XK_F4)) << "DOSBox's window was not found";
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().recording; }));
+    for (int punch = 0; punch < 6; ++punch) {
+        project->handleInput(kPadPunch, false);
+        runFor(120ms);
+        if (punch < 5) {
+            project->handleInput(kPadPunch, true);
+            runFor(150ms);
+        }
+    }
+    ASSERT_TRUE(pressInDosBox(XK_F4));
+    ASSERT_TRUE(runUntil([&] { return !project->gameLink().status().recording; }));
+    runFor(100ms);
+    project->handleInput(kPadPunch, true);
+    // Six presses and six releases: the last one added when the recording stopped.
+    EXPECT_EQ(project->gameLink().status().recordedInputs, 12u);
+
+    ASSERT_TRUE(pressInDosBox(XK_F5));
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().playing; }));
+    ASSERT_TRUE(runUntil([&] { return !project->gameLink().status().playing; }));
+    auto tabBytes = [&] {
+        std::vector<uint8_t> tab;
+        for (uint8_t b : rawKeyBytes(game / "RAWKEYS.TXT")) {
+            if ((b & 0x7F) == 0x0F) {
+                tab.push_back(b);
+            }
+        }
+        return tab;
+    };
+    // Live while recording, then played back: 12 presses, each followed by its release.
+    ASSERT_TRUE(runUntil([&] { return tabBytes().size() >= 24; })) << test::readText(game / "RAWKEYS.TXT");
+    runFor(300ms);
+    std::vector<uint8_t> tab = tabBytes();
+    ASSERT_EQ(tab.size(), 24u) << test::readText(game / "RAWKEYS.TXT");
+    for (size_t i = 0; i < tab.size(); ++i) {
+        EXPECT_EQ(tab[i], i % 2 == 0 ? 0x0F : 0x8F) << "byte " << i;
+    }
+    step('E');
+    ASSERT_TRUE(waitForDosBoxEnd());
+}
+
+// DOSBox ending in the middle of a playback ends it: nothing more is sent, to whichever window
+// has the focus by then.
+TEST_F(LiveLinkTest, NoKeyIsSentOnceDosBoxEndsDuringAPlayback) {
+    start(trainingFromMenu, [&](WispConf& conf) {
+        conf.setJoyEnabled(true);
+        conf.p1Config().setPunch(kPadPunch);
+    });
+    ASSERT_TRUE(waitForPhase('S'));
+    stepTo('V');
+    stepTo('M');
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
+    ASSERT_TRUE(pressInDosBox(XK_F4)) << "DOSBox's window was not found";
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().recording; }));
+    for (int punch = 0; punch < 8; ++punch) {
+        project->handleInput(kPadPunch, false);
+        runFor(100ms);
+        project->handleInput(kPadPunch, true);
+        runFor(300ms);
+    }
+    ASSERT_TRUE(pressInDosBox(XK_F4));
+    ASSERT_TRUE(runUntil([&] { return !project->gameLink().status().recording; }));
+
+    auto keyLines = [&] { return lines(test::readText(game / "KEYS.TXT")).size(); };
+    size_t live = keyLines();
+    ASSERT_TRUE(pressInDosBox(XK_F5));
+    ASSERT_TRUE(runUntil([&] { return keyLines() > live; })) << "the playback did not begin";
+
+    XKeyWatch listener; // another X client, listening desktop-wide from now on
+    ASSERT_TRUE(listener.problems().empty());
+    ::kill(dosboxPid, SIGKILL);
+    ASSERT_TRUE(waitForDosBoxEnd());
+    EXPECT_FALSE(project->gameLink().status().playing);
+    EXPECT_FALSE(project->gameLink().dummyActive());
+    // The recording would have gone on for about three seconds more.
+    runFor(3500ms);
+    for (const WatchedKey& key : listener.takeKeys()) {
+        EXPECT_TRUE(key.up) << "key " << key.sdlKey << " pressed after DOSBox ended";
+    }
 }
 
 // Saves Wisp's own window as a PNG when WISP_E2E_SHOTS names a folder, for a person to look at.

@@ -53,6 +53,11 @@
 ;   Every key read from the BIOS, on any screen, is appended to C:\KEYS.TXT as
 ;        SSCC TTTTTTTT P
 ;   scan code and character, the BIOS tick count at the read, and the screen letter; CR LF.
+;   Every byte the keyboard controller delivers (interrupt 9: make codes, break codes with
+;   bit 7 set, E0 prefixes) is appended to C:\RAWKEYS.TXT on the next tick as
+;        BB TTTTTTTT
+;   the byte and the BIOS tick count at which it was written down; CR LF. So a test can see
+;   every release, which the BIOS buffer never shows.
 ;   Before ending the game looks once more at the records (M) or writes VS.BIN (V), then
 ;   writes E to PHASE.TXT.
 
@@ -266,11 +271,13 @@ SELECT2         equ 0x1F4CDE
 
 live:
         call unreal
+        call hook_keyboard
         call set_up_records
         mov byte [phase], 'S'
         call enter_select
 
 live_tick:
+        call log_raw_keys
         ; Keys first, so that an Escape typed on any screen is honoured.
 .keys:
         mov ah, 0x01
@@ -334,9 +341,73 @@ live_end:
         jne .not_match
         call watch_match
 .not_match:
+        call log_raw_keys
+        call unhook_keyboard
         mov byte [phase], 'E'
         call write_phase
         jmp done
+
+; Interrupt 9 passes through here first: the controller's byte goes into raw_buffer, then
+; the BIOS's own handler reads it again and acknowledges the interrupt.
+keyboard_interrupt:
+        push ax
+        push bx
+        in al, 0x60
+        mov bx, [cs:raw_head]
+        mov [cs:raw_buffer + bx], al
+        inc bx
+        and bx, RAW_SIZE - 1
+        mov [cs:raw_head], bx
+        pop bx
+        pop ax
+        jmp far [cs:old_int9]
+
+hook_keyboard:
+        mov ax, 0x3509                  ; get vector 9 into ES:BX
+        int 0x21
+        mov [old_int9], bx
+        mov [old_int9 + 2], es
+        push ds
+        pop es
+        mov ax, 0x2509                  ; set vector 9 to DS:DX
+        mov dx, keyboard_interrupt
+        int 0x21
+        ret
+
+unhook_keyboard:
+        push ds
+        mov dx, [old_int9]
+        mov ds, [old_int9 + 2]
+        mov ax, 0x2509
+        int 0x21
+        pop ds
+        ret
+
+; Appends the bytes that arrived since the last call to C:\RAWKEYS.TXT, a line each.
+log_raw_keys:
+        mov si, [raw_tail]
+        cmp si, [raw_head]
+        je .done
+        mov al, [raw_buffer + si]
+        inc si
+        and si, RAW_SIZE - 1
+        mov [raw_tail], si
+        mov di, text_line
+        call put_hex
+        mov byte [di], ' '
+        inc di
+        call bios_ticks
+        call put_hex32
+        mov word [di], 0x0A0D
+        add di, 2
+        mov cx, di
+        sub cx, text_line
+        mov dx, rawkeys_name
+        mov si, text_line
+        call append_file
+        jmp log_raw_keys
+.done:
+        ret
 
 ; A20 on, FS a flat data segment with a 4 GiB limit, back in real mode.
 unreal:
@@ -724,6 +795,12 @@ step_name:  db 'C:\STEP.TXT', 0
 phase_name: db 'C:\PHASE.TXT', 0
 vs_name:    db 'C:\VS.BIN', 0
 resets_name: db 'C:\RESETS.TXT', 0
+rawkeys_name: db 'C:\RAWKEYS.TXT', 0
+RAW_SIZE equ 256
+old_int9:   dd 0
+raw_head:   dw 0
+raw_tail:   dw 0
+raw_buffer: times RAW_SIZE db 0
 name1:      db 'GAMEPILOT1'
             times 8 db 0
 name2:      db 'GAMEPILOT2'

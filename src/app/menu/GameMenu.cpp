@@ -4,6 +4,7 @@
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -161,7 +162,7 @@ void GameMenu::render(WispWindow& window, int frame) {
 std::string GameMenu::gameStateLine() const {
     const GameStatus& status = project.gameStatus();
     if (!status.located) {
-        return "Waiting for the game to start";
+        return "Looking for the game in DOSBox's memory";
     }
     if (project.matchStartedFlag()) {
         return "Fight!";
@@ -182,7 +183,31 @@ void GameMenu::renderGamePanel(WispWindow& window, int frame) {
     window.showText("Pilot 1  " + pilot(conf.p1Name()), fonts.smallFont_sand, 208, 180);
     window.showText("Pilot 2  " + pilot(conf.p2Name()), fonts.smallFont_sand, 208, 196);
     window.showText("Enhancement  " + std::to_string(conf.enhancement()), fonts.smallFont_sand, 208, 212);
-    window.showText(gameStateLine(), fonts.smallFont_gray, 208, 236);
+    renderLinkState(window, 208, 236);
+}
+
+void GameMenu::renderLinkState(WispWindow& window, int x, int y) {
+    const GameStatus& status = project.gameStatus();
+    const MenuFonts& fonts = project.menuFonts();
+    if (status.link != LinkState::NOT_FOUND) {
+        window.showText(gameStateLine(), fonts.smallFont_gray, x, y);
+        return;
+    }
+    window.showText("The game was not found in DOSBox's memory:", fonts.smallFont_red, x, y);
+    window.showText("names, colours and training cannot work.", fonts.smallFont_red, x, y + 14);
+    // The reason, cut at blanks into lines that fit between `x` and the window's right edge
+    // (the small font's letters are about 9 pixels wide on screen).
+    const size_t kLine = static_cast<size_t>(std::max(20, (640 - x - 16) / 9));
+    std::string why = status.notFoundWhy;
+    int line = 2;
+    while (!why.empty() && line < 6) {
+        size_t cut = why.size() <= kLine ? why.size() : why.rfind(' ', kLine);
+        if (cut == std::string::npos || cut == 0) {
+            cut = std::min(kLine, why.size());
+        }
+        window.showText(why.substr(0, cut), fonts.smallFont_red, x, y + 14 * line++);
+        why.erase(0, std::min(why.size(), cut + 1));
+    }
 }
 
 void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
@@ -226,7 +251,7 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
     window.showText(dummy, status.recording ? fonts.smallFont_red : fonts.smallFont_yellow, 120, 40);
 
     if (!status.located || !status.matchRunning) {
-        window.showText(gameStateLine(), fonts.smallFont_gray, 120, 210);
+        renderLinkState(window, 120, 210);
         return;
     }
     for (size_t i = 0; i < status.fighters.size(); ++i) {

@@ -39,6 +39,8 @@ private:
     void renderGamePanel(WispWindow& window, int frame);
     void renderTrainingPanel(WispWindow& window, int frame);
     std::string gameStateLine() const;
+    // The game state, or in red why the game's memory was not found.
+    void renderLinkState(WispWindow& window, int x, int y);
 
     State currentState_ = State::MENU;
     int selectedIndex_ = 0;

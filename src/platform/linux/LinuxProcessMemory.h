@@ -17,11 +17,13 @@ public:
     int read(uint64_t address, std::span<uint8_t> out) override;
     int write(uint64_t address, std::span<const uint8_t> in) override;
     int readMany(std::span<const ReadPiece> pieces) override;
+    int lastError() const override { return lastError_; }
 
     pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_;
+    int lastError_ = 0;
 };
 
 // One line of /proc/PID/maps ("start-end perms offset dev inode path"); false when the line

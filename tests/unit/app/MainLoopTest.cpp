@@ -67,6 +67,8 @@ public:
         return entry;
     }
     bool located() const override { return found; }
+    int started = 0;
+    void processStarted(bool /*throughLauncher*/) override { ++started; }
     void getTrainingModeButton(const ButtonMap& input) override { trainingButtons.push_back(input); }
     void getTrainingModeInput(int32_t code) override { trainingInputs.push_back(code); }
     void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) override {
@@ -313,23 +315,29 @@ TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
     EXPECT_FALSE(window.sentKeys[2].recorded);
 }
 
-TEST_F(MainLoopTest, FoundMemoryIsAnnouncedWithTheDownKeysAndMappings) {
-    NoMemory memory;
-    project->setGameRunningForTest(true);
-    project->dosBoxRunning(memory);
-    EXPECT_TRUE(link->downCodes.empty());
-    EXPECT_EQ(window.joyToKeyMappingsBuilt, 0);
-
+// Pads need only the spare keys: the down keys and the pad mappings come with the start, not
+// with the found memory, so that pads reach a game whose memory is never found.
+TEST_F(MainLoopTest, AStartSetsUpDownKeysAndPadMappingsBeforeTheMemoryIsFound) {
+    test::ScopedWorkingDirectory workingDir{dir.path()};
     ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
     project->wispConf().p2Config().setDown(padDown);
+    project->wispConf().setDosboxPath("/usr/bin/dosbox");
+    project->wispConf().setOmfPath(dir.path().string());
+    project->startVs();
+    EXPECT_EQ(link->started, 1);
+    ASSERT_EQ(link->downCodes.size(), 1u);
+    EXPECT_EQ(link->downCodes[0].first, project->wispConf().p1Config().down().scancode);
+    EXPECT_EQ(link->downCodes[0].second, std::nullopt);
+    EXPECT_EQ(window.joyToKeyMappingsBuilt, 1);
+
+    NoMemory memory;
+    project->dosBoxRunning(memory);
     link->entry = 123456789;
     ::testing::internal::CaptureStdout();
     project->dosBoxRunning(memory);
     project->dosBoxRunning(memory);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Entry pointer at 123456789\n");
-    ASSERT_EQ(link->downCodes.size(), 1u);
-    EXPECT_EQ(link->downCodes[0].first, project->wispConf().p1Config().down().scancode);
-    EXPECT_EQ(link->downCodes[0].second, std::nullopt);
+    EXPECT_EQ(link->downCodes.size(), 1u);
     EXPECT_EQ(window.joyToKeyMappingsBuilt, 1);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 
 namespace wisp {
@@ -56,6 +58,10 @@ struct StringCase {
     Bytes field;
 };
 
+void PrintTo(const StringCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" limit " << c.limit;
+}
+
 class WriteStringTest : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(WriteStringTest, FillsExactlyTheFieldOneByteAtATime) {
@@ -86,6 +92,10 @@ struct BoundsCase {
     size_t size;
     bool allowed;
 };
+
+void PrintTo(const BoundsCase& c, std::ostream* os) {
+    *os << c.size << " bytes at 0x" << std::hex << c.address;
+}
 
 class BoundsTest : public ::testing::TestWithParam<BoundsCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 
@@ -19,6 +21,10 @@ struct Layout {
     std::function<void(FakeProcessMemory&)> build;
     std::optional<uint64_t> expected;
 };
+
+void PrintTo(const Layout& layout, std::ostream* os) {
+    *os << layout.name;
+}
 
 class SearchLayoutTest : public ::testing::TestWithParam<Layout> {};
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
 namespace wisp {
 namespace {
 
@@ -115,7 +118,71 @@ TEST_F(LiveGameLinkTest, SecretSelectionBytesAndStatus) {
     EXPECT_EQ(status.playbackPosition, 0u);
     EXPECT_EQ(link.nextDummyInputDue(), clock.nowMillis() + 300);
     EXPECT_TRUE(link.doDummyPlayback(clock.nowMillis() + 300));
+    // The release that the stop added for the input left pressed.
+    EXPECT_EQ(link.doDummyPlayback(clock.nowMillis() + 300), (RecordedInput{ButtonMap{}, true, 300}));
     EXPECT_FALSE(link.status().playing);
+}
+
+// While the game is not found the panel says it is looking; after ten seconds of looking it
+// says, once, what the search saw.
+TEST(LiveGameLinkStatusTest, AGameNeverFoundIsReportedWithWhatWasSeen) {
+    struct Case {
+        const char* name;
+        std::function<void(test::FakeProcessMemory&)> setUp;
+        bool throughLauncher;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nothing listed", [](test::FakeProcessMemory&) {}, false,
+         "DOSBox's memory cannot be read: no reason given"},
+        {"reads refused",
+         [](test::FakeProcessMemory& p) {
+             p.addRegion(kBase, 0x1604000);
+             p.failReads = EPERM;
+         },
+         false, "DOSBox's memory cannot be read: Operation not permitted (error 1)"},
+        {"only small blocks", [](test::FakeProcessMemory& p) { p.addRegion(kBase, 0x200000); }, false,
+         "No block of DOSBox's memory has the emulated machine's size"},
+        {"a launcher", [](test::FakeProcessMemory& p) { p.addRegion(kBase, 0x200000); }, true,
+         "The program started is not DOSBox itself (a launcher script, Flatpak or Snap)"},
+        {"no marks", [](test::FakeProcessMemory& p) { p.addRegion(kBase, 0x1604000); }, false,
+         "The emulated machine's BIOS marks are not in DOSBox's memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        WispConf settings{dir / "wispcfg.json"};
+        test::ManualClock clock{1000};
+        test::FakeProcessMemory process;
+        c.setUp(process);
+        LiveGameLink link{settings, clock};
+        link.processStarted(c.throughLauncher);
+        EXPECT_EQ(link.status().link, LinkState::LOOKING);
+        for (int second = 0; second < 9; ++second) {
+            link.locate(process);
+            clock.advance(1000);
+        }
+        link.locate(process);
+        EXPECT_EQ(link.status().link, LinkState::LOOKING);
+        clock.advance(1000);
+        link.locate(process);
+        GameStatus status = link.status();
+        EXPECT_EQ(status.link, LinkState::NOT_FOUND);
+        EXPECT_EQ(status.notFoundWhy, c.why);
+        EXPECT_FALSE(status.located);
+
+        // Found after all: the panel says so, and the next run looks afresh.
+        process.failReads = 0;
+        process.addRegion(kBase + 0x4000000, 0x1604000);
+        process.placeMachine(kBase + 0x4000000 + 0x10);
+        while (!link.located()) {
+            link.locate(process);
+        }
+        EXPECT_EQ(link.status().link, LinkState::FOUND);
+        link.processEnded();
+        link.processStarted(false);
+        EXPECT_EQ(link.status().link, LinkState::LOOKING);
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace wisp {
 namespace {
 
@@ -214,6 +216,13 @@ struct ColorListCase {
     bool written;
 };
 
+void PrintTo(const ColorListCase& c, std::ostream* os) {
+    *os << c.colors.size() << " colours";
+    for (const std::string& color : c.colors) {
+        *os << ' ' << color;
+    }
+}
+
 class ColorListTest : public ScreenHooksTest, public ::testing::WithParamInterface<ColorListCase> {};
 
 TEST_P(ColorListTest, APlayerWithoutThreeColoursKeepsTheGamesColoursButGetsTheName) {
@@ -263,6 +272,10 @@ struct ProbeCase {
     uint32_t value;
     bool match, vs, select;
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << std::hex << "0x" << c.value << " at 0x" << c.address;
+}
 
 class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <functional>
+
 namespace wisp {
 namespace {
 
@@ -66,6 +70,10 @@ struct PresetCase {
     const char* binding;
     uint32_t p1X, p2X;
 };
+
+void PrintTo(const PresetCase& c, std::ostream* os) {
+    *os << c.binding;
+}
 
 class PresetTest : public TrainingTest, public ::testing::WithParamInterface<PresetCase> {};
 
@@ -137,18 +145,21 @@ TEST_F(TrainingTest, RecordedInputsPlayBackAtTheirOffsetsOnePerPass) {
     clock.advance(777);
 
     std::string printed = test::printedBy([&] { training.getTrainingModeButton(mapping().playback()); });
-    EXPECT_EQ(printed, "Playback, 3 recorded inputs\n");
+    EXPECT_EQ(printed, "Playback, 5 recorded inputs\n");
     EXPECT_FALSE(training.recordingActive());
     EXPECT_FALSE(training.dummyActive());
     int64_t start = clock.nowMillis();
     EXPECT_EQ(training.nextDummyInputDue(), start);
 
     std::vector<std::pair<int64_t, RecordedInput>> out;
-    printed = test::printedBy([&] { out = play(start + 2000); });
-    ASSERT_EQ(out.size(), 3u);
+    printed = test::printedBy([&] { out = play(start + 3000); });
+    // The recording ended with a and b held: their releases were added at the stop.
+    ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0], std::make_pair(start, RecordedInput{a, false, 0}));
     EXPECT_EQ(out[1], std::make_pair(start + 500, RecordedInput{b, false, 500}));
     EXPECT_EQ(out[2], std::make_pair(start + 1500, RecordedInput{c, true, 1500}));
+    EXPECT_EQ(out[3], std::make_pair(start + 2277, RecordedInput{a, true, 2277}));
+    EXPECT_EQ(out[4], std::make_pair(start + 2277, RecordedInput{b, true, 2277}));
     EXPECT_EQ(printed, "Playback finished\n");
     EXPECT_EQ(training.dummyPlaybackIndex(), -1);
     EXPECT_EQ(training.nextDummyInputDue(), std::nullopt);
@@ -181,9 +192,91 @@ TEST_F(TrainingTest, PlaybackTwiceRestartsFromTheFirstInput) {
     EXPECT_TRUE(training.doDummyPlayback(clock.nowMillis()));
     clock.advance(50);
     training.recordingPlayback();
+    // The first playback's a is let go before the second begins.
+    EXPECT_EQ(training.doDummyPlayback(clock.nowMillis()), (RecordedInput{key(97, "a"), true, 0}));
     auto again = training.doDummyPlayback(clock.nowMillis());
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->mappedButton.scancode, 97);
+    EXPECT_EQ(*again, (RecordedInput{key(97, "a"), false, 0}));
+}
+
+// However a recording ends, whatever it left pressed is released at the stop time; the dummy
+// never holds a key past its recording.
+TEST_F(TrainingTest, ARecordingStoppedWhileInputsAreHeldEndsWithTheirReleases) {
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"record pressed again", [&] { training.toggleDummyRecording(); }},
+        {"playback pressed", [&] { test::printedBy([&] { training.recordingPlayback(); }); }},
+        {"DOSBox ended", [&] { training.stopActivity(); }},
+    };
+    ButtonMap w = key(119, "w"), a = key(97, "a"), tab = key(9, "Tab");
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        training.stopActivity();
+        training.toggleDummyRecording();
+        training.recordInput(w, false);
+        clock.advance(100);
+        training.recordInput(tab, false);
+        training.recordInput(w, true);
+        clock.advance(100);
+        training.recordInput(a, false);
+        clock.advance(250);
+        stop();
+        EXPECT_FALSE(training.recordingActive());
+        EXPECT_FALSE(training.dummyActive());
+        EXPECT_EQ(training.recordedInputs(), (std::vector<RecordedInput>{{w, false, 0},
+                                                                         {tab, false, 100},
+                                                                         {w, true, 100},
+                                                                         {a, false, 200},
+                                                                         {tab, true, 450},
+                                                                         {a, true, 450}}));
+    }
+}
+
+// However a playback ends, what it pressed and did not yet release is released first, before
+// anything else is played; DOSBox ending needs no release (the key injection let go of every
+// key), and nothing more comes.
+TEST_F(TrainingTest, EveryEndOfAPlaybackReleasesWhatItPressed) {
+    ButtonMap w = key(119, "w"), a = key(97, "a");
+    training.toggleDummyRecording();
+    training.recordInput(w, false);
+    training.recordInput(a, false);
+    clock.advance(1000);
+    training.recordInput(w, true);
+    training.recordInput(a, true);
+    training.toggleDummyRecording();
+
+    struct End {
+        const char* name;
+        std::function<void()> end;
+        std::vector<RecordedInput> first; // what the next passes hand out
+        bool recording;
+    };
+    const End ends[] = {
+        {"played back again",
+         [&] { test::printedBy([&] { training.recordingPlayback(); }); },
+         {{w, true, 0}, {a, true, 0}, {w, false, 0}, {a, false, 0}},
+         false},
+        {"DOSBox ended", [&] { training.stopActivity(); }, {}, false},
+        // Last: it replaces the recording.
+        {"a new recording", [&] { training.toggleDummyRecording(); }, {{w, true, 0}, {a, true, 0}}, true},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.name);
+        training.stopActivity();
+        test::printedBy([&] { training.recordingPlayback(); });
+        int64_t now = clock.nowMillis();
+        EXPECT_TRUE(training.doDummyPlayback(now));
+        EXPECT_TRUE(training.doDummyPlayback(now));
+        e.end();
+        EXPECT_EQ(training.nextDummyInputDue().has_value(), !e.first.empty());
+        std::vector<RecordedInput> out;
+        for (int pass = 0; pass < 8; ++pass) {
+            if (auto in = training.doDummyPlayback(now)) {
+                out.push_back(*in);
+            }
+        }
+        EXPECT_EQ(out, e.first);
+        EXPECT_EQ(training.recordingActive(), e.recording);
+    }
 }
 
 TEST_F(TrainingTest, RecordDuringPlaybackStopsItAndStartsAnEmptyRecording) {
@@ -216,6 +309,11 @@ struct SecretCase {
     uint32_t vsMark;
     uint8_t p1After, p2After;
 };
+
+void PrintTo(const SecretCase& c, std::ostream* os) {
+    *os << "key " << c.code << ", selections " << int(c.p1Selection) << "/" << int(c.p2Selection)
+        << (c.vsMark != 0 ? " on the versus screen" : "");
+}
 
 class SecretTest : public TrainingTest, public ::testing::WithParamInterface<SecretCase> {};
 

@@ -37,6 +37,10 @@ inline const char* padKindName(PadKind kind) {
     return kind == PadKind::CONTROLLER ? "controller" : "joystick";
 }
 
+inline void PrintTo(PadKind kind, std::ostream* os) {
+    *os << padKindName(kind);
+}
+
 // A virtual device: a game controller with every SDL controller button and axis (the D-pad
 // on buttons 11 to 14), or a raw stick with 2 axes, 4 buttons and 1 hat. Returns the SDL
 // device index.

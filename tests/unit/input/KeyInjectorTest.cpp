@@ -357,7 +357,10 @@ TEST_F(KeyInjectorTest, InjectedKeysAreTheKeysTheMapperFileBinds) {
         {"esc on pad and keyboard", escOnPad},
         {"shared pad input", shared},
         {"both players on pads", bothOnPads},
+        {"training keys among the spare keys", p1OnPad()},
     };
+    // Training keys that the spare-key pool would otherwise hand out first.
+    const std::vector<int32_t> trainingOnSpares = {98, 99, 101};
     // Event names of the mapper file's lines, by action.
     const std::map<std::string, std::string> lineOf = {
         {"p1.up", "key_up"},       {"p1.down", "key_down"},   {"p1.left", "key_left"},
@@ -369,8 +372,15 @@ TEST_F(KeyInjectorTest, InjectedKeysAreTheKeysTheMapperFileBinds) {
         TempDir caseDir;
         WispConf caseConf(caseDir / "wispcfg.json");
         applyLayout(caseConf, layout);
+        bool trainingCase = std::string(name) == "training keys among the spare keys";
+        if (trainingCase) {
+            caseConf.trainingConfig().setResetLeft(key(98, "B"));
+            caseConf.trainingConfig().setRecord(key(99, "C"));
+            caseConf.trainingConfig().setPlayback(key(101, "E"));
+        }
         DOSBoxConf([](const auto&) { return false; }, caseDir.path())
-            .writeDosboxMapperFile(getDosboxScancodeMap(), caseConf.getBoundInputs(true));
+            .writeDosboxMapperFile(getDosboxScancodeMap(), caseConf.getBoundInputs(true),
+                                   caseConf.trainingKeys());
         std::map<std::string, std::vector<int32_t>> lines;
         std::istringstream text(test::readText(caseDir / "omfMap.map"));
         for (std::string line; std::getline(text, line);) {
@@ -408,6 +418,11 @@ TEST_F(KeyInjectorTest, InjectedKeysAreTheKeysTheMapperFileBinds) {
             const std::vector<int32_t>& bound = lines[lineOf.at(reached)];
             EXPECT_NE(std::find(bound.begin(), bound.end(), caseSender.sent[0].key), bound.end())
                 << name << " " << action << " sent " << caseSender.sent[0].key;
+            if (trainingCase) {
+                EXPECT_EQ(std::find(trainingOnSpares.begin(), trainingOnSpares.end(), caseSender.sent[0].key),
+                          trainingOnSpares.end())
+                    << action << " was given a training key";
+            }
         }
     }
 }

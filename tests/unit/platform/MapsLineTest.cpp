@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace wisp {
@@ -13,6 +15,10 @@ struct MapsCase {
     uint64_t base, size;
     bool readable, writable;
 };
+
+void PrintTo(const MapsCase& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
 
 class MapsLineTest : public ::testing::TestWithParam<MapsCase> {};
 
