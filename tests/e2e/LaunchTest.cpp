@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "WindowShot.h"
 #include "fakes/TestSupport.h"
 
 #include "app/WispProject.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <signal.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -165,6 +167,47 @@ TEST_F(LaunchTest, StandInEmulatorReceivesTheCommandAndItsEndIsSeen) {
     EXPECT_NE(slurpFile(log).find("DOSBox has terminated"), std::string::npos) << slurpFile(log);
     EXPECT_EQ(project.omfConfig()->speed(), 9);
     EXPECT_TRUE(popups.empty());
+    window.destroy();
+}
+
+// A "DOSBox" that is a launcher script: the process started is not the emulator, so the game
+// is never found. After ten seconds of looking the window says so, and why; pads still have
+// their keys.
+TEST_F(LaunchTest, AGameNeverFoundIsExplainedInTheWindow) {
+    fs::path launcher = dir / "dosbox-launcher";
+    test::writeText(launcher, "#!/bin/sh\nexec sleep 60\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    configure(launcher.string());
+
+    X11Container window;
+    ASSERT_TRUE(window.init());
+    WispProject project(dir / "work" / "wispcfg.json");
+    project.setProgramDirectory(WISP_BINARY_DIR);
+    project.onStart(window);
+    project.startLoopClock();
+    project.wispConf().setJoyEnabled(true);
+    project.wispConf().p1Config().setPunch(ButtonMap{ControlType::BUTTON, 0, 0, "Joy 0 Button 1", 1, 0});
+    // Enter on "Two Player Versus", as a player starts it.
+    project.handleInput(ButtonMap{ControlType::KEY, -1, 13, "Return", -1, 0}, false);
+    ASSERT_TRUE(window.dosBoxRunning());
+    // The pad's key was given out at the start, memory or not.
+    ASSERT_NE(window.keyInjector(), nullptr);
+    EXPECT_EQ(window.keyInjector()->inputToKeyMapping().size(), 1u);
+    ASSERT_TRUE(runUntil(
+        project, [&] { return project.gameStatus().link == LinkState::LOOKING && project.frameCount() > 10; },
+        std::chrono::seconds(5)));
+    ASSERT_TRUE(runUntil(
+        project, [&] { return project.gameStatus().link == LinkState::NOT_FOUND; },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(project.gameStatus().notFoundWhy,
+              "The program started is not DOSBox itself (a launcher script, Flatpak or Snap)");
+    runUntil(
+        project, [] { return false; }, std::chrono::seconds(1));
+    e2e::saveWindowShot(window, "game-not-found");
+
+    ::kill(window.dosBoxPid(), SIGKILL);
+    ASSERT_TRUE(runUntil(
+        project, [&] { return !project.gameRunning(); }, std::chrono::seconds(10)));
     window.destroy();
 }
 

@@ -4,6 +4,7 @@
 // names, colours, enhancements and training resets where the game keeps them.
 
 #include "StandinGame.h"
+#include "WindowShot.h"
 
 #include "gamedata/PCXImage.h"
 #include "platform/linux/XKeyWatch.h"
@@ -309,24 +310,6 @@ TEST_F(LiveLinkTest, NoKeyIsSentOnceDosBoxEndsDuringAPlayback) {
     for (const WatchedKey& key : listener.takeKeys()) {
         EXPECT_TRUE(key.up) << "key " << key.sdlKey << " pressed after DOSBox ended";
     }
-}
-
-// Saves Wisp's own window as a PNG when WISP_E2E_SHOTS names a folder, for a person to look at.
-void saveWindowShot(X11Container& window, const std::string& name) {
-    const char* folder = std::getenv("WISP_E2E_SHOTS");
-    if (folder == nullptr || window.sdlRenderer() == nullptr) {
-        return;
-    }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, X11Container::kWidth, X11Container::kHeight, 32,
-                                                          SDL_PIXELFORMAT_RGBA32);
-    if (surface == nullptr) {
-        return;
-    }
-    if (SDL_RenderReadPixels(window.sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
-                             surface->pitch) == 0) {
-        IMG_SavePNG(surface, (std::string(folder) + "/" + name + ".png").c_str());
-    }
-    SDL_FreeSurface(surface);
 }
 
 // Player 1 on a pad records moves for the dummy; played back, they reach the game as player

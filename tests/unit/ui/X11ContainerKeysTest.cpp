@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 namespace wisp {
 namespace {
 
@@ -82,6 +85,9 @@ TEST(X11ContainerKeysTest, SwitchingControllersOffReleasesThePadsKeys) {
     EXPECT_TRUE(window.inputProblems().empty());
     window.setJoystickEnabled(true);
     window.createJoyToKeyMappings(conf);
+    // Keys are sent only while a DOSBox runs; a sleeping process stands in for it.
+    window.executeCommand("/bin/sleep", "sleep 30");
+    ASSERT_TRUE(window.dosBoxRunning());
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     // Player 1's punch is the only pad binding: the first spare key, B (player 2 has A).
@@ -92,6 +98,34 @@ TEST(X11ContainerKeysTest, SwitchingControllersOffReleasesThePadsKeys) {
     window.setJoystickEnabled(false);
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(keyDown(d, XK_b));
+    XCloseDisplay(d);
+    ::kill(window.dosBoxPid(), SIGKILL);
+    ::waitpid(window.dosBoxPid(), nullptr, 0);
+    window.destroy();
+}
+
+// With no DOSBox running, nothing is sent: the key would reach whatever window has the focus.
+TEST(X11ContainerKeysTest, NothingIsSentWhileNoDosBoxRuns) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        WISP_SKIP_UNLESS_CI("needs an X server (the tests run under Xvfb)");
+    }
+    test::TempDir dir;
+    WispConf conf(dir / "wispcfg.json");
+    ButtonMap punch{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0};
+    conf.p1Config().setPunch(punch);
+    X11Container window;
+    ASSERT_TRUE(window.init());
+    window.setJoystickEnabled(true);
+    window.createJoyToKeyMappings(conf);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    window.sendKeyEvent(punch, false, false, false);
+    window.sendKeyEvent(ButtonMap{ControlType::KEY, -1, 98, "B", -1, 0}, false, false, true);
+    XSync(d, False);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(keyDown(d, XK_b));
+    EXPECT_TRUE(window.keyInjector()->heldKeys().empty());
     XCloseDisplay(d);
     window.destroy();
 }
