@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxi-dev libxtst-dev
     xvfb xauth xdotool x11-utils x11-apps zenity dosbox nasm
     clang libclang-rt-14-dev
+    dpkg-dev desktop-file-utils appstream lintian
 )
 if [ "${1:-}" = "windows" ]; then
     packages=(

@@ -5,7 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cmake --preset release -S "$root" >/dev/null
 cmake --build "$root/build/release" --target wisp
-workdir="${WISP_WORKDIR:-$root/work}"
-mkdir -p "$workdir"
-cd "$workdir"
+# Everything the program writes stays in this folder, not in the per-user folders.
+export WISP_WORKDIR="${WISP_WORKDIR:-$root/work}"
+mkdir -p "$WISP_WORKDIR"
+cd "$WISP_WORKDIR"
 exec "$root/build/release/wisp" "$@"

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: in the debug build, again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and in the optimised release build that
 # the run command uses (which also builds the benchmarks). Presets may be named instead.
-# After the three presets, every fuzz target runs for a short time (scripts/fuzz.sh;
+# After the three presets the Debian package is built, checked and its program started from a
+# fresh home folder (scripts/check-linux-package.sh); then every fuzz target runs for a short time (scripts/fuzz.sh;
 # WISP_FUZZ_SECONDS, default 15, 0 skips it), then the Windows program is cross-built and its
 # tests run under Wine (scripts/test-windows.sh, which installs MinGW-w64 and Wine and builds
 # the Windows libraries when they are missing). WISP_WINDOWS=0 leaves the Windows run out on
@@ -34,6 +35,12 @@ for preset in "${presets[@]}"; do
         status=1
     fi
 done
+if [ $# -eq 0 ]; then
+    echo "=== Linux package ==="
+    if ! "$root/scripts/check-linux-package.sh"; then
+        status=1
+    fi
+fi
 if [ $# -eq 0 ] && [ "${WISP_FUZZ_SECONDS:-15}" != 0 ]; then
     echo "=== fuzz targets ==="
     if ! "$root/scripts/fuzz.sh" "${WISP_FUZZ_SECONDS:-15}"; then

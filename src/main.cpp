@@ -1,13 +1,65 @@
 #include "app/NativeWindow.h"
+#include "app/ProgramFolders.h"
 #include "app/WispProject.h"
 #include "platform/Log.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
-int main() {
-    using namespace wisp;
+namespace {
+
+using namespace wisp;
+
+// The folders the program keeps its files in: on Linux the per-user ones unless it is set
+// up to stay in one folder (see chooseProgramFolders); on Windows the working folder.
+ProgramFolders programFolders() {
+    std::error_code ec;
+    std::filesystem::path start = std::filesystem::current_path(ec);
+#ifdef _WIN32
+    return ProgramFolders{start, start, true};
+#else
+    return chooseProgramFolders(start, processEnvironment);
+#endif
+}
+
+// Creates the folders and makes the settings folder the working folder, so that every file
+// the program or DOSBox reads or writes by a bare name lands beside the settings. False
+// when that is not possible (the reason is printed).
+bool enterFolders(const ProgramFolders& folders) {
+    for (const auto& folder : {folders.settings, folders.log}) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            std::fprintf(stderr, "Wisp cannot create its folder %s: %s\n", folder.string().c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::current_path(folders.settings, ec);
+    if (ec) {
+        std::fprintf(stderr, "Wisp cannot use its folder %s: %s\n", folders.settings.string().c_str(),
+                     ec.message().c_str());
+        return false;
+    }
+    setLogFilePath(folders.logFile());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (auto status = runAsErrorBoxHelper(argc, argv)) {
+        return *status;
+    }
+    const ProgramFolders folders = programFolders();
+    if (!enterFolders(folders)) {
+        return 1;
+    }
     installDesktopPopups();
     std::unique_ptr<WispWindowSDL> window;
     try {
@@ -15,18 +67,25 @@ int main() {
     } catch (const std::exception& e) {
         // The window system's own failure was shown already.
         std::fprintf(stderr, "Wisp cannot start: %s\n", e.what());
+        waitForErrorBoxes(std::chrono::minutes(10));
         return 1;
     }
     if (!window) {
         std::fputs("Wisp cannot start: the window could not be created\n", stderr);
+        waitForErrorBoxes(std::chrono::minutes(10));
         return 1;
     }
     try {
         writeLog("Starting Wisp");
-        WispProject project;
+        if (!folders.portable) {
+            writeLog("Settings in " + folders.settings.string() + ", log in " + folders.log.string());
+        }
+        WispProject project(folders.settingsFile());
         project.runLoop(*window);
     } catch (const std::exception& e) {
         showErrorPopup("Wisp cannot go on", e.what());
+        window.reset();
+        waitForErrorBoxes(std::chrono::minutes(10));
         return 1;
     }
     return 0;

@@ -42,7 +42,7 @@ std::string messageOf(const std::exception& e) {
 } // namespace
 
 WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::unique_ptr<GameLink> gameLink)
-    : wispConf_(std::move(settingsPath)), dosboxConf_(&SoundCard::isGravisEnabled),
+    : wispConf_(std::move(settingsPath)), dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()),
       programDir_(executableDirectory()), clock_(clock != nullptr ? clock : &steadyClock_),
       gameLink_(gameLink ? std::move(gameLink) : std::make_unique<LiveGameLink>(wispConf_, *clock_)),
       mainMenu_(std::make_unique<MainMenu>(*this)) {}
@@ -109,7 +109,7 @@ void WispProject::offerDosBoxOnPath() {
 
 void WispProject::loadArtwork() {
     WispWindow& w = *window_;
-    PCXImage background = loadPcx(findDataFile("NETARENA.PCX", programDir_));
+    PCXImage background = loadPcx(findDataFile("NETARENA.PCX", programDir_, settingsFolder()));
     bgTex_ = w.loadTexture(background);
     std::vector<uint8_t> band(static_cast<size_t>(kDarkenerWidth) * kDarkenerHeight * 4, 0);
     for (size_t i = 3; i < band.size(); i += 4) {
@@ -126,15 +126,17 @@ void WispProject::loadArtwork() {
         std::copy(background.paletteData().begin(), background.paletteData().end(),
                   font2_->palette().begin());
     };
-    loadSheets(findDataFile("NETFONT1.PCX", programDir_), findDataFile("NETFONT2.PCX", programDir_));
+    const std::filesystem::path player = settingsFolder();
+    loadSheets(findDataFile("NETFONT1.PCX", programDir_, player),
+               findDataFile("NETFONT2.PCX", programDir_, player));
     try {
-        menuFonts_.initialize(w, *font1_, *font2_, findDataFile("NETFONT1.txt", programDir_),
-                              findDataFile("NETFONT2.txt", programDir_));
+        menuFonts_.initialize(w, *font1_, *font2_, findDataFile("NETFONT1.txt", programDir_, player),
+                              findDataFile("NETFONT2.txt", programDir_, player));
     } catch (const std::exception& e) {
         // A broken description in the working folder: fall back to the program's own fonts,
         // sheets and descriptions together so that they match.
         showErrorPopup("Error Loading Fonts", messageOf(e) + "\nThe program's own fonts are used instead.");
-        std::filesystem::path own = programDir_ / "data";
+        std::filesystem::path own = programDataFolder(programDir_);
         loadSheets(own / "NETFONT1.PCX", own / "NETFONT2.PCX");
         try {
             menuFonts_.initialize(w, *font1_, *font2_, own / "NETFONT1.txt", own / "NETFONT2.txt");

@@ -112,8 +112,13 @@ public:
     const GameStatus& gameStatus() const { return gameStatus_; }
     bool trainingMode() const { return trainingMode_; }
 
-    // The folder whose "data" subfolder holds the program's own artwork (default: the
-    // executable's folder).
+    // The folder everything the program keeps beside its settings lives in: the settings
+    // file's own folder (empty: the working folder). The DOSBox files and the player's own
+    // artwork are found there.
+    std::filesystem::path settingsFolder() const { return wispConf_.location().parent_path(); }
+
+    // The executable's folder, from which the program's own artwork is found (see
+    // programDataFolder; default: the running executable's folder).
     void setProgramDirectory(std::filesystem::path dir) { programDir_ = std::move(dir); }
 
     // Where a first start looks for a "dosbox" program when none is set (default: PATH).

@@ -6,13 +6,27 @@
 
 namespace wisp {
 
-std::filesystem::path findDataFile(std::string_view name, const std::filesystem::path& executableDir) {
-    std::filesystem::path local(name);
+std::filesystem::path programDataFolder(const std::filesystem::path& executableDir,
+                                        const std::filesystem::path& systemFolder) {
+    const std::filesystem::path candidates[] = {
+        executableDir / "data", (executableDir / ".." / "share" / "wisp").lexically_normal(), systemFolder};
+    for (const auto& folder : candidates) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(folder / "NETARENA.PCX", error)) {
+            return folder;
+        }
+    }
+    return candidates[0];
+}
+
+std::filesystem::path findDataFile(std::string_view name, const std::filesystem::path& executableDir,
+                                   const std::filesystem::path& playerFolder) {
+    std::filesystem::path local = playerFolder / std::filesystem::path(name);
     std::error_code error;
     if (executableDir.empty() || std::filesystem::exists(local, error)) {
         return local;
     }
-    return executableDir / "data" / local;
+    return programDataFolder(executableDir) / std::filesystem::path(name);
 }
 
 std::filesystem::path findDataFile(std::string_view name) {

@@ -27,6 +27,11 @@ PopupPresenter& diverter() {
     return instance;
 }
 
+std::filesystem::path& logPath() {
+    static std::filesystem::path path = "logfile.txt";
+    return path;
+}
+
 std::FILE*& logFile() {
     static std::FILE* file = nullptr;
     return file;
@@ -79,6 +84,14 @@ void writeLine(std::FILE* out, bool plain, std::string_view body, const SystemTi
         std::string line = formatTimestampedLine(time, body);
         std::fwrite(line.data(), 1, line.size(), out);
     }
+}
+
+void setLogFilePath(std::filesystem::path path) {
+    logPath() = std::move(path);
+}
+
+const std::filesystem::path& logFilePath() {
+    return logPath();
 }
 
 void setPopupPresenter(PopupPresenter p) {
@@ -156,7 +169,11 @@ void setUpLogging() {
 }
 
 bool redirectOutputToLogFile() {
-    logFile() = std::freopen("logfile.txt", "a", stdout);
+#ifdef _WIN32
+    logFile() = _wfreopen(logPath().c_str(), L"a", stdout);
+#else
+    logFile() = std::freopen(logPath().c_str(), "a", stdout);
+#endif
     if (logFile() == nullptr) {
         return false;
     }

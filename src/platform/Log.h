@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,7 +62,11 @@ void showErrorPopup(std::string_view title, std::string_view message);
 void writeLogAs(bool debugMode, std::string_view message);
 void showErrorPopupAs(bool debugMode, std::string_view title, std::string_view message);
 
-// With `debug` false: reopens standard output onto "logfile.txt" in append mode and makes
+// The file the log is redirected to: "logfile.txt" in the working folder unless set.
+void setLogFilePath(std::filesystem::path path);
+const std::filesystem::path& logFilePath();
+
+// With `debug` false: reopens standard output onto the log file in append mode and makes
 // standard error a duplicate of it. Without a file the program carries on, unlogged.
 void setUpLogging();
 void tearDownLogging();

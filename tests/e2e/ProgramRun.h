@@ -35,11 +35,20 @@ inline std::string slurp(const std::filesystem::path& path) {
 }
 
 // The program, started in `workdir` with standard output and error going to files there.
+// Its files stay in `workdir` (WISP_WORKDIR names it unless `extraEnv` sets it otherwise),
+// never in the home folder of the machine the tests run on. `args` follow the program name.
 class ProgramRun {
 public:
     ProgramRun(const std::filesystem::path& exe, const std::filesystem::path& workdir,
-               std::vector<std::string> extraEnv = {})
+               std::vector<std::string> extraEnv = {}, std::vector<std::string> args = {})
         : workdir_(workdir) {
+        bool workdirGiven = false;
+        for (const std::string& extra : extraEnv) {
+            workdirGiven = workdirGiven || extra.starts_with("WISP_WORKDIR=");
+        }
+        if (!workdirGiven) {
+            extraEnv.push_back("WISP_WORKDIR=" + workdir.string());
+        }
         // Under the sanitizers the whole program runs with the desktop's graphics drivers,
         // which are loaded and unloaded at run time and leave allocations LeakSanitizer
         // cannot attribute; our own code's leaks are checked by the unit tests.
@@ -72,8 +81,12 @@ public:
         }
         envp.push_back(nullptr);
         std::string exeText = exe.string();
-        char* argv[] = {exeText.data(), nullptr};
-        if (posix_spawn(&pid_, exeText.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+        std::vector<char*> argv{exeText.data()};
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, exeText.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);

@@ -49,6 +49,47 @@ TEST_F(DataFilesTest, WorkingFolderFileWinsOverTheProgramsOwn) {
     }
 }
 
+// The program's own artwork is found from the build tree, an unpacked package and the
+// installed system, in that order; the player's folder, when given, wins over all of them.
+TEST_F(DataFilesTest, ProgramArtworkFromTheBuildTreeAPackageOrTheSystem) {
+    const auto root = dir_.path();
+    struct Case {
+        const char* name;
+        std::vector<std::filesystem::path> present; // folders holding a background
+        std::filesystem::path expected;
+    };
+    const auto buildTree = root / "build" / "data";
+    const auto unpacked = root / "usr" / "share" / "wisp";
+    const auto system = root / "system" / "wisp";
+    const Case cases[] = {
+        {"build tree", {buildTree, unpacked, system}, buildTree},
+        {"unpacked package", {unpacked, system}, unpacked},
+        {"system", {system}, system},
+        {"nowhere", {}, buildTree},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& folder : {buildTree, unpacked, system}) {
+            std::filesystem::remove_all(folder);
+        }
+        std::filesystem::create_directories(root / "usr" / "bin");
+        std::filesystem::create_directories(root / "build");
+        for (const auto& folder : c.present) {
+            std::filesystem::create_directories(folder);
+            touch(folder / "NETARENA.PCX");
+        }
+        const auto executableDir =
+            c.expected == unpacked || c.name == std::string("system") ? root / "usr" / "bin" : root / "build";
+        EXPECT_EQ(programDataFolder(executableDir, system), c.expected);
+    }
+    // A player's file in the settings folder wins; otherwise the program's own.
+    std::filesystem::create_directories(root / "player");
+    touch(root / "player" / "NETFONT1.PCX");
+    EXPECT_EQ(findDataFile("NETFONT1.PCX", root / "build", root / "player"),
+              root / "player" / "NETFONT1.PCX");
+    EXPECT_EQ(findDataFile("NETARENA.PCX", root / "build", root / "player"), buildTree / "NETARENA.PCX");
+}
+
 TEST(ExecutableDirectory, HoldsTheRunningProgram) {
     const std::filesystem::path dir = executableDirectory();
     ASSERT_FALSE(dir.empty());

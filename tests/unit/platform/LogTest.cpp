@@ -79,6 +79,26 @@ TEST(LogTest, WithoutDebugBothStreamsAppendTimestampedLinesToTheLogFile) {
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }
 
+// The log file may live in another folder than the working one (the per-user state folder).
+TEST(LogTest, TheLogFileGoesWhereItIsSet) {
+    test::TempDir temp;
+    const fs::path& dir = temp.path();
+    fs::create_directories(dir / "state");
+    ASSERT_EQ(inChild(dir,
+                      [&] {
+                          setLogFilePath(dir / "state" / "logfile.txt");
+                          if (!redirectOutputToLogFile()) {
+                              _exit(4);
+                          }
+                          writeLogAs(false, "Starting Wisp");
+                          tearDownLogging();
+                      }),
+              0);
+    EXPECT_NE(readTextFile(dir / "state" / "logfile.txt", 1 << 20).find("] Starting Wisp\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "logfile.txt"));
+}
+
 TEST(LogTest, WithDebugLinesArePlainOnStandardOutput) {
     test::TempDir temp;
     const fs::path& dir = temp.path();
