@@ -323,6 +323,8 @@ TEST_F(MainLoopTest, FoundMemoryIsAnnouncedWithTheDownKeysAndMappings) {
     ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
     project->wispConf().p2Config().setDown(padDown);
     link->entry = 123456789;
+    // A fresh run of the log: a line equal to one an earlier test wrote is not folded away.
+    flushRepeatedLine();
     ::testing::internal::CaptureStdout();
     project->dosBoxRunning(memory);
     project->dosBoxRunning(memory);
