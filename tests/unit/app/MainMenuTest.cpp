@@ -349,5 +349,37 @@ TEST_F(MainMenuTest, ARefusedStartSaysWhy) {
     EXPECT_TRUE(hasText(frame(0), "Check settings!"));
 }
 
+// Every start of DOSBox is logged with its command line; one that fails, with the reason.
+TEST_F(MainMenuTest, LaunchesAreLoggedWithTheirCommandLineOrWhyTheyFailed) {
+    start();
+    struct Case {
+        const char* what;
+        std::optional<std::string> failure;
+        std::string logged;
+    } cases[] = {
+        {"a versus start", std::nullopt, "Starting DOSBox (two_player): "},
+        {"a failed start", "Could not start program DOSBox.exe - Error 2",
+         "DOSBox not started (two_player): Could not start program DOSBox.exe - Error 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.failStarts = c.failure;
+        flushRepeatedLine();
+        testing::internal::CaptureStdout();
+        if (c.failure) {
+            EXPECT_THROW(press(kEnter), std::runtime_error);
+        } else {
+            press(kEnter);
+        }
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (!c.failure) {
+            ASSERT_EQ(window.commands.size(), 1u);
+            EXPECT_NE(log.find(c.logged + window.commands.back().second), std::string::npos) << log;
+            project->dosBoxFinished();
+        }
+    }
+}
+
 } // namespace
 } // namespace wisp::menutest
