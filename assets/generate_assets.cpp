@@ -6,6 +6,7 @@
 
 #include "gamedata/PCXImage.h"
 #include "platform/Bytes.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <array>
@@ -27,9 +28,195 @@ namespace {
 // glyph gets one blank column on its right, so glyphs set side by side never touch.
 
 struct GlyphDesign {
-    char character;
+    char32_t character;
     std::vector<std::string> rows; // from the top; missing rows are blank
 };
+
+// Where a font's letters stand, in glyph rows from the top.
+struct FontMetrics {
+    int capitalRows; // capitals fill rows 0 .. capitalRows-1, which is also the baseline
+    int lowerTop;    // the first row of a lower-case letter without ascender
+};
+
+// The marks that Latin-1 letters add to a plain letter.
+enum class Mark { GRAVE, ACUTE, CIRCUMFLEX, TILDE, DIAERESIS, RING, CEDILLA };
+
+// A letter drawn as a plain letter of the font with a mark.
+struct MarkedLetter {
+    char32_t character;
+    char base;
+    Mark mark;
+};
+
+// The accented letters of Latin-1. Their designs are made from the plain letter's design
+// (the same in both fonts): see markedDesign.
+const std::vector<MarkedLetter> latin1Marked = {
+    {U'\u00C0', 'A', Mark::GRAVE},      {U'\u00C1', 'A', Mark::ACUTE},
+    {U'\u00C2', 'A', Mark::CIRCUMFLEX}, {U'\u00C3', 'A', Mark::TILDE},
+    {U'\u00C4', 'A', Mark::DIAERESIS},  {U'\u00C7', 'C', Mark::CEDILLA},
+    {U'\u00C8', 'E', Mark::GRAVE},      {U'\u00C9', 'E', Mark::ACUTE},
+    {U'\u00CA', 'E', Mark::CIRCUMFLEX}, {U'\u00CB', 'E', Mark::DIAERESIS},
+    {U'\u00CC', 'I', Mark::GRAVE},      {U'\u00CD', 'I', Mark::ACUTE},
+    {U'\u00CE', 'I', Mark::CIRCUMFLEX}, {U'\u00CF', 'I', Mark::DIAERESIS},
+    {U'\u00D1', 'N', Mark::TILDE},      {U'\u00D2', 'O', Mark::GRAVE},
+    {U'\u00D3', 'O', Mark::ACUTE},      {U'\u00D4', 'O', Mark::CIRCUMFLEX},
+    {U'\u00D5', 'O', Mark::TILDE},      {U'\u00D6', 'O', Mark::DIAERESIS},
+    {U'\u00D9', 'U', Mark::GRAVE},      {U'\u00DA', 'U', Mark::ACUTE},
+    {U'\u00DD', 'Y', Mark::ACUTE},      {U'\u00E0', 'a', Mark::GRAVE},
+    {U'\u00E1', 'a', Mark::ACUTE},      {U'\u00E2', 'a', Mark::CIRCUMFLEX},
+    {U'\u00E3', 'a', Mark::TILDE},      {U'\u00E4', 'a', Mark::DIAERESIS},
+    {U'\u00E5', 'a', Mark::RING},       {U'\u00E7', 'c', Mark::CEDILLA},
+    {U'\u00E8', 'e', Mark::GRAVE},      {U'\u00E9', 'e', Mark::ACUTE},
+    {U'\u00EA', 'e', Mark::CIRCUMFLEX}, {U'\u00EB', 'e', Mark::DIAERESIS},
+    {U'\u00F1', 'n', Mark::TILDE},      {U'\u00F2', 'o', Mark::GRAVE},
+    {U'\u00F3', 'o', Mark::ACUTE},      {U'\u00F4', 'o', Mark::CIRCUMFLEX},
+    {U'\u00F5', 'o', Mark::TILDE},      {U'\u00F6', 'o', Mark::DIAERESIS},
+    {U'\u00F9', 'u', Mark::GRAVE},      {U'\u00FA', 'u', Mark::ACUTE},
+    {U'\u00FB', 'u', Mark::CIRCUMFLEX}, {U'\u00FC', 'u', Mark::DIAERESIS},
+    {U'\u00FD', 'y', Mark::ACUTE},      {U'\u00FF', 'y', Mark::DIAERESIS},
+};
+
+// Ink columns of a mark over a letter `w` columns wide, one list per mark row from the top.
+// Over lower-case letters of the big font a mark has two rows, so that grave and acute
+// slant; elsewhere one row, the marks told apart by where their ink stands.
+std::vector<std::vector<int>> markColumns(Mark mark, int w, bool twoRows) {
+    const int grave = std::max(0, (w - 2) / 2);
+    const int acute = w - 1 - grave;
+    std::vector<int> inner;
+    for (int x = 1; x <= w - 2; ++x) {
+        inner.push_back(x);
+    }
+    if (inner.empty()) {
+        inner.push_back(0);
+    }
+    std::vector<int> all;
+    for (int x = 0; x < w; ++x) {
+        all.push_back(x);
+    }
+    if (!twoRows) {
+        switch (mark) {
+        case Mark::GRAVE:
+            return {{grave}};
+        case Mark::ACUTE:
+            return {{acute}};
+        case Mark::CIRCUMFLEX:
+            return {inner};
+        case Mark::RING:
+            return {{grave, std::min(grave + 1, w - 1)}};
+        case Mark::TILDE:
+            return {all};
+        case Mark::DIAERESIS:
+            return {{0, w - 1}};
+        case Mark::CEDILLA:
+            break;
+        }
+        return {};
+    }
+    switch (mark) {
+    case Mark::GRAVE:
+        return {{grave}, {std::min(grave + 1, w - 1)}};
+    case Mark::ACUTE:
+        return {{acute}, {std::max(acute - 1, 0)}};
+    case Mark::CIRCUMFLEX:
+        // Two rows of it would make o into 8: a blank row keeps it apart instead.
+        return {inner, {}};
+    case Mark::RING:
+        return {inner, inner};
+    case Mark::TILDE: {
+        std::vector<int> top, bottom;
+        for (int x = 0; x < w; ++x) {
+            ((x % 2 == 1) ? top : bottom).push_back(x);
+        }
+        return {top, bottom};
+    }
+    case Mark::DIAERESIS:
+        return {{0, w - 1}, {}};
+    case Mark::CEDILLA:
+        break;
+    }
+    return {};
+}
+
+std::string inkRow(int w, const std::vector<int>& columns) {
+    std::string row(static_cast<size_t>(w), '.');
+    for (int x : columns) {
+        row[static_cast<size_t>(x)] = '#';
+    }
+    return row;
+}
+
+// A capital with a mark above: the letter loses one of two equal neighbouring rows (or
+// its middle row) so that the mark fits above it within the capital height.
+std::vector<std::string> shortened(std::vector<std::string> rows) {
+    const size_t middle = rows.size() / 2;
+    for (size_t d = 0; d < rows.size(); ++d) {
+        for (size_t i : {middle + d, middle - d}) {
+            if (i >= 1 && i < rows.size() && rows[i] == rows[i - 1]) {
+                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+                return rows;
+            }
+        }
+    }
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(middle));
+    return rows;
+}
+
+GlyphDesign markedDesign(const MarkedLetter& letter, const std::vector<GlyphDesign>& designs,
+                         const FontMetrics& metrics, bool twoRowMarks) {
+    auto base = std::find_if(designs.begin(), designs.end(), [&](const GlyphDesign& d) {
+        return d.character == static_cast<char32_t>(letter.base);
+    });
+    if (base == designs.end()) {
+        throw std::logic_error("no plain letter for a marked one");
+    }
+    std::vector<std::string> rows = base->rows;
+    const int w = static_cast<int>(rows.front().size());
+    rows.resize(std::max<size_t>(rows.size(), static_cast<size_t>(metrics.capitalRows)), "");
+    const bool capital = letter.base >= 'A' && letter.base <= 'Z';
+    if (letter.mark == Mark::CEDILLA) {
+        rows.resize(static_cast<size_t>(metrics.capitalRows) + 2, "");
+        const int centre = (w - 1) / 2;
+        rows[static_cast<size_t>(metrics.capitalRows)] = inkRow(w, {centre});
+        rows[static_cast<size_t>(metrics.capitalRows) + 1] = inkRow(w, {std::max(centre - 1, 0)});
+        return {letter.character, rows};
+    }
+    if (capital) {
+        std::vector<std::string> letterRows(rows.begin(), rows.begin() + metrics.capitalRows);
+        std::vector<std::string> result = {inkRow(w, markColumns(letter.mark, w, false).front())};
+        for (const std::string& r : shortened(letterRows)) {
+            result.push_back(r);
+        }
+        for (size_t i = static_cast<size_t>(metrics.capitalRows); i < rows.size(); ++i) {
+            result.push_back(rows[i]);
+        }
+        return {letter.character, result};
+    }
+    const auto mark = markColumns(letter.mark, w, twoRowMarks);
+    if (!twoRowMarks) {
+        // One row above the letter: the letter gives up a row, so that a blank row keeps
+        // the mark apart from it (dots over u would otherwise merge into its stems).
+        const auto first = rows.begin() + metrics.lowerTop;
+        const auto last = rows.begin() + metrics.capitalRows;
+        std::vector<std::string> letterRows = shortened(std::vector<std::string>(first, last));
+        letterRows.insert(letterRows.begin(), std::string());
+        std::copy(letterRows.begin(), letterRows.end(), first);
+    }
+    const int top = metrics.lowerTop - static_cast<int>(mark.size());
+    for (size_t i = 0; i < mark.size(); ++i) {
+        rows[static_cast<size_t>(top) + i] = inkRow(w, mark[i]);
+    }
+    return {letter.character, rows};
+}
+
+// The font's designs with the marked letters of Latin-1 added.
+std::vector<GlyphDesign> withMarkedLetters(std::vector<GlyphDesign> designs, const FontMetrics& metrics,
+                                           bool twoRowMarks) {
+    const std::vector<GlyphDesign> plain = designs;
+    for (const MarkedLetter& letter : latin1Marked) {
+        designs.push_back(markedDesign(letter, plain, metrics, twoRowMarks));
+    }
+    return designs;
+}
 
 // Big font: 8 rows. Capitals and digits fill rows 0-5, lower case 2-5, descenders 6-7.
 const std::vector<GlyphDesign> bigDesigns = {
@@ -128,6 +315,23 @@ const std::vector<GlyphDesign> bigDesigns = {
     {'|', {"#", "#", "#", "#", "#", "#", "#"}},
     {'}', {"#..", ".#.", ".##", ".#.", ".#.", "#.."}},
     {'~', {"....", "", "##.#", "#.##"}},
+    // Letters of Latin-1 that are more than a plain letter with a mark.
+    {U'\u00C5', {".##.", "#..#", ".##.", "#..#", "####", "#..#"}},                 // A with ring
+    {U'\u00C6', {".####", "#.#..", "#.###", "###..", "#.#..", "#.###"}},           // AE
+    {U'\u00D0', {".###.", ".#..#", "###.#", ".#..#", ".#..#", ".###."}},           // Eth
+    {U'\u00D8', {".###", "#.##", "#.##", "##.#", "##.#", "###."}},                 // O with stroke
+    {U'\u00DB', {".##.", "....", "#..#", "#..#", "#..#", ".##."}},                 // U with circumflex
+    {U'\u00DC', {"#..#", "....", "#..#", "#..#", "#..#", ".##."}},                 // U with diaeresis
+    {U'\u00DE', {"#...", "###.", "#..#", "#..#", "###.", "#..."}},                 // Thorn
+    {U'\u00DF', {".##.", "#..#", "#.#.", "#..#", "#..#", "#.#."}},                 // sharp s
+    {U'\u00E6', {".....", "", "##.#.", "..###", "####.", "##.##"}},                // ae
+    {U'\u00EC', {"#.", ".#", "", ".#", ".#", ".#"}},                               // i grave
+    {U'\u00ED', {".#", "#.", "", "#.", "#.", "#."}},                               // i acute
+    {U'\u00EE', {".#.", "#.#", "", ".#.", ".#.", ".#."}},                          // i circumflex
+    {U'\u00EF', {"#.#", "", "", ".#.", ".#.", ".#."}},                             // i diaeresis
+    {U'\u00F0', {".##.", "..#.", ".###", "#..#", "#..#", ".##."}},                 // eth
+    {U'\u00F8', {"....", "", ".###", "#.##", "##.#", "###."}},                     // o with stroke
+    {U'\u00FE', {"#...", "#...", "###.", "#..#", "#..#", "###.", "#...", "#..."}}, // thorn
 };
 
 // Small font: 7 rows. Capitals and digits fill rows 0-4, lower case 1-4, descenders 5-6.
@@ -227,6 +431,23 @@ const std::vector<GlyphDesign> smallDesigns = {
     {'|', {"#", "#", "#", "#", "#", "#"}},
     {'}', {"##.", ".#.", ".##", ".#.", "##."}},
     {'~', {"....", "##.#", "#.##"}},
+    // Letters of Latin-1 that are more than a plain letter with a mark.
+    {U'\u00C5', {".#.", "#.#", ".#.", "###", "#.#"}},               // A with ring
+    {U'\u00C6', {".###", "#.#.", "####", "#.#.", "#.##"}},          // AE
+    {U'\u00D0', {".##.", ".#.#", "##.#", ".#.#", ".##."}},          // Eth
+    {U'\u00D8', {".##", "#.#", "###", "#.#", "##."}},               // O with stroke
+    {U'\u00DB', {".#.", "...", "#.#", "#.#", "###"}},               // U with circumflex
+    {U'\u00DC', {"#.#", "...", "#.#", "#.#", "###"}},               // U with diaeresis
+    {U'\u00DE', {"#..", "##.", "#.#", "##.", "#.."}},               // Thorn
+    {U'\u00DF', {".#.", "#.#", "##.", "#.#", "##."}},               // sharp s
+    {U'\u00E6', {"....", ".###", "#.##", "##..", ".###"}},          // ae
+    {U'\u00EC', {"#.", "", ".#", ".#", ".#"}},                      // i grave
+    {U'\u00ED', {".#", "", "#.", "#.", "#."}},                      // i acute
+    {U'\u00EE', {"###", "", ".#.", ".#.", ".#."}},                  // i circumflex
+    {U'\u00EF', {"#.#", "", ".#.", ".#.", ".#."}},                  // i diaeresis
+    {U'\u00F0', {".##", "..#", ".##", "#.#", ".#."}},               // eth
+    {U'\u00F8', {"...", ".##", "###", "#.#", "##."}},               // o with stroke
+    {U'\u00FE', {"#..", "##.", "#.#", "#.#", "##.", "#..", "#.."}}, // thorn
 };
 
 // ---------------------------------------------------------------------------------------
@@ -503,16 +724,17 @@ struct Sheet {
 // description that says so. `shade` gives the palette index of ink in each glyph row.
 Sheet drawFontSheet(const std::vector<GlyphDesign>& designs, int glyphHeight, int rows,
                     const std::vector<uint8_t>& shade) {
-    std::map<char, bool> seen;
+    std::map<char32_t, bool> seen;
     for (const auto& d : designs) {
         if (seen[d.character]) {
-            throw std::logic_error(std::string("glyph designed twice: ") + d.character);
+            throw std::logic_error("glyph designed twice: " + utf8Of(d.character));
         }
         seen[d.character] = true;
     }
-    for (int c = 32; c < 127; ++c) {
-        if (!seen[static_cast<char>(c)]) {
-            throw std::logic_error(std::string("no glyph for ") + static_cast<char>(c));
+    // Printable ASCII and the letters of Latin-1 (all but the two signs among them).
+    for (char32_t c = 32; c < 0x100; c = c == 126 ? 0xC0 : c + 1) {
+        if (!seen[c] && c != 0xD7 && c != 0xF7) {
+            throw std::logic_error("no glyph for " + utf8Of(c));
         }
     }
 
@@ -528,7 +750,7 @@ Sheet drawFontSheet(const std::vector<GlyphDesign>& designs, int glyphHeight, in
     for (size_t i = 0; i < designs.size(); ++i) {
         const GlyphDesign& d = designs[i];
         if (static_cast<int>(d.rows.size()) > glyphHeight) {
-            throw std::logic_error(std::string("glyph too tall: ") + d.character);
+            throw std::logic_error("glyph too tall: " + utf8Of(d.character));
         }
         size_t inkWidth = 0;
         for (const auto& r : d.rows) {
@@ -536,12 +758,12 @@ Sheet drawFontSheet(const std::vector<GlyphDesign>& designs, int glyphHeight, in
         }
         for (const auto& r : d.rows) {
             if (!r.empty() && r.size() != inkWidth) {
-                throw std::logic_error(std::string("ragged glyph: ") + d.character);
+                throw std::logic_error("ragged glyph: " + utf8Of(d.character));
             }
         }
         const int width = static_cast<int>(inkWidth) + 1;
         if (width > 9) {
-            throw std::logic_error(std::string("glyph too wide: ") + d.character);
+            throw std::logic_error("glyph too wide: " + utf8Of(d.character));
         }
         auto& row = layout[i / perRow];
         int x = row.empty() ? 1 : row.back().x + row.back().width + 1;
@@ -570,7 +792,7 @@ Sheet drawFontSheet(const std::vector<GlyphDesign>& designs, int glyphHeight, in
                     }
                 }
             }
-            description += p.design->character;
+            description += utf8Of(p.design->character);
             description += static_cast<char>('0' + p.width);
             description += "\n";
         }
@@ -596,12 +818,14 @@ int main(int argc, char** argv) {
         writeFile(out / "NETARENA.PCX", encodePcx(drawBackground()));
 
         // Big font: one colour, entry 7, which the menus recolour.
-        Sheet big = drawFontSheet(bigDesigns, 8, 3, std::vector<uint8_t>(8, 7));
+        Sheet big =
+            drawFontSheet(withMarkedLetters(bigDesigns, {6, 2}, true), 8, 3, std::vector<uint8_t>(8, 7));
         writeFile(out / "NETFONT1.PCX", encodePcx(big.image));
         writeFileAtomic(out / "NETFONT1.txt", std::string_view(big.description));
 
         // Small font: bright at the top, darker towards the bottom, entries 7 down to 2.
-        Sheet small = drawFontSheet(smallDesigns, 7, 3, {7, 7, 6, 5, 4, 3, 2});
+        Sheet small =
+            drawFontSheet(withMarkedLetters(smallDesigns, {5, 1}, false), 7, 3, {7, 7, 6, 5, 4, 3, 2});
         writeFile(out / "NETFONT2.PCX", encodePcx(small.image));
         writeFileAtomic(out / "NETFONT2.txt", std::string_view(small.description));
     } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #else
 #include "platform/linux/LinuxProcess.h"
 #endif
+#include "settings/PilotName.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>
@@ -45,7 +46,9 @@ WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::
     : wispConf_(std::move(settingsPath)), dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()),
       programDir_(executableDirectory()), clock_(clock != nullptr ? clock : &steadyClock_),
       gameLink_(gameLink ? std::move(gameLink) : std::make_unique<LiveGameLink>(wispConf_, *clock_)),
-      mainMenu_(std::make_unique<MainMenu>(*this)) {}
+      mainMenu_(std::make_unique<MainMenu>(*this)) {
+    autosave_.add("Settings", [this] { return wispConf_.saveIfChanged(); });
+}
 
 WispProject::~WispProject() {
     setPopupDiverter(nullptr);
@@ -148,6 +151,7 @@ void WispProject::loadArtwork() {
 
 bool WispProject::runPass() {
     processEventsGuarded();
+    autosave_.tick(clock_->nowMillis());
     bool didSomething = false;
 
     if (auto recorded = gameLink_->doDummyPlayback(clock_->nowMillis())) {
@@ -299,6 +303,10 @@ void WispProject::dosBoxFinished() {
     loadOmfConfig();
 }
 
+void WispProject::windowFocusGained() {
+    mainMenu_->recheck();
+}
+
 void WispProject::onEnd() {
     window().destroy();
     try {
@@ -433,13 +441,19 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     request.saveReplays = saveReplays;
     request.mode = mode;
     request.omfConfPath = dosboxConf_.getConfPath().string();
-    // Built before anything is written, so that unsafe paths are refused with no trace.
-    DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
-
-    dosboxConf_.writeConfFiles(wispConf_);
-    // Whatever training was doing belongs to the last run; no game starts with the dummy on.
-    gameLink_->processStarted(looksLikeLauncher(request.dosboxPath));
-    window().executeCommand(command.executable, command.commandLine);
+    const std::string what = setup ? "setup" : (request.replayFile ? "replay" : mode);
+    try {
+        // Built before anything is written, so that unsafe paths are refused with no trace.
+        DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
+        dosboxConf_.writeConfFiles(wispConf_);
+        // Whatever training was doing belongs to the last run; no game starts with the dummy on.
+        gameLink_->processStarted(looksLikeLauncher(request.dosboxPath));
+        writeLog("Starting DOSBox (" + what + "): " + command.commandLine);
+        window().executeCommand(command.executable, command.commandLine);
+    } catch (const std::exception& e) {
+        writeLog("DOSBox not started (" + what + "): " + messageOf(e));
+        throw;
+    }
     gameRunning_ = true;
     gameProblems_.clear();
     // A box would stop the loop, with pad and dummy keys held, until someone closes it: while
@@ -470,18 +484,32 @@ void WispProject::dialogUnavailable(const std::exception& e) {
 }
 
 void WispProject::getP1PilotName() {
-    try {
-        wispConf_.setP1Name(window().showTextInput("Pilot Name", "Player 1 Name?"));
-    } catch (const DialogUnavailable& e) {
-        dialogUnavailable(e);
-    }
+    askPilotName(0);
 }
 
 void WispProject::getP2PilotName() {
+    askPilotName(1);
+}
+
+void WispProject::askPilotName(int player) {
+    std::string answer;
     try {
-        wispConf_.setP2Name(window().showTextInput("Pilot Name", "Player 2 Name?"));
+        answer = window().showTextInput("Pilot Name", player == 0 ? "Player 1 Name?" : "Player 2 Name?");
     } catch (const DialogUnavailable& e) {
         dialogUnavailable(e);
+        return;
+    }
+    if (auto problem = pilotNameProblem(answer)) {
+        writeLog("Pilot name refused: " + *problem);
+        showErrorPopup("Pilot name not changed", *problem);
+        return;
+    }
+    // Stored as the game will show it, so the menu shows the same.
+    std::string name = pilotNameForGame(answer);
+    if (player == 0) {
+        wispConf_.setP1Name(std::move(name));
+    } else {
+        wispConf_.setP2Name(std::move(name));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "gamedata/PCXImage.h"
 #include "gamelink/GameLink.h"
 #include "platform/Clock.h"
+#include "settings/Autosave.h"
 #include "settings/WispConf.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
@@ -39,6 +40,7 @@ public:
     void dosBoxFinished() override;
     void dosBoxRunning(ProcessMemory& memory) override;
     void desktopKeyPressed(int32_t sdlKey) override;
+    void windowFocusGained() override;
 
     bool trainingModeActive() const override { return trainingMode_; }
     void trainingModeButton(const ButtonMap& input) override;
@@ -99,6 +101,8 @@ public:
     void onEnd();
 
     WispConf& wispConf() { return wispConf_; }
+    // Keeps the settings files in step with the settings in memory while the program runs.
+    Autosave& autosave() { return autosave_; }
     MainMenu& mainMenu() { return *mainMenu_; }
     MenuFonts& menuFonts() { return menuFonts_; }
     WispWindow& window();
@@ -145,11 +149,15 @@ private:
     void offerDosBoxOnPath();
     // Tells the player, once, why no dialog appears.
     void dialogUnavailable(const std::exception& e);
+    // Asks for player 0's or 1's pilot name; one the game cannot show is refused with a
+    // message and the old name stays.
+    void askPilotName(int player);
 
     bool quit_ = false;
     WispWindow* window_ = nullptr;
     std::optional<OMFConf> omfConfig_;
     WispConf wispConf_;
+    Autosave autosave_;
     DOSBoxConf dosboxConf_;
     int32_t frameCount_ = 0;
     int bgTex_ = 0;

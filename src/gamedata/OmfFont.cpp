@@ -1,6 +1,7 @@
 #include "gamedata/OmfFont.h"
 
 #include "platform/Bytes.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -122,10 +123,12 @@ OmfFont::OmfFont(const std::filesystem::path& fontMap) {
                 break; // the file ends early: the glyphs read so far make the font
             }
             std::string_view line = lines[next];
-            if (line.size() < 2) {
+            size_t widthAt = 0;
+            const char32_t character = line.empty() ? U'\0' : nextCodePoint(line, widthAt);
+            if (widthAt >= line.size()) {
                 continue;
             }
-            const char digit = line[1];
+            const char digit = line[widthAt];
             if (digit < '0' || digit > '9') {
                 throw std::runtime_error("Invalid glyph width \"" + std::string(line) + "\" in " +
                                          fontMap.string());
@@ -135,20 +138,40 @@ OmfFont::OmfFont(const std::filesystem::path& fontMap) {
             if (y > maximumCoordinate || cursor > maximumCoordinate) {
                 throw std::runtime_error("Glyph outside any font sheet in " + fontMap.string());
             }
-            glyphMap_[line[0]] = Glyph{static_cast<int32_t>(cursor), static_cast<int32_t>(y),
-                                       static_cast<int32_t>(w), static_cast<int32_t>(height)};
+            glyphMap_[character] = Glyph{static_cast<int32_t>(cursor), static_cast<int32_t>(y),
+                                         static_cast<int32_t>(w), static_cast<int32_t>(height)};
             cursor += w;
         }
     }
 }
 
-OmfFont::Glyph OmfFont::getGlyph(char character) const {
+OmfFont::Glyph OmfFont::getGlyph(char32_t character) const {
     auto it = glyphMap_.find(character);
     if (it != glyphMap_.end()) {
         return it->second;
     }
-    it = glyphMap_.find(' ');
+    it = glyphMap_.find(U' ');
     return it != glyphMap_.end() ? it->second : Glyph{};
+}
+
+OmfFont::GlyphRun OmfFont::glyphsFor(char32_t character) const {
+    GlyphRun run;
+    if (glyphMap_.find(character) == glyphMap_.end()) {
+        std::string_view plain = plainForm(character);
+        if (!plain.empty() && plain.size() <= run.glyphs.size() &&
+            !(plain.size() == 1 && static_cast<char32_t>(plain[0]) == character)) {
+            for (char c : plain) {
+                run.characters[run.count] = static_cast<char32_t>(c);
+                run.glyphs[run.count] = getGlyph(static_cast<char32_t>(c));
+                ++run.count;
+            }
+            return run;
+        }
+    }
+    run.characters[0] = character;
+    run.glyphs[0] = getGlyph(character);
+    run.count = 1;
+    return run;
 }
 
 std::pair<int, int> OmfFontRenderer::getTextDimensions(std::string_view message) const {
@@ -161,8 +184,11 @@ std::pair<int, int> OmfFontRenderer::getTextDimensions(std::string_view message)
     int64_t width = 0;
     for (std::string_view line : lines) {
         int64_t lineWidth = 0;
-        for (char c : line) {
-            lineWidth += f.getGlyph(c).w;
+        for (size_t pos = 0; pos < line.size();) {
+            const OmfFont::GlyphRun run = f.glyphsFor(nextCodePoint(line, pos));
+            for (size_t i = 0; i < run.count; ++i) {
+                lineWidth += run.glyphs[i].w;
+            }
         }
         width = std::max(width, lineWidth);
     }
@@ -176,19 +202,26 @@ void OmfFontRenderer::drawText(std::string_view message, int x, int y, bool reve
     const float s = scale();
     int xPosition = x;
     int yPosition = y;
-    for (char c : message) {
-        const OmfFont::Glyph glyph = f.getGlyph(c);
-        if (c == '\n') {
+    for (size_t pos = 0; pos < message.size();) {
+        const char32_t c = nextCodePoint(message, pos);
+        const OmfFont::GlyphRun run = f.glyphsFor(c);
+        if (c == U'\n') {
             xPosition = x;
-            yPosition = toInt(yPosition + static_cast<double>(toInt(static_cast<float>(glyph.h + 1) * s)));
+            yPosition =
+                toInt(yPosition + static_cast<double>(toInt(static_cast<float>(run.glyphs[0].h + 1) * s)));
         }
-        const int advance = toInt(static_cast<float>(glyph.w) * s);
-        if (reverse) {
-            xPosition = toInt(static_cast<double>(xPosition) - advance);
-            drawCharacter(glyph, c, xPosition, yPosition, s);
-        } else {
-            drawCharacter(glyph, c, xPosition, yPosition, s);
-            xPosition = toInt(static_cast<double>(xPosition) + advance);
+        // A plain form of two letters reads in its own order also in reversed text.
+        for (size_t k = 0; k < run.count; ++k) {
+            const size_t i = reverse ? run.count - 1 - k : k;
+            const OmfFont::Glyph& glyph = run.glyphs[i];
+            const int advance = toInt(static_cast<float>(glyph.w) * s);
+            if (reverse) {
+                xPosition = toInt(static_cast<double>(xPosition) - advance);
+                drawCharacter(glyph, run.characters[i], xPosition, yPosition, s);
+            } else {
+                drawCharacter(glyph, run.characters[i], xPosition, yPosition, s);
+                xPosition = toInt(static_cast<double>(xPosition) + advance);
+            }
         }
     }
 }

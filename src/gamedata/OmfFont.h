@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -14,7 +16,8 @@ namespace wisp {
 // The description file is text, lines ended by LF or CR LF. The first line is
 // "H:n0:n1:n2[:...]": the glyph height, then the number of glyphs in each row of the
 // sheet. Each following line describes one glyph, in row order: its character, then its
-// width as one decimal digit; the rest of the line is ignored. Rows start one pixel
+// width as one decimal digit; the rest of the line is ignored. The character may be written
+// in UTF-8 (a letter of Latin-1 such as "ü"); a byte that is no UTF-8 stands for itself. Rows start one pixel
 // below the previous row's glyphs, glyphs one pixel right of the previous glyph.
 class OmfFont {
 public:
@@ -36,12 +39,21 @@ public:
 
     // The glyph of `character`, or the space glyph when it has none. A font without a
     // space glyph answers an empty glyph (0, 0, 0, 0), which draws nothing.
-    Glyph getGlyph(char character) const;
+    Glyph getGlyph(char32_t character) const;
 
-    const std::unordered_map<char, Glyph>& glyphMap() const { return glyphMap_; }
+    // What draws `character`: its own glyph; for a letter the font lacks, the glyphs of its
+    // plain form (u for ü, s s for ß); else the space glyph.
+    struct GlyphRun {
+        std::array<char32_t, 2> characters{};
+        std::array<Glyph, 2> glyphs{};
+        size_t count = 0;
+    };
+    GlyphRun glyphsFor(char32_t character) const;
+
+    const std::unordered_map<char32_t, Glyph>& glyphMap() const { return glyphMap_; }
 
 private:
-    std::unordered_map<char, Glyph> glyphMap_;
+    std::unordered_map<char32_t, Glyph> glyphMap_;
 };
 
 // Lays out and measures text in an OmfFont; a subclass draws the single glyphs.
@@ -52,13 +64,15 @@ public:
     virtual const OmfFont& font() const = 0;
     virtual float scale() const = 0;
     // Draws one glyph with its top-left corner at window position (x, y).
-    virtual void drawCharacter(const OmfFont::Glyph& glyph, char character, int x, int y, float scale) = 0;
+    virtual void drawCharacter(const OmfFont::Glyph& glyph, char32_t character, int x, int y,
+                               float scale) = 0;
 
     // (width, height) in window pixels: the widest line, and the line count times the
     // height of "0" plus one. Lines break at LF, CR LF or CR; a break at the very end
     // starts no further line, and an empty text is one empty line.
     std::pair<int, int> getTextDimensions(std::string_view message) const;
 
+    // `message` is UTF-8 (a byte that is no UTF-8 reads as the Latin-1 letter of its value).
     // Draws `message` with its first line's top at y. A line feed returns the pen to x
     // one line lower and is then drawn like any character without a glyph (as a space).
     // With `reverse` the characters run leftwards from x in string order.

@@ -1,5 +1,7 @@
 #include "gamelink/ScreenHooks.h"
 
+#include "settings/PilotName.h"
+
 #include "gamedata/PCXImage.h"
 #include "platform/Log.h"
 
@@ -117,7 +119,8 @@ void ScreenHooks::writeNameAndColors(int player) {
     if (pilotUsable(player)) {
         const std::string& name = player == 0 ? *settings_.p1Name() : *settings_.p2Name();
         const PilotStruct& pilot = player == 0 ? records_.p1struct() : records_.p2struct();
-        memory_.writeMemoryString(pilot.name(), name, PilotStruct::kNameSize);
+        // A name from an older settings file may hold letters the game cannot show.
+        memory_.writeMemoryString(pilot.name(), pilotNameForGame(name), PilotStruct::kNameSize);
     }
     writeColors(player);
 }

@@ -37,6 +37,19 @@ std::FILE*& logFile() {
     return file;
 }
 
+// The last line written by writeLog and how many times it came again since, unwritten.
+struct RepeatedLine {
+    std::string body;
+    bool plain = false;
+    bool any = false;
+    uint64_t repeats = 0;
+};
+
+RepeatedLine& lastLine() {
+    static RepeatedLine line;
+    return line;
+}
+
 } // namespace
 
 SystemTime utcNow() {
@@ -83,6 +96,9 @@ void writeLine(std::FILE* out, bool plain, std::string_view body, const SystemTi
     } else {
         std::string line = formatTimestampedLine(time, body);
         std::fwrite(line.data(), 1, line.size(), out);
+        // Each line reaches the file as it is written: a crash must not take the last ones
+        // with it (on Windows a file's stream is fully buffered, whatever was asked).
+        std::fflush(out);
     }
 }
 
@@ -132,11 +148,39 @@ std::string cutForReading(std::string_view text, size_t maxBytes, size_t maxLine
 }
 
 void writeLogAs(bool debugMode, std::string_view message) {
+    std::string cut;
     if (message.size() > maxLogLine) {
-        writeLine(stdout, debugMode, cutForReading(message, maxLogLine), debugMode ? SystemTime{} : utcNow());
+        cut = cutForReading(message, maxLogLine);
+        message = cut;
+    }
+    RepeatedLine& last = lastLine();
+    if (last.any && last.plain == debugMode && last.body == message) {
+        ++last.repeats;
         return;
     }
+    flushRepeatedLine();
     writeLine(stdout, debugMode, message, debugMode ? SystemTime{} : utcNow());
+    last.body.assign(message);
+    last.plain = debugMode;
+    last.any = true;
+}
+
+std::string repeatedLineText(std::string_view body, uint64_t times) {
+    return std::string(body) + " (" + std::to_string(times) + " times in a row)";
+}
+
+void flushRepeatedLine() {
+    RepeatedLine& last = lastLine();
+    // The run ends here: the next line is written whatever it is.
+    last.any = false;
+    if (last.repeats == 0) {
+        return;
+    }
+    const uint64_t times = last.repeats + 1;
+    last.repeats = 0;
+    // A line seen twice is simply written again; more often, once with its count.
+    std::string text = times == 2 ? last.body : repeatedLineText(last.body, times);
+    writeLine(stdout, last.plain, text, last.plain ? SystemTime{} : utcNow());
 }
 
 void showErrorPopupAs(bool debugMode, std::string_view fullTitle, std::string_view fullMessage) {
@@ -147,6 +191,7 @@ void showErrorPopupAs(bool debugMode, std::string_view fullTitle, std::string_vi
     std::string body;
     body.reserve(title.size() + message.size() + 3);
     body.append(title).append(" - ").append(message);
+    flushRepeatedLine();
     if (debugMode) {
         writeLine(stdout, true, body, SystemTime{});
     } else {
@@ -168,7 +213,22 @@ void setUpLogging() {
     }
 }
 
+void setAsideLargeLogFile(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const std::filesystem::path log = dir / logFileName;
+    const auto size = std::filesystem::file_size(log, ec);
+    if (ec || size <= maxLogFileSize) {
+        return;
+    }
+    const std::filesystem::path old = dir / oldLogFileName;
+    // Windows does not rename over an existing file.
+    std::filesystem::remove(old, ec);
+    std::filesystem::rename(log, old, ec);
+}
+
 bool redirectOutputToLogFile() {
+    // Only here, before the file is opened: later DOSBox holds it open too.
+    setAsideLargeLogFile(logPath().has_parent_path() ? logPath().parent_path() : std::filesystem::path("."));
 #ifdef _WIN32
     logFile() = _wfreopen(logPath().c_str(), L"a", stdout);
 #else
@@ -199,6 +259,7 @@ bool redirectOutputToLogFile() {
 }
 
 void tearDownLogging() {
+    flushRepeatedLine();
     if (logFile() == nullptr) {
         return;
     }
@@ -208,6 +269,7 @@ void tearDownLogging() {
 }
 
 void printLine(std::string_view line) {
+    flushRepeatedLine();
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

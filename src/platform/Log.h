@@ -52,7 +52,15 @@ inline constexpr size_t maxLogLine = 8000;
 // character, with " [... N more bytes]" after the cut. Shorter text is returned unchanged.
 std::string cutForReading(std::string_view text, size_t maxBytes, size_t maxLines = SIZE_MAX);
 
+// Writes one log line. A line equal to the one before is not written again at once: it is
+// counted, and written once more with its count when another line comes or the log ends
+// (flushRepeatedLine), so a message repeated every frame cannot fill the disk.
 void writeLog(std::string_view message);
+// Ends the current run of a repeated line: writes its count if repeats are unwritten, and
+// the next line is written whatever it is.
+void flushRepeatedLine();
+// "<body> (N times in a row)": how a repeated line is written at the end of its run.
+std::string repeatedLineText(std::string_view body, uint64_t times);
 // A plain line on standard output, never timestamped: the low-level lines of the game link
 // ("Entry pointer at ...", "Error! ...", the playback lines). Flushed at once.
 void printLine(std::string_view line);
@@ -62,12 +70,22 @@ void showErrorPopup(std::string_view title, std::string_view message);
 void writeLogAs(bool debugMode, std::string_view message);
 void showErrorPopupAs(bool debugMode, std::string_view title, std::string_view message);
 
-// The file the log is redirected to: "logfile.txt" in the working folder unless set.
+// The file the log is redirected to: "logfile.txt" in the working folder unless set (always
+// named logFileName).
 void setLogFilePath(std::filesystem::path path);
 const std::filesystem::path& logFilePath();
 
-// With `debug` false: reopens standard output onto the log file in append mode and makes
-// standard error a duplicate of it. Without a file the program carries on, unlogged.
+inline constexpr const char* logFileName = "logfile.txt";
+inline constexpr const char* oldLogFileName = "logfile.old.txt";
+// A log file larger than this at start is moved aside to oldLogFileName (replacing the one
+// there), so the log holds at most about twice this.
+inline constexpr uintmax_t maxLogFileSize = 1024 * 1024;
+// Moves `dir`/logfile.txt to `dir`/logfile.old.txt when it is larger than maxLogFileSize.
+void setAsideLargeLogFile(const std::filesystem::path& dir);
+
+// With `debug` false: reopens standard output onto the log file in append mode (after
+// setting a large one aside) and makes standard error a duplicate of it. Lines are flushed
+// as they are written. Without a file the program carries on, unlogged.
 void setUpLogging();
 void tearDownLogging();
 // The redirection itself, whatever `debug` says; false when the file cannot be opened.

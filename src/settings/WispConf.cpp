@@ -325,8 +325,22 @@ void WispConf::save() {
             }
         }
     }
-    writeFileAtomic(location_, encodeWispConfFile(file_));
+    std::string text = serialized();
+    writeFileAtomic(location_, text);
+    written_.wrote(std::move(text));
     writeLog("Wisp configuration saved");
+}
+
+bool WispConf::saveIfChanged() {
+    if (!written_.differs(serialized())) {
+        return false;
+    }
+    save();
+    return true;
+}
+
+std::string WispConf::serialized() const {
+    return encodeWispConfFile(file_);
 }
 
 std::optional<std::string> WispConf::validateDosbox() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/Autosave.h"
 #include "settings/ButtonMap.h"
 
 #include <algorithm>
@@ -65,6 +66,12 @@ public:
     // An unreadable file still in place is first moved aside; when that fails, nothing is
     // written and this throws. Throws on any failure.
     void save();
+    // Saves when the settings would now be written differently from what was last written
+    // (a setter, or a change through a binding view or a colour list); returns whether it
+    // wrote. Throws like save().
+    bool saveIfChanged();
+    // The text save() would write now.
+    std::string serialized() const;
 
     const std::filesystem::path& location() const { return location_; }
 
@@ -129,6 +136,7 @@ private:
     // The file at location_ could not be read and is not yet moved aside.
     bool unreadableFileInPlace_ = false;
     WispConfFile file_;
+    WrittenText written_;
     std::vector<std::string> errors_;
     // Whether checkErrors ran; each new list of problems is logged.
     bool checked_ = false;

@@ -22,7 +22,8 @@ public:
 
     const OmfFont& font() const override { return font_; }
     float scale() const override { return 2.0f; }
-    void drawCharacter(const OmfFont::Glyph& glyph, char /*character*/, int x, int y, float scale) override {
+    void drawCharacter(const OmfFont::Glyph& glyph, char32_t /*character*/, int x, int y,
+                       float scale) override {
         SDL_Rect src{glyph.x, glyph.y, glyph.w, glyph.h};
         SDL_Rect dst{x, y, static_cast<int>(static_cast<float>(glyph.w) * scale),
                      static_cast<int>(static_cast<float>(glyph.h) * scale)};
@@ -289,10 +290,13 @@ int WispWindowSDL::loadFont(const OmfFont& fontMapping, int textureHandle) {
 
 void WispWindowSDL::processEvents(EventTarget& project) {
     EventProcessor processor(joysticks_, joyEnabled_);
-    processor.processEvents(project, [this](const SDL_Event& event) {
+    processor.processEvents(project, [this, &project](const SDL_Event& event) {
         switch (event.type) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                project.windowFocusGained();
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED:

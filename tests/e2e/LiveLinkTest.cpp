@@ -195,6 +195,29 @@ TEST_F(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
     ASSERT_TRUE(waitForDosBoxEnd());
 }
 
+// A name from an older settings file, with letters the game's DOS font cannot draw, reaches
+// the game's record as the printable ASCII the game can show, cut to the record's 18 bytes.
+TEST_F(LiveLinkTest, ANameWithLettersOutsideAsciiReachesTheGameInItsPlainForm) {
+    start(versusFromMenu, [](WispConf& conf) {
+        conf.setP1Name("J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F"
+                       "e-M\xC3\xBCller");
+        conf.setP2Name("");
+    });
+    ASSERT_TRUE(waitForPhase('S'));
+    EmulatedMemory mem = locate();
+    stepTo('V');
+    const std::string expected = "Jurgen Grosse-Mull"; // 18 bytes: no room for a terminator
+    ASSERT_TRUE(runUntil([&] {
+        auto name = mem.bytes(0x1E0000 + 4, 18);
+        return std::string(name.begin(), name.end()) == expected;
+    })) << "the program did not write player 1's name";
+    stepTo('M');
+    std::string vs = test::readText(game / "VS.BIN");
+    ASSERT_EQ(vs.size(), 636u);
+    EXPECT_EQ(vs.substr(0, 18), expected);
+    EXPECT_EQ(vs.substr(18, 18), std::string("GAMEPILOT2") + std::string(8, '\0'));
+}
+
 // Many players play in full screen, where DOSBox grabs the keyboard: the desktop key watch
 // still sees the training keys.
 TEST_F(LiveLinkTest, TrainingF2WorksWhileDosBoxIsFullScreen) {

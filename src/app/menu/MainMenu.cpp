@@ -68,9 +68,13 @@ bool MainMenu::canPlay() {
 
 bool MainMenu::playableForDrawing() {
     const WispConf& conf = project.wispConf();
-    if (!playable_ || framesSinceCheck_ >= playableRecheckFrames || conf.dosboxPath() != checkedDosboxPath_ ||
-        conf.omfPath() != checkedOmfPath_) {
+    if (!playable_ || conf.dosboxPath() != checkedDosboxPath_ || conf.omfPath() != checkedOmfPath_) {
         return canPlay();
+    }
+    if (framesSinceCheck_ >= playableRecheckFrames) {
+        // Files may have come or gone behind the program's back: the list of problems
+        // follows, so that a red "Play" never stands without its reason.
+        recheck();
     }
     return *playable_;
 }
@@ -146,6 +150,8 @@ void MainMenu::select() {
     case playTab:
         if (canPlay()) {
             startFromMenu([this] { gameMenu_.select(); });
+        } else {
+            refuseStart();
         }
         break;
     case controlsTab:
@@ -156,6 +162,8 @@ void MainMenu::select() {
     case replayTab:
         if (canPlay()) {
             startFromMenu([this] { replayMenu_.select(); });
+        } else {
+            refuseStart();
         }
         break;
     case settingsTab:
@@ -166,6 +174,23 @@ void MainMenu::select() {
     default:
         break;
     }
+}
+
+void MainMenu::refuseStart() {
+    // The list at the bottom may be older than what made the game unplayable: bring it up
+    // to date so that it names the reason.
+    WispConf& conf = project.wispConf();
+    conf.checkErrors();
+    std::string reasons;
+    for (const std::string& error : conf.errors()) {
+        reasons += (reasons.empty() ? "" : "; ") + error;
+    }
+    writeLog("Start refused: " + (reasons.empty() ? std::string("the game cannot be played") : reasons));
+}
+
+void MainMenu::recheck() {
+    canPlay();
+    project.wispConf().checkErrors();
 }
 
 void MainMenu::startFromMenu(const std::function<void()>& start) {

@@ -44,6 +44,9 @@ public:
     // DOSBox and the game's own files are where the settings say. Checks now (the game
     // folder is listed) and remembers the answer for drawing.
     bool canPlay();
+    // Checks the game and the settings again now (the list of problems included): what
+    // the periodic check does, also run when the window gains the focus.
+    void recheck();
 
     State currentState() const { return currentState_; }
     int selectedIndex() const { return selectedIndex_; }
@@ -60,6 +63,9 @@ private:
     // play, or it failed), the menu takes input again at once; a failure is passed on.
     void startFromMenu(const std::function<void()>& start);
     void startAttract();
+    // Select on Play or Replay when the game cannot be played: the checks run again, so that
+    // the list at the bottom says why, and the refusal is logged with its reasons.
+    void refuseStart();
     // Where the menu stands when no game runs: with the sub-menu that has taken over input,
     // else on the tab row.
     State restingState() const;

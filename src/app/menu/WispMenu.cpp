@@ -1,4 +1,5 @@
 #include "app/menu/WispMenu.h"
+#include "platform/PlainText.h"
 
 #include "app/WispProject.h"
 #include "ui/MenuFonts.h"
@@ -78,7 +79,24 @@ std::optional<MenuInput> toMenuInput(const ButtonMap& input) {
 }
 
 std::string reversedText(const std::string& text) {
-    return std::string(text.rbegin(), text.rend());
+    // Character by character: the bytes of a UTF-8 letter keep their order.
+    std::string reversed;
+    reversed.reserve(text.size());
+    for (size_t end = text.size(); end > 0;) {
+        size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) {
+            --start;
+        }
+        // Only a well-formed character moves as a whole; stray bytes move one by one.
+        size_t pos = start;
+        nextCodePoint(text, pos);
+        if (pos != end) {
+            start = end - 1;
+        }
+        reversed.append(text, start, end - start);
+        end = start;
+    }
+    return reversed;
 }
 
 void WispMenu::handleInput(const ButtonMap& input) {

@@ -1,5 +1,7 @@
 #include "platform/win32/Win32Dialogs.h"
 
+#include "platform/DialogStart.h"
+#include "platform/ExecutablePath.h"
 #include "platform/Log.h"
 #include "platform/win32/WinText.h"
 
@@ -201,7 +203,8 @@ std::string Win32Dialogs::showFolderChooser(const std::string& start, const std:
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
     std::wstring title = toWide(prompt);
     dialog->SetTitle(title.c_str());
-    std::wstring folder = toWide(start);
+    // An absolute folder that exists: a relative one would open the dialog at the Desktop.
+    std::wstring folder = dialogStartFolder(start, executableDirectory()).wstring();
     if (isFolder(folder)) {
         ComRef<IShellItem> item;
         if (SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_IShellItem,

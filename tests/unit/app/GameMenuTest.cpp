@@ -230,5 +230,40 @@ TEST_F(GameMenuTest, PilotPromptsAndTheirHelpLines) {
     EXPECT_EQ(project->wispConf().p2Name(), "");
 }
 
+// The dialog stores a name as the game will show it; one with a character the game cannot
+// show is refused with a message and the old name stays.
+TEST_F(GameMenuTest, PilotNamesAreStoredAsTheGameShowsThem) {
+    start();
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string stored;
+        bool refused;
+    } cases[] = {
+        {"letters with plain forms", "J\xC3\xBCrgen Gro\xC3\x9F", "Jurgen Gross", false},
+        {"too long after folding",
+         "Stra\xC3\x9F"
+         "enk\xC3\xA4mpfer Z\xC3\xBCrich",
+         "Strassenkampfer Zu", false},
+        {"a letter without a plain form", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "Strassenkampfer Zu", true},
+    };
+    press(kDown, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        popups.clear();
+        window.textAnswers.assign({c.typed});
+        press(kEnter);
+        EXPECT_EQ(project->wispConf().p1Name(), c.stored);
+        EXPECT_EQ(popups.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_NE(popups.front().find("Pilot name not changed|The game cannot show \"\xD0\x98\""),
+                      std::string::npos)
+                << popups.front();
+        }
+        EXPECT_TRUE(has(frame(0), text("Set P1 Pilot Name     Leave Blank For Defaults\n" + c.stored,
+                                       fonts().smallFont_gray, 28, 302)));
+    }
+}
+
 } // namespace
 } // namespace wisp::menutest

@@ -333,6 +333,8 @@ TEST_F(MainLoopTest, AStartSetsUpDownKeysAndPadMappingsBeforeTheMemoryIsFound) {
     NoMemory memory;
     project->dosBoxRunning(memory);
     link->entry = 123456789;
+    // A fresh run of the log: a line equal to one an earlier test wrote is not folded away.
+    flushRepeatedLine();
     ::testing::internal::CaptureStdout();
     project->dosBoxRunning(memory);
     project->dosBoxRunning(memory);

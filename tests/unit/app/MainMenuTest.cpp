@@ -316,12 +316,69 @@ TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
 
 TEST_F(MainMenuTest, EveryPressIsLogged) {
     start();
+    // A fresh run of the log: a line equal to one an earlier test wrote is not folded away.
+    flushRepeatedLine();
     ::testing::internal::CaptureStdout();
     press(kLetterA);
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ButtonMap(type=KEY, controlId=-1, scancode=97, name=A, axisId=-1, direction=0)"),
               std::string::npos)
         << out;
+}
+
+// A refused start checks the settings again, so the list at the bottom names the reason, and
+// the log says why; the window gaining the focus checks again too.
+TEST_F(MainMenuTest, ARefusedStartSaysWhy) {
+    start();
+    ASSERT_TRUE(project->wispConf().errors().empty());
+    fs::rename(dir / "DOSBox.exe", dir / "DOSBox-old.exe");
+    // A fresh run of the log: a line equal to one an earlier test wrote is not folded away.
+    flushRepeatedLine();
+    testing::internal::CaptureStdout();
+    press(kEnter);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(window.commands.empty());
+    EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"DOSBox location not configured!"});
+    EXPECT_NE(log.find("Start refused: DOSBox location not configured!"), std::string::npos) << log;
+    EXPECT_TRUE(hasText(frame(0), "Check settings!"));
+
+    fs::rename(dir / "DOSBox-old.exe", dir / "DOSBox.exe");
+    fs::remove(game / "SOUNDCRD.INF");
+    project->windowFocusGained();
+    EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"Please run OMF setup!"});
+    EXPECT_TRUE(hasText(frame(0), "Check settings!"));
+}
+
+// Every start of DOSBox is logged with its command line; one that fails, with the reason.
+TEST_F(MainMenuTest, LaunchesAreLoggedWithTheirCommandLineOrWhyTheyFailed) {
+    start();
+    struct Case {
+        const char* what;
+        std::optional<std::string> failure;
+        std::string logged;
+    } cases[] = {
+        {"a versus start", std::nullopt, "Starting DOSBox (two_player): "},
+        {"a failed start", "Could not start program DOSBox.exe - Error 2",
+         "DOSBox not started (two_player): Could not start program DOSBox.exe - Error 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.failStarts = c.failure;
+        flushRepeatedLine();
+        testing::internal::CaptureStdout();
+        if (c.failure) {
+            EXPECT_THROW(press(kEnter), std::runtime_error);
+        } else {
+            press(kEnter);
+        }
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (!c.failure) {
+            ASSERT_EQ(window.commands.size(), 1u);
+            EXPECT_NE(log.find(c.logged + window.commands.back().second), std::string::npos) << log;
+            project->dosBoxFinished();
+        }
+    }
 }
 
 } // namespace

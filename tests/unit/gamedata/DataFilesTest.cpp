@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -113,9 +114,16 @@ protected:
         EXPECT_LE(height + 1, maxLineHeight);
 
         std::vector<bool> covered(sheet.imageData().size(), false);
-        for (int c = 32; c < 127; ++c) {
-            SCOPED_TRACE(std::string("character ") + static_cast<char>(c));
-            auto it = font.glyphMap().find(static_cast<char>(c));
+        // Printable ASCII and the letters of Latin-1 (all but its two signs).
+        std::vector<char32_t> characters;
+        for (char32_t c = 32; c < 0x100; c = c == 126 ? 0xC0 : c + 1) {
+            if (c != 0xD7 && c != 0xF7) {
+                characters.push_back(c);
+            }
+        }
+        for (char32_t c : characters) {
+            SCOPED_TRACE("character " + std::to_string(static_cast<uint32_t>(c)));
+            auto it = font.glyphMap().find(static_cast<char32_t>(c));
             ASSERT_NE(it, font.glyphMap().end());
             const OmfFont::Glyph g = it->second;
             EXPECT_GE(g.w, 2);
@@ -155,6 +163,30 @@ TEST_F(OwnArtworkTest, FontSheetsHoldEveryPrintableCharacter) {
     checkFont("NETFONT1", 9, {7});
     checkFont("NETFONT2", 8, {1, 2, 3, 4, 5, 6, 7});
     EXPECT_TRUE(recorder.popups.empty());
+}
+
+// Each letter of Latin-1 is a picture of its own: no two alike, and none like a plain
+// character, so that a path such as "OMF2097 Gr\u00f6\u00dfe" reads as it is.
+TEST_F(OwnArtworkTest, Latin1LettersAreDrawnEachInItsOwnWay) {
+    for (const char* name : {"NETFONT1", "NETFONT2"}) {
+        SCOPED_TRACE(name);
+        PCXImage sheet = loadPcx(data_ / (std::string(name) + ".PCX"));
+        OmfFont font(data_ / (std::string(name) + ".txt"));
+        std::map<std::vector<uint8_t>, char32_t> seen;
+        for (const auto& [c, g] : font.glyphMap()) {
+            std::vector<uint8_t> picture = {static_cast<uint8_t>(g.w)};
+            for (int y = g.y; y < g.y + g.h; ++y) {
+                for (int x = g.x; x < g.x + g.w; ++x) {
+                    picture.push_back(sheet.imageData()[static_cast<size_t>(y) * sheet.width() + x] != 0);
+                }
+            }
+            auto [it, inserted] = seen.emplace(picture, c);
+            if (!inserted && (c >= 0x80 || it->second >= 0x80)) {
+                ADD_FAILURE() << "characters " << static_cast<uint32_t>(c) << " and "
+                              << static_cast<uint32_t>(it->second) << " look alike";
+            }
+        }
+    }
 }
 
 TEST_F(OwnArtworkTest, BackgroundGivesEveryMenuColourItsOwnLook) {

@@ -12,7 +12,7 @@ namespace wisp {
 namespace {
 
 using Glyph = OmfFont::Glyph;
-using GlyphMap = std::map<char, Glyph>;
+using GlyphMap = std::map<char32_t, Glyph>;
 
 class OmfFontTest : public ::testing::Test {
 protected:
@@ -115,7 +115,7 @@ TEST_F(OmfFontTest, CharacterWithoutGlyphGetsTheSpaceGlyph) {
 class RecordingRenderer : public OmfFontRenderer {
 public:
     struct Drawn {
-        char character;
+        char32_t character;
         int x;
         int y;
         Glyph glyph;
@@ -124,7 +124,7 @@ public:
     explicit RecordingRenderer(const OmfFont& f, float s = 2.0f) : font_(f), scale_(s) {}
     const OmfFont& font() const override { return font_; }
     float scale() const override { return scale_; }
-    void drawCharacter(const Glyph& glyph, char character, int x, int y, float scale) override {
+    void drawCharacter(const Glyph& glyph, char32_t character, int x, int y, float scale) override {
         EXPECT_EQ(scale, scale_);
         drawn.push_back({character, x, y, glyph});
     }
@@ -186,6 +186,42 @@ TEST_F(OmfFontTest, DrawsForwardBackwardAndOnNewLines) {
         r.drawText(c.text, 10, 20, c.reverse);
         EXPECT_EQ(r.drawn, c.expected);
     }
+}
+
+// Latin-1 letters: a description may name them in UTF-8; a font that lacks one draws its
+// plain form (the letter without its accent, "ss" for sharp s), in both directions.
+TEST_F(OmfFontTest, LettersTheFontLacksAreDrawnInTheirPlainForm) {
+    OmfFont f = font("8:4:2:0\nA5\nB3\n\xC3\x9C"
+                     "4\ns2\n 2\nu3\n");
+    EXPECT_EQ(f.getGlyph(U'\u00DC'), (Glyph{11, 1, 4, 8})) << "U with diaeresis, named in UTF-8";
+    const Glyph a{1, 1, 5, 8}, uUmlaut{11, 1, 4, 8}, s{16, 1, 2, 8}, space{1, 10, 2, 8}, u{4, 10, 3, 8};
+    using D = RecordingRenderer::Drawn;
+    struct Case {
+        const char* name;
+        const char* text;
+        bool reverse;
+        std::vector<D> expected;
+    };
+    const Case cases[] = {
+        {"own glyph", "A\xC3\x9C", false, {{'A', 10, 20, a}, {U'\u00DC', 20, 20, uUmlaut}}},
+        {"u with diaeresis falls back to u", "\xC3\xBC", false, {{'u', 10, 20, u}}},
+        {"sharp s falls back to s s",
+         "\xC3\x9F"
+         "A",
+         false,
+         {{'s', 10, 20, s}, {'s', 14, 20, s}, {'A', 18, 20, a}}},
+        {"reversed, the plain form keeps its order", "\xC3\x9F", true, {{'s', 6, 20, s}, {'s', 2, 20, s}}},
+        {"no plain form: a space", "\xE2\x82\xAC", false, {{U'\u20AC', 10, 20, space}}},
+        {"a byte that is no UTF-8 reads as Latin-1", "\xFC", false, {{'u', 10, 20, u}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingRenderer r(f);
+        r.drawText(c.text, 10, 20, c.reverse);
+        EXPECT_EQ(r.drawn, c.expected);
+    }
+    RecordingRenderer r(f);
+    EXPECT_EQ(r.getTextDimensions("\xC3\x9F\xC3\xBC").first, 2 * (2 + 2 + 3));
 }
 
 TEST(CopyPalette, CopiesEntryByEntryInOrder) {

@@ -265,6 +265,8 @@ TEST_F(PcxFileTest, FailuresShowPopupAndGiveBlankImage) {
         if (c.content) {
             path = write(path.filename().string(), *c.content);
         }
+        // A fresh run of the log: a line equal to one an earlier test wrote is not folded away.
+        flushRepeatedLine();
         ::testing::internal::CaptureStdout();
         PCXImage image = loadPcx(path);
         const std::string log = ::testing::internal::GetCapturedStdout();

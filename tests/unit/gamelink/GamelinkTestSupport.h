@@ -2,6 +2,7 @@
 
 #include "fakes/FakeProcessMemory.h"
 #include "gamelink/EmulatorMemory.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ struct LocatedMemory {
 
 // Runs `action` and answers what it printed on standard output.
 template <typename F> std::string printedBy(F&& action) {
+    // A fresh run of the log: a line equal to one an earlier test wrote is not folded away.
+    flushRepeatedLine();
     ::testing::internal::CaptureStdout();
     action();
     return ::testing::internal::GetCapturedStdout();

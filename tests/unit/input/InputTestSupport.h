@@ -129,6 +129,8 @@ inline ButtonMap padBinding(ControlType type, int instanceId, int32_t id, int32_
 
 // Log lines written while `body` runs, without the timestamps of a build that logs with them.
 template <class Body> std::string capturedLog(Body&& body) {
+    // A fresh run of the log: a line equal to one an earlier test wrote is not folded away.
+    flushRepeatedLine();
     ::testing::internal::CaptureStdout();
     body();
     std::string raw = ::testing::internal::GetCapturedStdout();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -97,6 +98,94 @@ TEST(LogTest, TheLogFileGoesWhereItIsSet) {
     EXPECT_NE(readTextFile(dir / "state" / "logfile.txt", 1 << 20).find("] Starting Wisp\n"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "logfile.txt"));
+}
+
+// A program killed without warning leaves every line it wrote in the log: each one reaches
+// the file as it is written.
+TEST(LogTest, AKilledProgramLeavesItsLastLineInTheLog) {
+    test::TempDir temp;
+    const fs::path& dir = temp.path();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0 || !redirectOutputToLogFile()) {
+            _exit(4);
+        }
+        for (int i = 0; i < 50; ++i) {
+            writeLogAs(false, "line " + std::to_string(i));
+        }
+        writeLogAs(false, "the last line before the kill");
+        kill(getpid(), SIGKILL);
+        _exit(5);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::string log = readTextFile(dir / "logfile.txt", 1 << 20);
+    EXPECT_NE(log.find("] the last line before the kill\n"), std::string::npos) << log;
+}
+
+// At start a log over 1 MiB is moved aside (replacing an older one); a smaller one is kept.
+TEST(LogTest, ALargeLogIsMovedAsideAtStart) {
+    struct Case {
+        const char* name;
+        uintmax_t size;
+        bool movedAside;
+    } cases[] = {{"exactly 1 MiB stays", maxLogFileSize, false},
+                 {"one byte more moves", maxLogFileSize + 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir temp;
+        const fs::path& dir = temp.path();
+        test::writeText(dir / "logfile.old.txt", "older still");
+        test::writeText(dir / "logfile.txt", std::string(c.size, 'x'));
+        ASSERT_EQ(inChild(dir,
+                          [] {
+                              if (!redirectOutputToLogFile()) {
+                                  _exit(4);
+                              }
+                              writeLogAs(false, "new run");
+                              tearDownLogging();
+                          }),
+                  0);
+        std::string log = readTextFile(dir / "logfile.txt", 4 << 20);
+        std::string old = readTextFile(dir / "logfile.old.txt", 4 << 20);
+        if (c.movedAside) {
+            EXPECT_EQ(old.size(), c.size);
+            EXPECT_EQ(log.find('x'), std::string::npos);
+        } else {
+            EXPECT_EQ(old, "older still");
+            EXPECT_EQ(log.substr(0, c.size), std::string(c.size, 'x'));
+        }
+        EXPECT_NE(log.find("] new run\n"), std::string::npos);
+    }
+}
+
+// A line repeated in a row is written at once, then once more with its count when another
+// line comes or the log ends.
+TEST(LogTest, RepeatedLinesAreFoldedWithTheirCount) {
+    testing::internal::CaptureStdout();
+    writeLogAs(true, "start");
+    for (int i = 0; i < 1000; ++i) {
+        writeLogAs(true, "Error! Could not write memory");
+    }
+    writeLogAs(true, "twice");
+    writeLogAs(true, "twice");
+    writeLogAs(true, "between");
+    writeLogAs(true, "at the end");
+    writeLogAs(true, "at the end");
+    writeLogAs(true, "at the end");
+    flushRepeatedLine();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "start\n"
+                   "Error! Could not write memory\n"
+                   "Error! Could not write memory (1000 times in a row)\n"
+                   "twice\n"
+                   "twice\n"
+                   "between\n"
+                   "at the end\n"
+                   "at the end (3 times in a row)\n");
 }
 
 TEST(LogTest, WithDebugLinesArePlainOnStandardOutput) {

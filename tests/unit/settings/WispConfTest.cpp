@@ -48,6 +48,8 @@ protected:
 };
 
 TEST_F(WispConfTest, FreshStartWritesAnEmptyObjectAndUsesDefaults) {
+    // A fresh run of the log: a line equal to one an earlier test wrote is not folded away.
+    flushRepeatedLine();
     ::testing::internal::CaptureStdout();
     WispConf conf(file());
     std::string log = ::testing::internal::GetCapturedStdout();

@@ -1,0 +1,48 @@
+#include "platform/DialogStart.h"
+
+#include "fakes/TestSupport.h"
+#include "platform/PathText.h"
+
+#include <gtest/gtest.h>
+
+namespace wisp {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DialogStartTest, OpensAtTheChosenFolderOrTheNearestThatExists) {
+    test::TempDir temp;
+    const fs::path root = temp.path();
+    fs::create_directories(root / "OMF2097 Gr\xC3\xB6\xC3\x9F"
+                                  "e");
+    fs::create_directories(root / "program");
+    test::ScopedWorkingDirectory inRoot(root);
+    const fs::path fallback = root / "program";
+    struct Case {
+        const char* name;
+        std::string start;
+        fs::path expected;
+    } cases[] = {
+        {"absolute folder",
+         utf8FromPath(root / "OMF2097 Gr\xC3\xB6\xC3\x9F"
+                             "e"),
+         root / "OMF2097 Gr\xC3\xB6\xC3\x9F"
+                "e"},
+        {"relative folder made absolute",
+         "OMF2097 Gr\xC3\xB6\xC3\x9F"
+         "e",
+         root / "OMF2097 Gr\xC3\xB6\xC3\x9F"
+                "e"},
+        {"the working folder", ".", root},
+        {"a folder that is gone: its parent", utf8FromPath(root / "gone" / "deeper"), root},
+        {"a file: its folder", utf8FromPath(root / "program" / "DOSBox.exe"), root / "program"},
+        {"nothing chosen: the program's folder", "", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dialogStartFolder(c.start, fallback), c.expected.lexically_normal());
+    }
+}
+
+} // namespace
+} // namespace wisp
