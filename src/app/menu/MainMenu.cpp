@@ -168,6 +168,11 @@ void MainMenu::select() {
     }
 }
 
+void MainMenu::startOnPlayTab(const std::function<void()>& start) {
+    selectedIndex_ = playTab;
+    startFromMenu(start);
+}
+
 void MainMenu::startFromMenu(const std::function<void()>& start) {
     currentState_ = State::GAME;
     try {

@@ -45,6 +45,10 @@ public:
     // folder is listed) and remembers the answer for drawing.
     bool canPlay();
 
+    // Runs `start` as a start chosen on the Play tab (a start asked for on the command line):
+    // the Play tab is chosen and the menu waits for the game when DOSBox started.
+    void startOnPlayTab(const std::function<void()>& start);
+
     State currentState() const { return currentState_; }
     int selectedIndex() const { return selectedIndex_; }
     int idleCounter() const { return idleCounter_; }
