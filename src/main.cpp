@@ -1,13 +1,31 @@
+#include "app/CommandLine.h"
 #include "app/NativeWindow.h"
 #include "app/WispProject.h"
+#include "app/menu/MainMenu.h"
 #include "platform/Log.h"
+#include "platform/UsageMessage.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
-int main() {
+int main(int argc, char** argv) {
     using namespace wisp;
+    CommandLineRequest request;
+    try {
+        request = parseCommandLine(
+            std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)));
+    } catch (const CommandLineError& e) {
+        showUsageMessage(std::string("wisp: ") + e.what(), true);
+        return commandLineErrorStatus;
+    }
+    if (request.kind == CommandLineRequest::Kind::HELP) {
+        showUsageMessage(commandLineHelp(), false);
+        return 0;
+    }
+
     installDesktopPopups();
     std::unique_ptr<WispWindowSDL> window;
     try {
@@ -24,6 +42,19 @@ int main() {
     try {
         writeLog("Starting Wisp");
         WispProject project;
+        if (request.kind != CommandLineRequest::Kind::NORMAL) {
+            // As if chosen on the Play tab, once the window and settings are ready.
+            project.setLaunchAction([&project, request] {
+                GameMenu& games = project.mainMenu().gameMenu();
+                project.mainMenu().startOnPlayTab([&] {
+                    if (request.kind == CommandLineRequest::Kind::HOST) {
+                        games.hostNetworkGame(request.port);
+                    } else {
+                        games.joinNetworkGame(request.address);
+                    }
+                });
+            });
+        }
         project.runLoop(*window);
     } catch (const std::exception& e) {
         showErrorPopup("Wisp cannot go on", e.what());
