@@ -38,7 +38,7 @@ inline std::string slurp(const std::filesystem::path& path) {
 class ProgramRun {
 public:
     ProgramRun(const std::filesystem::path& exe, const std::filesystem::path& workdir,
-               std::vector<std::string> extraEnv = {})
+               std::vector<std::string> extraEnv = {}, std::vector<std::string> arguments = {})
         : workdir_(workdir) {
         // Under the sanitizers the whole program runs with the desktop's graphics drivers,
         // which are loaded and unloaded at run time and leave allocations LeakSanitizer
@@ -72,8 +72,12 @@ public:
         }
         envp.push_back(nullptr);
         std::string exeText = exe.string();
-        char* argv[] = {exeText.data(), nullptr};
-        if (posix_spawn(&pid_, exeText.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+        std::vector<char*> argv{exeText.data()};
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, exeText.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
