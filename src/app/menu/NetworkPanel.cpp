@@ -44,8 +44,10 @@ std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
         lines.push_back({"Joining a network game", Look::TITLE, left, 36});
         lines.push_back({"DOSBox connects to " + tunnel.host + ":" + port, Look::TEXT, left, 70});
         lines.push_back(
-            {"In the game choose network play: it finds the other side by itself.", Look::HINT, left, 100});
-        lines.push_back({stateLine, Look::HINT, left, 120});
+            {"The host's game must be running first: DOSBox tries for five seconds.", Look::HINT, left, 96});
+        lines.push_back(
+            {"In the game choose network play: it finds the other side by itself.", Look::HINT, left, 118});
+        lines.push_back({stateLine, Look::HINT, left, 138});
     }
     return lines;
 }

@@ -250,9 +250,11 @@ TEST(NetworkPanelTest, HostAndJoinerLines) {
     EXPECT_EQ(joinAddresses({}, 4000), std::vector<std::string>{"127.0.0.1:4000"});
 
     auto joiner = networkPanelLines(IpxTunnel{false, "omf.lan", 4000}, {}, "Waiting for the game to start");
-    ASSERT_GE(joiner.size(), 2u);
+    ASSERT_EQ(joiner.size(), 5u);
     EXPECT_EQ(joiner[0].text, "Joining a network game");
     EXPECT_EQ(joiner[1].text, "DOSBox connects to omf.lan:4000");
+    EXPECT_EQ(joiner[2].text, "The host's game must be running first: DOSBox tries for five seconds.");
+    EXPECT_EQ(joiner[4].text, "Waiting for the game to start");
 }
 
 TEST(UdpPortMessageTest, SaysWhatToChange) {
