@@ -36,6 +36,7 @@ done | sort -u | while read -r dll; do
     sdl2.dll | sdl2_image.dll) ;;
     kernel32.dll | user32.dll | gdi32.dll | shell32.dll | ole32.dll | oleaut32.dll | comdlg32.dll | \
         advapi32.dll | imm32.dll | setupapi.dll | version.dll | winmm.dll | msvcrt.dll | \
+        ws2_32.dll | iphlpapi.dll | \
         api-ms-win-*) ;;
     *)
         echo "wisp.exe needs $dll, which is not shipped" >&2

@@ -1,14 +1,19 @@
+#include "app/CommandLine.h"
 #include "app/NativeWindow.h"
 #include "app/ProgramFolders.h"
 #include "app/WispProject.h"
+#include "app/menu/MainMenu.h"
 #include "platform/Log.h"
+#include "platform/UsageMessage.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -56,6 +61,18 @@ int main(int argc, char** argv) {
     if (auto status = runAsErrorBoxHelper(argc, argv)) {
         return *status;
     }
+    CommandLineRequest request;
+    try {
+        request = parseCommandLine(
+            std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)));
+    } catch (const CommandLineError& e) {
+        showUsageMessage(std::string("wisp: ") + e.what(), true);
+        return commandLineErrorStatus;
+    }
+    if (request.kind == CommandLineRequest::Kind::HELP) {
+        showUsageMessage(commandLineHelp(), false);
+        return 0;
+    }
     const ProgramFolders folders = programFolders();
     if (!enterFolders(folders)) {
         return 1;
@@ -81,6 +98,19 @@ int main(int argc, char** argv) {
             writeLog("Settings in " + folders.settings.string() + ", log in " + folders.log.string());
         }
         WispProject project(folders.settingsFile());
+        if (request.kind != CommandLineRequest::Kind::NORMAL) {
+            // As if chosen on the Play tab, once the window and settings are ready.
+            project.setLaunchAction([&project, request] {
+                GameMenu& games = project.mainMenu().gameMenu();
+                project.mainMenu().startOnPlayTab([&] {
+                    if (request.kind == CommandLineRequest::Kind::HOST) {
+                        games.hostNetworkGame(request.port);
+                    } else {
+                        games.joinNetworkGame(request.address);
+                    }
+                });
+            });
+        }
         project.runLoop(*window);
     } catch (const std::exception& e) {
         showErrorPopup("Wisp cannot go on", e.what());

@@ -1,6 +1,7 @@
 #include "app/WispProject.h"
 #include "platform/PathText.h"
 
+#include "app/NetworkGame.h"
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxCommand.h"
 #include "dosbox/LauncherCheck.h"
@@ -22,6 +23,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace wisp {
@@ -43,11 +45,13 @@ std::string messageOf(const std::exception& e) {
 } // namespace
 
 WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::unique_ptr<GameLink> gameLink)
-    : wispConf_(std::move(settingsPath)), dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()),
-      programDir_(executableDirectory()), clock_(clock != nullptr ? clock : &steadyClock_),
+    : wispConf_(std::move(settingsPath)), extraSettings_(ExtraSettings::besideSettings(wispConf_.location())),
+      dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()), programDir_(executableDirectory()),
+      clock_(clock != nullptr ? clock : &steadyClock_),
       gameLink_(gameLink ? std::move(gameLink) : std::make_unique<LiveGameLink>(wispConf_, *clock_)),
       mainMenu_(std::make_unique<MainMenu>(*this)) {
     autosave_.add("Settings", [this] { return wispConf_.saveIfChanged(); });
+    autosave_.add("Extra settings", [this] { return extraSettings_.saveIfChanged(); });
 }
 
 WispProject::~WispProject() {
@@ -95,6 +99,13 @@ void WispProject::onStart(WispWindow& window) {
     loadOmfConfig();
     offerDosBoxOnPath();
     wispConf_.checkErrors();
+    if (auto action = std::exchange(launchAction_, nullptr)) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            showErrorPopup("Runtime Error", messageOf(e));
+        }
+    }
 }
 
 void WispProject::offerDosBoxOnPath() {
@@ -199,6 +210,10 @@ void WispProject::processEventsGuarded() {
 }
 
 void WispProject::updateGameState() {
+    if (networkGame_) {
+        updateNetworkGameState();
+        return;
+    }
     GameLink& link = *gameLink_;
     if (matchStarted_) {
         if (link.isMatchStarted()) {
@@ -267,7 +282,7 @@ void WispProject::handleInput(const ButtonMap& input, bool release) {
         }
         return;
     }
-    if (!vsScreen_ && !matchStarted_ && input.type != ControlType::KEY) {
+    if (!vsScreen_ && !matchStarted_ && input.type != ControlType::KEY && !networkGame_) {
         checkSecret(input);
     }
     window().sendKeyEvent(input, release, gameLink_->dummyActive(), false);
@@ -297,6 +312,8 @@ void WispProject::dosBoxFinished() {
     gameLink_->processEnded();
     gameStatus_ = GameStatus{};
     trainingMode_ = false;
+    networkGame_.reset();
+    readOnlyMemory_.reset();
     wispConf_.checkErrors();
     gameRunning_ = false;
     mainMenu_->gameEnd();
@@ -315,6 +332,11 @@ void WispProject::onEnd() {
         // The window is gone: the message goes to the log and, where possible, a box.
         showErrorPopup("Could not save Settings", messageOf(e));
     }
+    try {
+        extraSettings_.save();
+    } catch (const std::exception& e) {
+        showErrorPopup("Could not save Settings", messageOf(e));
+    }
     writeOmfConfig(true);
 }
 
@@ -326,7 +348,15 @@ void WispProject::dosBoxRunning(ProcessMemory& memory) {
     if (gameLink_->located()) {
         return;
     }
-    if (auto entry = gameLink_->locate(memory)) {
+    ProcessMemory* target = &memory;
+    if (networkGame_) {
+        // What one side writes the other would not see: the game is only read.
+        if (!readOnlyMemory_) {
+            readOnlyMemory_ = readOnlyProcessMemory(memory);
+        }
+        target = readOnlyMemory_.get();
+    }
+    if (auto entry = gameLink_->locate(*target)) {
         printLine("Entry pointer at " + std::to_string(*entry));
     }
 }
@@ -334,6 +364,9 @@ void WispProject::dosBoxRunning(ProcessMemory& memory) {
 void WispProject::desktopKeyPressed(int32_t sdlKey) {
     if (!gameRunning_) {
         return;
+    }
+    if (networkGame_) {
+        return; // the secret selection writes into the game
     }
     gameLink_->getTrainingModeInput(sdlKey);
     if (!trainingMode_) {
@@ -428,7 +461,7 @@ void WispProject::startDosBox(std::optional<std::string> replayFile, bool userco
 }
 
 void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
-                         const std::string& mode) {
+                         const std::string& mode, std::optional<IpxTunnel> ipx) {
     DosBoxLaunch request;
     request.dosboxPath = wispConf_.dosboxPath();
     request.omfPath = wispConf_.omfPath();
@@ -441,11 +474,13 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
     request.saveReplays = saveReplays;
     request.mode = mode;
     request.omfConfPath = dosboxConf_.getConfPath().string();
-    const std::string what = setup ? "setup" : (request.replayFile ? "replay" : mode);
+    const bool network = ipx.has_value();
+    request.ipx = std::move(ipx);
+    const std::string what = setup ? "setup" : (request.replayFile ? "replay" : network ? "network" : mode);
     try {
         // Built before anything is written, so that unsafe paths are refused with no trace.
         DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
-        dosboxConf_.writeConfFiles(wispConf_);
+        dosboxConf_.writeConfFiles(wispConf_, network);
         // Whatever training was doing belongs to the last run; no game starts with the dummy on.
         gameLink_->processStarted(looksLikeLauncher(request.dosboxPath));
         writeLog("Starting DOSBox (" + what + "): " + command.commandLine);

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "dosbox/DOSBoxConf.h"
+#include "dosbox/DosBoxCommand.h"
 #include "gamedata/OMFConf.h"
 #include "gamedata/PCXImage.h"
 #include "gamelink/GameLink.h"
 #include "platform/Clock.h"
 #include "settings/Autosave.h"
+#include "settings/ExtraSettings.h"
 #include "settings/WispConf.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +59,23 @@ public:
     // SETUP.CFG was read; returns whether DOSBox was started.
     bool startReplay(const std::string& path);
     void startSetup();
+
+    // Network games through DOSBox's IPX tunnel, started as the normal start starts the game
+    // (NetworkGame.cpp). Hosting first checks that the UDP port (`port`, else the Network
+    // Port setting) can be taken here; joining asks for the address (prefilled with the last
+    // one) unless `address` is given. A refused address or port is explained in a popup and
+    // nothing starts; both return whether DOSBox was started. While a network game runs
+    // nothing is written into the game's memory.
+    bool startNetworkHost(std::optional<uint16_t> port = std::nullopt);
+    bool startNetworkJoin(std::optional<std::string> address = std::nullopt);
+    // The tunnel of the network game that runs, or nothing.
+    const std::optional<IpxTunnel>& networkGame() const { return networkGame_; }
+    // This machine's IPv4 addresses, learnt when hosting started.
+    const std::vector<std::string>& hostAddresses() const { return hostAddresses_; }
+
+    // Run once at the end of onStart, as if chosen in the menus (a start asked for on the
+    // command line). Its errors are shown like those of input.
+    void setLaunchAction(std::function<void()> action) { launchAction_ = std::move(action); }
 
     // SETUP.CFG of the game folder: read it (when present) and write it back.
     void loadOmfConfig();
@@ -103,6 +123,7 @@ public:
     WispConf& wispConf() { return wispConf_; }
     // Keeps the settings files in step with the settings in memory while the program runs.
     Autosave& autosave() { return autosave_; }
+    ExtraSettings& extraSettings() { return extraSettings_; }
     MainMenu& mainMenu() { return *mainMenu_; }
     MenuFonts& menuFonts() { return menuFonts_; }
     WispWindow& window();
@@ -144,7 +165,10 @@ private:
     void startDosBox(std::optional<std::string> replayFile, bool userconf, bool saveReplays,
                      const std::string& mode);
     void launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
-                const std::string& mode);
+                const std::string& mode, std::optional<IpxTunnel> ipx = std::nullopt);
+    bool startNetwork(const IpxTunnel& tunnel);
+    // The probes alone, for a network game: no hook writes into the game.
+    void updateNetworkGameState();
     std::filesystem::path setupCfgPath() const;
     void offerDosBoxOnPath();
     // Tells the player, once, why no dialog appears.
@@ -158,6 +182,7 @@ private:
     std::optional<OMFConf> omfConfig_;
     WispConf wispConf_;
     Autosave autosave_;
+    ExtraSettings extraSettings_;
     DOSBoxConf dosboxConf_;
     int32_t frameCount_ = 0;
     int bgTex_ = 0;
@@ -174,6 +199,10 @@ private:
     std::vector<std::string> notices_;
     std::vector<std::string> gameProblems_;
     std::optional<std::string> dosBoxSearchPath_;
+    std::optional<IpxTunnel> networkGame_;
+    std::vector<std::string> hostAddresses_;
+    std::unique_ptr<ProcessMemory> readOnlyMemory_;
+    std::function<void()> launchAction_;
 
     std::filesystem::path programDir_;
     SteadyClock steadyClock_;

@@ -92,7 +92,7 @@ std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
     return text;
 }
 
-std::string buildDosboxConfText(const std::string& mapperPath, bool gravis) {
+std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx) {
     std::string text(generatedFileHeader);
     text += "[sdl]\nwaitonerror=false\nmapperfile=";
     text += mapperPath;
@@ -102,6 +102,9 @@ std::string buildDosboxConfText(const std::string& mapperPath, bool gravis) {
     text += "[joystick]\njoysticktype=none\n";
     if (gravis) {
         text += "[gus]\ngus=true\n";
+    }
+    if (ipx) {
+        text += "[ipx]\nipx=true\n";
     }
     return text;
 }
@@ -113,11 +116,11 @@ DOSBoxConf::DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder
     }
 }
 
-void DOSBoxConf::writeConfFiles(const WispConf& wispConf) const {
+void DOSBoxConf::writeConfFiles(const WispConf& wispConf, bool ipx) const {
     const auto mapping = wispConf.stagingCompat() ? getDosboxStagingScancodeMap() : getDosboxScancodeMap();
     const std::vector<ButtonMap> boundInputs = wispConf.getBoundInputs(true);
     writeDosboxMapperFile(mapping, boundInputs, wispConf.trainingKeys());
-    writeDosboxConfFile(wispConf);
+    writeDosboxConfFile(wispConf, ipx);
 }
 
 void DOSBoxConf::writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping,
@@ -126,7 +129,7 @@ void DOSBoxConf::writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping
     writeFileAtomic(mapperPath(), buildDosboxMapperText(mapping, boundInputs, reserved));
 }
 
-void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf) const {
+void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf, bool ipx) const {
     std::string mapper = utf8FromPath(std::filesystem::canonical(mapperPath()));
     // The path ends its line in the file; a line break in it would start a line of its own.
     if (mapper.find_first_of("\r\n") != std::string::npos) {
@@ -135,7 +138,7 @@ void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf) const {
                                  "another folder.");
     }
     bool gravis = isGravisEnabled_(pathFromUtf8(wispConf.omfPath()));
-    writeFileAtomic(confPath(), buildDosboxConfText(mapper, gravis));
+    writeFileAtomic(confPath(), buildDosboxConfText(mapper, gravis, ipx));
 }
 
 std::filesystem::path DOSBoxConf::getConfPath() const {

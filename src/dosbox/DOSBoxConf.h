@@ -31,8 +31,8 @@ std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
                                   std::span<const int32_t> reserved = {});
 
 // The DOSBox configuration text naming `mapperPath` as its mapper file; the [gus] section
-// only when `gravis` is set.
-std::string buildDosboxConfText(const std::string& mapperPath, bool gravis);
+// only when `gravis` is set, the [ipx] section (IPX over UDP on) only when `ipx` is set.
+std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx = false);
 
 // Writes the DOSBox configuration file "omf.conf" and key-mapper file "omfMap.map" that
 // every DOSBox start uses. Both are replaced whole (temporary file, then rename).
@@ -45,13 +45,14 @@ public:
     explicit DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder = {});
 
     // The mapper file first, then the configuration file that names it. Uses the Staging
-    // key numbers when `stagingCompat` is set. Throws on any file error.
-    void writeConfFiles(const WispConf& wispConf) const;
+    // key numbers when `stagingCompat` is set; turns DOSBox's IPX on for a network game
+    // (`ipx`). Throws on any file error.
+    void writeConfFiles(const WispConf& wispConf, bool ipx = false) const;
 
     void writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping,
                                std::span<const ButtonMap> boundInputs,
                                std::span<const int32_t> reserved = {}) const;
-    void writeDosboxConfFile(const WispConf& wispConf) const;
+    void writeDosboxConfFile(const WispConf& wispConf, bool ipx = false) const;
 
     // The absolute, canonical path of "omf.conf", for DOSBox's -conf option.
     std::filesystem::path getConfPath() const;

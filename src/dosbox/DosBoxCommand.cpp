@@ -2,6 +2,7 @@
 
 #include "settings/WispConf.h"
 
+#include "dosbox/NetworkAddress.h"
 #include "dosbox/WindowsCommandLine.h"
 
 #include <stdexcept>
@@ -121,6 +122,9 @@ DosBoxCommand assemble(const DosBoxLaunch& launch, std::string mountCommand, std
     pieces.push_back({"-noconsole", std::nullopt});
     pieces.push_back({"-noautoexec", std::nullopt});
     pieces.push_back({"-conf", launch.omfConfPath});
+    if (launch.ipx) {
+        pieces.push_back({"-c", ipxnetCommand(*launch.ipx)});
+    }
     pieces.push_back({"-c", std::move(mountCommand)});
     pieces.push_back({"-c", "c:"});
     pieces.push_back({"-c", std::move(runCommand)});
@@ -167,6 +171,22 @@ DosBoxCommand buildDosBoxCommand(const DosBoxLaunch& launch) {
         }
     }
     return assemble(launch, "mount c \"" + mountFolder(launch.omfPath) + "\"", "file0001 " + parameters);
+}
+
+std::string ipxnetCommand(const IpxTunnel& tunnel) {
+    if (tunnel.port == 0) {
+        throw std::invalid_argument("The network port must be a number from 1 to 65535.");
+    }
+    std::string port = std::to_string(tunnel.port);
+    if (tunnel.serve) {
+        return "ipxnet startserver " + port;
+    }
+    if (!isValidNetworkHost(tunnel.host)) {
+        throw std::invalid_argument("The address \"" + tunnel.host +
+                                    "\" cannot be handed to DOSBox: it is neither an IPv4 address nor a "
+                                    "host name.");
+    }
+    return "ipxnet connect " + tunnel.host + " " + port;
 }
 
 DosBoxCommand buildSetupCommand(const DosBoxLaunch& launch) {

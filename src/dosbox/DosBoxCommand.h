@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,13 @@ namespace wisp {
 
 // What a DOSBox start needs to know, gathered by the caller beforehand so that building the
 // command touches no file system.
+// DOSBox's IPX tunnel over UDP: this side serves it on `port`, or connects to `host`:`port`.
+struct IpxTunnel {
+    bool serve = false;
+    std::string host; // the server to connect to; unused when serving
+    uint16_t port = 0;
+};
+
 struct DosBoxLaunch {
     std::string dosboxPath;                // full path of the DOSBox program
     std::string omfPath;                   // the game folder, mounted as drive C:
@@ -18,6 +26,7 @@ struct DosBoxLaunch {
     std::optional<std::string> replayFile; // a replay to play, relative to the game folder
     bool saveReplays = false;
     std::string mode = "two_player"; // the game's start argument
+    std::optional<IpxTunnel> ipx;    // a network game: the tunnel is set up before the game starts
 };
 
 // One DOSBox start. `arguments` is the argument vector, program name first; `commandLine` is
@@ -36,8 +45,15 @@ struct DosBoxCommand {
 // Throws std::invalid_argument, before anything is started, when a path cannot be handed to
 // DOSBox safely: a DOSBox, configuration or game folder path with a quotation mark or a
 // control character, a game folder with a character that DOSBox's shell would act on
-// (% < > |), or a replay path with characters outside DOS file names.
+// (% < > |), a replay path with characters outside DOS file names, or an IPX tunnel whose
+// address or port is not valid. With `ipx`, the tunnel is set up first, at DOSBox's own
+// drive Z:, where its IPXNET program lives.
 DosBoxCommand buildDosBoxCommand(const DosBoxLaunch& launch);
+
+// DOSBox's command that sets up the IPX tunnel: "ipxnet startserver PORT" or "ipxnet connect
+// HOST PORT". Throws std::invalid_argument when the host or port is not valid (see
+// isValidNetworkHost), so that nothing else can reach DOSBox's prompt.
+std::string ipxnetCommand(const IpxTunnel& tunnel);
 
 // The same for the game's own setup program ("setup" instead of file0001). replayFile,
 // saveReplays and mode are not used.

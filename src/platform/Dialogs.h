@@ -23,8 +23,9 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // One line of text, starting empty. The empty text when cancelled.
-    virtual std::string showTextInput(const std::string& title, const std::string& prompt) = 0;
+    // One line of text, starting as `initial`. The empty text when cancelled.
+    virtual std::string showTextInput(const std::string& title, const std::string& prompt,
+                                      const std::string& initial = {}) = 0;
     // A folder, starting at `start`, titled `prompt`. The empty text when cancelled.
     virtual std::string showFolderChooser(const std::string& start, const std::string& prompt) = 0;
     // One existing file, starting at `start`, titled `prompt`, offering the single pattern

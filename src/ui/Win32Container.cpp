@@ -160,8 +160,9 @@ std::string Win32Container::showFolderChooser(const std::string& start, const st
     return dialogs_->showFolderChooser(start, prompt);
 }
 
-std::string Win32Container::showTextInput(const std::string& title, const std::string& prompt) {
-    return dialogs_->showTextInput(title, prompt);
+std::string Win32Container::showTextInput(const std::string& title, const std::string& prompt,
+                                          const std::string& initial) {
+    return dialogs_->showTextInput(title, prompt, initial);
 }
 
 } // namespace wisp

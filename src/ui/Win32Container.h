@@ -45,7 +45,8 @@ public:
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
-    std::string showTextInput(const std::string& title, const std::string& prompt) override;
+    std::string showTextInput(const std::string& title, const std::string& prompt,
+                              const std::string& initial = {}) override;
 
     bool dosBoxRunning() const { return link_.processWatch().running(); }
     int dosBoxPid() const { return link_.processWatch().pid(); }

@@ -71,7 +71,9 @@ public:
     virtual void showImage(int textureHandle, int x, int y) = 0;
     virtual void showText(const std::string& textLine, int font, int x, int y,
                           TextAlignment align = TextAlignment::LEFT) = 0;
-    virtual std::string showTextInput(const std::string& title, const std::string& prompt) = 0;
+    // `initial` is the text the entry starts with.
+    virtual std::string showTextInput(const std::string& title, const std::string& prompt,
+                                      const std::string& initial = {}) = 0;
     virtual void startRender() = 0;
 
     // Blocks until an input event is pending or `timeoutMillis` have passed, so that an

@@ -173,8 +173,9 @@ std::string X11Container::showFolderChooser(const std::string& start, const std:
     return dialogs_->showFolderChooser(start, prompt);
 }
 
-std::string X11Container::showTextInput(const std::string& title, const std::string& prompt) {
-    return dialogs_->showTextInput(title, prompt);
+std::string X11Container::showTextInput(const std::string& title, const std::string& prompt,
+                                        const std::string& initial) {
+    return dialogs_->showTextInput(title, prompt, initial);
 }
 
 } // namespace wisp

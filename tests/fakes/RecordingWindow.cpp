@@ -85,8 +85,10 @@ std::string RecordingWindow::showFolderChooser(const std::string& /*start*/, con
     return take(folderAnswers);
 }
 
-std::string RecordingWindow::showTextInput(const std::string& title, const std::string& prompt) {
+std::string RecordingWindow::showTextInput(const std::string& title, const std::string& prompt,
+                                           const std::string& initial) {
     askDialog(title + ": " + prompt);
+    textInitials.push_back(initial);
     return take(textAnswers);
 }
 

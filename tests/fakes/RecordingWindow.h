@@ -66,7 +66,8 @@ public:
                   TextAlignment align = TextAlignment::LEFT) override {
         current.push_back({Draw::Kind::TEXT, font, x, y, textLine, align});
     }
-    std::string showTextInput(const std::string& title, const std::string& prompt) override;
+    std::string showTextInput(const std::string& title, const std::string& prompt,
+                              const std::string& initial = {}) override;
     void waitForEvents(int timeoutMillis) override;
 
     // Texts drawn in the last finished frame, in drawing order.
@@ -79,7 +80,8 @@ public:
 
     std::deque<std::string> textAnswers, fileAnswers, folderAnswers;
     std::deque<std::optional<std::array<uint8_t, 3>>> colorAnswers;
-    std::vector<std::string> dialogs; // titles/prompts of the dialogs asked, in order
+    std::vector<std::string> dialogs;      // titles/prompts of the dialogs asked, in order
+    std::vector<std::string> textInitials; // the text each text input started with
     // When set, every dialog throws DialogUnavailable with this text instead of appearing.
     std::optional<std::string> dialogsUnavailable;
     std::vector<std::pair<std::string, std::string>> commands;

@@ -2,6 +2,7 @@
 #include "platform/PathText.h"
 
 #include "app/WispProject.h"
+#include "app/menu/NetworkSettings.h"
 #include "platform/Log.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
@@ -267,6 +268,9 @@ void ConfigMenu::selectDosboxConf() {
                          true, [&conf](std::string path) { conf.setConfPath(std::move(path)); });
         break;
     }
+    case 3:
+        askNetworkPort(project);
+        break;
     default:
         break;
     }
@@ -281,7 +285,7 @@ int ConfigMenu::rowCount() const {
     case State::OMFCONF:
         return 7;
     case State::DOSBOXCONF:
-        return 3;
+        return 4;
     }
     return 1;
 }
@@ -395,10 +399,13 @@ void ConfigMenu::renderDosboxConf(WispWindow& window, int frame) {
     drawValue(window, yesNo(conf.userConf()), 1, 33, frame);
     drawLabel(window, "Custom DOSBox Conf Path", 2, 46, frame);
     drawPath(window, conf.confPath(), 59);
+    drawLabel(window, "Network Port", 3, 72, frame);
+    drawValue(window, std::to_string(project.extraSettings().get(networkPortSetting)), 3, 72, frame);
     static const char* const help[] = {
         "Turn this on if you're having an issue with keyboard controls.",
         "Turn this on to load DOSBox settings from your user profile. (-userconf parameter)",
         "If you have a specific DOSBox configuration for OMF, specify it here.",
+        networkPortHelp,
     };
     drawHelp(window, help[selectedIndex_]);
 }

@@ -1,6 +1,7 @@
 #include "app/menu/GameMenu.h"
 
 #include "app/WispProject.h"
+#include "app/menu/NetworkPanel.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
@@ -29,6 +30,8 @@ constexpr std::array<Item, GameMenu::itemCount> items = {{
     {"Pilot 2 Name", 360, 170},
     {"Pilot 1 Color", 36, 196},
     {"Pilot 2 Color", 360, 196},
+    {"Host Network Game", 36, 118},
+    {"Join Network Game", 360, 118},
 }};
 
 constexpr int enhancementItem = 3;
@@ -46,6 +49,18 @@ std::string colorsLine(const std::vector<std::string>& colors) {
 }
 
 } // namespace
+
+void GameMenu::hostNetworkGame(std::optional<uint16_t> port) {
+    if (project.startNetworkHost(port)) {
+        currentState_ = State::GAME;
+    }
+}
+
+void GameMenu::joinNetworkGame(std::optional<std::string> address) {
+    if (project.startNetworkJoin(std::move(address))) {
+        currentState_ = State::GAME;
+    }
+}
 
 void GameMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
     switch (menuInput) {
@@ -103,6 +118,12 @@ void GameMenu::select() {
         project.getP2PilotColor();
         currentState_ = State::MENU;
         break;
+    case 8:
+        hostNetworkGame();
+        break;
+    case 9:
+        joinNetworkGame();
+        break;
     default:
         // Moved past either end and not drawn since: nothing is highlighted.
         break;
@@ -128,6 +149,11 @@ std::string GameMenu::helpText(int item) {
         return "Set P1 Pilot Color    Leave Blank For Defaults\n" + colorsLine(conf.p1Colors());
     case 7:
         return "Set P2 Pilot Color    Leave Blank For Defaults\n" + colorsLine(conf.p2Colors());
+    case 8:
+        return "Host a game over the network on UDP port " +
+               std::to_string(project.extraSettings().get(networkPortSetting)) + ".\nYour opponent joins it.";
+    case 9:
+        return "Join a game that another player hosts over the network.\nYou will be asked for the address.";
     default:
         return "";
     }
@@ -151,7 +177,12 @@ void GameMenu::render(WispWindow& window, int frame) {
         window.showText(helpText(selectedIndex_), project.menuFonts().smallFont_gray, hintCoordX, hintCoordY);
         break;
     case State::GAME:
-        renderGamePanel(window, frame);
+        if (project.networkGame()) {
+            renderNetworkPanel(window, project.menuFonts(), *project.networkGame(), project.hostAddresses(),
+                               gameStateLine());
+        } else {
+            renderGamePanel(window, frame);
+        }
         break;
     case State::TRAINING:
         renderTrainingPanel(window, frame);

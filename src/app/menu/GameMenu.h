@@ -2,6 +2,8 @@
 
 #include "app/menu/WispMenu.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace wisp {
@@ -13,7 +15,7 @@ public:
     enum class State { MENU, GAME, TRAINING };
 
     // Number of items in the list.
-    static constexpr int itemCount = 8;
+    static constexpr int itemCount = 10;
 
     explicit GameMenu(WispProject& project) : WispMenu(project) {}
 
@@ -26,6 +28,11 @@ public:
     // Move the highlight; the next render brings it back into the list.
     void up() { --selectedIndex_; }
     void down() { ++selectedIndex_; }
+
+    // The network items, also reached from the command line: host on `port` (else the
+    // setting), join `address` (else asked). The state becomes GAME when DOSBox started.
+    void hostNetworkGame(std::optional<uint16_t> port = std::nullopt);
+    void joinNetworkGame(std::optional<std::string> address = std::nullopt);
 
     State currentState() const { return currentState_; }
     int selectedIndex() const { return selectedIndex_; }

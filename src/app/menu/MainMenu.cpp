@@ -193,6 +193,11 @@ void MainMenu::recheck() {
     project.wispConf().checkErrors();
 }
 
+void MainMenu::startOnPlayTab(const std::function<void()>& start) {
+    selectedIndex_ = playTab;
+    startFromMenu(start);
+}
+
 void MainMenu::startFromMenu(const std::function<void()>& start) {
     currentState_ = State::GAME;
     try {

@@ -48,6 +48,10 @@ public:
     // the periodic check does, also run when the window gains the focus.
     void recheck();
 
+    // Runs `start` as a start chosen on the Play tab (a start asked for on the command line):
+    // the Play tab is chosen and the menu waits for the game when DOSBox started.
+    void startOnPlayTab(const std::function<void()>& start);
+
     State currentState() const { return currentState_; }
     int selectedIndex() const { return selectedIndex_; }
     int idleCounter() const { return idleCounter_; }

@@ -298,8 +298,9 @@ std::string ZenityDialogs::answer(const std::vector<std::string>& args) const {
     return o.exitStatus == 0 ? o.output : std::string();
 }
 
-std::string ZenityDialogs::showTextInput(const std::string& title, const std::string& prompt) {
-    return answer({"--entry", "--title=" + title, "--text=" + prompt, "--entry-text="});
+std::string ZenityDialogs::showTextInput(const std::string& title, const std::string& prompt,
+                                         const std::string& initial) {
+    return answer({"--entry", "--title=" + title, "--text=" + prompt, "--entry-text=" + initial});
 }
 
 std::string ZenityDialogs::showFolderChooser(const std::string& start, const std::string& prompt) {

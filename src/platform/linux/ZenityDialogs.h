@@ -26,7 +26,8 @@ public:
     explicit ZenityDialogs(std::string program = "zenity",
                            std::optional<std::string> searchPath = std::nullopt);
 
-    std::string showTextInput(const std::string& title, const std::string& prompt) override;
+    std::string showTextInput(const std::string& title, const std::string& prompt,
+                              const std::string& initial = {}) override;
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;

@@ -120,6 +120,7 @@ private:
 struct TextInputState {
     std::wstring title;
     std::wstring prompt;
+    std::wstring initial;
     std::wstring answer;
 };
 
@@ -130,6 +131,7 @@ INT_PTR CALLBACK textInputProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
         SetWindowTextW(dialog, state->title.c_str());
         SetDlgItemTextW(dialog, Win32Dialogs::kTextPromptId, state->prompt.c_str());
+        SetDlgItemTextW(dialog, Win32Dialogs::kTextEditId, state->initial.c_str());
         SetForegroundWindow(dialog);
         SetFocus(GetDlgItem(dialog, Win32Dialogs::kTextEditId));
         return FALSE; // the focus was set here
@@ -167,7 +169,8 @@ UINT_PTR CALLBACK colorHook(HWND dialog, UINT message, WPARAM /*wParam*/, LPARAM
 
 } // namespace
 
-std::string Win32Dialogs::showTextInput(const std::string& title, const std::string& prompt) {
+std::string Win32Dialogs::showTextInput(const std::string& title, const std::string& prompt,
+                                        const std::string& initial) {
     constexpr DWORD kStyle = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     DialogTemplate dialog(kStyle, 240, 70, 4);
     dialog.item(SS_LEFT, 7, 7, 226, 18, kTextPromptId, 0x82, L"");
@@ -175,7 +178,7 @@ std::string Win32Dialogs::showTextInput(const std::string& title, const std::str
     dialog.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 129, 49, 50, 14, IDOK, 0x80, L"OK");
     dialog.item(BS_PUSHBUTTON | WS_TABSTOP, 183, 49, 50, 14, IDCANCEL, 0x80, L"Cancel");
 
-    TextInputState state{toWide(title), toWide(prompt), {}};
+    TextInputState state{toWide(title), toWide(prompt), toWide(initial), {}};
     INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), owner_, textInputProc,
                                              reinterpret_cast<LPARAM>(&state));
     if (result == IDOK) {

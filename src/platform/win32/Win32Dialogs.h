@@ -21,7 +21,8 @@ public:
     // The window the dialogs belong to (they keep it disabled while open); none by default.
     void setOwner(HWND owner) { owner_ = owner; }
 
-    std::string showTextInput(const std::string& title, const std::string& prompt) override;
+    std::string showTextInput(const std::string& title, const std::string& prompt,
+                              const std::string& initial = {}) override;
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;

@@ -166,8 +166,9 @@ TEST_F(GameMenuTest, HighlightWrapsOnTheNextFrame) {
     EXPECT_TRUE(window.dialogs.empty());
     EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
 
-    EXPECT_EQ(fontOf(frame(0), "Pilot 2 Color"), fonts().bigFont_highlight1);
-    EXPECT_EQ(menu().gameMenu().selectedIndex(), 7);
+    // The last item is the network join that follows the eight.
+    EXPECT_EQ(fontOf(frame(0), "Join Network Game"), fonts().bigFont_highlight1);
+    EXPECT_EQ(menu().gameMenu().selectedIndex(), 9);
     press(kDown);
     EXPECT_EQ(fontOf(frame(0), "Two Player Versus"), fonts().bigFont_highlight1);
 }

@@ -56,7 +56,9 @@ public:
     std::string showFolderChooser(const std::string&, const std::string&) override { return {}; }
     void showImage(int, int, int) override {}
     void showText(const std::string&, int, int, int, TextAlignment) override {}
-    std::string showTextInput(const std::string&, const std::string&) override { return {}; }
+    std::string showTextInput(const std::string&, const std::string&, const std::string&) override {
+        return {};
+    }
     void startRender() override {}
     void waitForEvents(int) override {}
 

@@ -31,7 +31,9 @@ public:
         return "";
     }
     std::string showFolderChooser(const std::string&, const std::string&) override { return ""; }
-    std::string showTextInput(const std::string&, const std::string&) override { return ""; }
+    std::string showTextInput(const std::string&, const std::string&, const std::string&) override {
+        return "";
+    }
 };
 
 struct Rgb {

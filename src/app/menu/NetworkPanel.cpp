@@ -1,0 +1,78 @@
+#include "app/menu/NetworkPanel.h"
+
+#include "app/NetworkGame.h"
+#include "ui/MenuFonts.h"
+#include "ui/WispWindow.h"
+
+#include <algorithm>
+
+namespace wisp {
+
+namespace {
+
+// More addresses than fit are left out; a machine rarely has more than two.
+constexpr size_t maxAddresses = 4;
+constexpr int left = 36;
+
+} // namespace
+
+std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
+                                                const std::vector<std::string>& hostAddresses,
+                                                const std::string& stateLine) {
+    using Look = NetworkPanelLine::Look;
+    std::vector<NetworkPanelLine> lines;
+    const std::string port = std::to_string(tunnel.port);
+    if (tunnel.serve) {
+        lines.push_back({"Hosting a network game", Look::TITLE, left, 36});
+        lines.push_back(
+            {"Your opponent chooses Join Network Game and enters one of these:", Look::TEXT, left, 70});
+        std::vector<std::string> addresses = joinAddresses(hostAddresses, tunnel.port);
+        addresses.resize(std::min(addresses.size(), maxAddresses));
+        int y = 88;
+        for (const std::string& address : addresses) {
+            lines.push_back({address, Look::ADDRESS, left + 24, y});
+            y += 24;
+        }
+        y += 8;
+        lines.push_back({"Over the internet: forward UDP port " + port + " on your router to this machine,",
+                         Look::HINT, left, y});
+        lines.push_back({"and allow DOSBox when the system's firewall asks.", Look::HINT, left, y + 14});
+        lines.push_back({"In the game choose network play: it finds the other side by itself.", Look::HINT,
+                         left, y + 36});
+        lines.push_back({stateLine, Look::HINT, left, y + 56});
+    } else {
+        lines.push_back({"Joining a network game", Look::TITLE, left, 36});
+        lines.push_back({"DOSBox connects to " + tunnel.host + ":" + port, Look::TEXT, left, 70});
+        lines.push_back(
+            {"The host's game must be running first: DOSBox tries for five seconds.", Look::HINT, left, 96});
+        lines.push_back(
+            {"In the game choose network play: it finds the other side by itself.", Look::HINT, left, 118});
+        lines.push_back({stateLine, Look::HINT, left, 138});
+    }
+    return lines;
+}
+
+void renderNetworkPanel(WispWindow& window, const MenuFonts& fonts, const IpxTunnel& tunnel,
+                        const std::vector<std::string>& hostAddresses, const std::string& stateLine) {
+    using Look = NetworkPanelLine::Look;
+    for (const NetworkPanelLine& line : networkPanelLines(tunnel, hostAddresses, stateLine)) {
+        switch (line.look) {
+        case Look::TITLE:
+        case Look::ADDRESS:
+            // The menus' big font with its shadow.
+            window.showText(line.text, fonts.bigFont_shadow, line.x, line.y + 2);
+            window.showText(line.text,
+                            line.look == Look::TITLE ? fonts.bigFont_normal : fonts.bigFont_highlight1,
+                            line.x, line.y);
+            break;
+        case Look::TEXT:
+            window.showText(line.text, fonts.smallFont_sand, line.x, line.y);
+            break;
+        case Look::HINT:
+            window.showText(line.text, fonts.smallFont_gray, line.x, line.y);
+            break;
+        }
+    }
+}
+
+} // namespace wisp

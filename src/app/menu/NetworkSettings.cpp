@@ -1,0 +1,32 @@
+#include "app/menu/NetworkSettings.h"
+
+#include "app/WispProject.h"
+#include "dosbox/NetworkAddress.h"
+#include "platform/Dialogs.h"
+#include "platform/Log.h"
+
+#include <stdexcept>
+
+namespace wisp {
+
+void askNetworkPort(WispProject& project) {
+    ExtraSettings& extra = project.extraSettings();
+    std::string answer;
+    try {
+        answer = project.window().showTextInput("Network Port", "UDP port for network games (1024 to 65535)",
+                                                std::to_string(extra.get(networkPortSetting)));
+    } catch (const DialogUnavailable& e) {
+        showErrorPopup("No dialog can be shown", e.what());
+        return;
+    }
+    if (answer.empty()) {
+        return;
+    }
+    try {
+        extra.set(networkPortSetting, parseNetworkPort(answer));
+    } catch (const std::invalid_argument& e) {
+        showErrorPopup("Network Port not changed", e.what());
+    }
+}
+
+} // namespace wisp

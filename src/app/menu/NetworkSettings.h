@@ -1,0 +1,15 @@
+#pragma once
+
+namespace wisp {
+
+class WispProject;
+
+// The help line of the Network Port setting.
+inline constexpr const char* networkPortHelp = "The UDP port of network games: the host's DOSBox serves on "
+                                               "it, and joining uses it\nwhen the address names none.";
+
+// Asks for the Network Port with the text dialog (prefilled with the current one). A cancel
+// keeps it; a text that is not a port from 1 to 65535 is refused with a message.
+void askNetworkPort(WispProject& project);
+
+} // namespace wisp
