@@ -36,6 +36,8 @@ public:
 
     // The process's mappings in address order; empty when they cannot be listed.
     virtual std::vector<MemoryRegion> regions() = 0;
+    // The system's error of the last listing that failed; 0 when none did or it is unknown.
+    virtual int lastError() const { return 0; }
     // Copies out.size() bytes at `address` into `out`. 0 when every byte was read.
     virtual int read(uint64_t address, std::span<uint8_t> out) = 0;
     // Copies `in` to `address`. 0 when every byte was written.

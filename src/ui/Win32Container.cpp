@@ -25,8 +25,10 @@ bool runningUnderWine() {
 } // namespace
 
 Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs)
-    : link_(std::make_unique<Win32ProcessLauncher>(),
-            [](int pid) { return std::make_unique<Win32ProcessMemory>(static_cast<DWORD>(pid)); }) {
+    : link_(std::make_unique<Win32ProcessLauncher>(), [](ChildProcess& dosbox) {
+          // Every process this window starts is one of Win32ProcessLauncher's.
+          return std::make_unique<Win32ProcessMemory>(static_cast<Win32ChildProcess&>(dosbox).handle());
+      }) {
     if (dialogs) {
         dialogs_ = std::move(dialogs);
     } else {
