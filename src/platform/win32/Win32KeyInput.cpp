@@ -134,9 +134,10 @@ std::vector<std::string> Win32KeyWatch::problems() const {
     if (hook_.installed()) {
         return {};
     }
-    return {"Training keys pressed while DOSBox has the focus are not seen: the keyboard hook could not be "
-            "installed (error " +
-            std::to_string(hook_.installError()) + ")"};
+    return {
+        "Training keys pressed while DOSBox has the focus are not seen: neither the keyboard hook nor Raw "
+        "Input could be set up (error " +
+        std::to_string(hook_.installError()) + ")"};
 }
 
 } // namespace wisp

@@ -288,22 +288,31 @@ TEST_F(Win32KeyboardDesktopTest, KeysTypedIntoADirectInputWindowAreSeenOnce) {
     ASSERT_TRUE(hook.install());
     Win32ProcessLauncher launcher;
     auto child = launcher.start({}, childProgram().string());
-    ProcessGuard guard(child->pid());
-    ASSERT_TRUE(bringToFront(L"Wisp child window"));
-    Sleep(300); // DirectInput acquires the keyboard once the window is in front
-    if (!test::runHostScript(std::string(kTypeKeys) + " Escape", temp.path())) {
-        WISP_SKIP_UNLESS_CI("cannot type with the host's xdotool (needs Wine and xdotool)");
+    std::vector<DesktopKey> seen;
+    {
+        ProcessGuard guard(child->pid());
+        ASSERT_TRUE(bringToFront(L"Wisp child window"));
+        Sleep(300); // DirectInput acquires the keyboard once the window is in front
+        if (!test::runHostScript(kTypeKeys, temp.path())) {
+            WISP_SKIP_UNLESS_CI("cannot type with the host's xdotool (needs Wine and xdotool)");
+        }
+        // Keys typed while the window is gone would reach no Wine window: the child is
+        // ended only once they have come.
+        for (int i = 0; i < 300 && seen.size() < kTypedKeys.size(); ++i) {
+            for (DesktopKey key : withoutLockKeys(hook.takeKeys())) {
+                seen.push_back(key);
+            }
+            Sleep(10);
+        }
+        Sleep(300);
     }
-    ASSERT_EQ(waitForEnd(*child), 0);
+    ASSERT_TRUE(waitForEnd(*child).has_value());
+    EXPECT_EQ(seen, kTypedKeys);
+    EXPECT_TRUE(withoutLockKeys(hook.takeKeys()).empty());
     // DirectInput read them: the keys reached the program the way DOSBox would get them.
     std::string read = test::readText(std::filesystem::path(toWide(out)));
     EXPECT_NE(read.find("dik 48\n"), std::string::npos) << read; // B
     EXPECT_NE(read.find("dik 63\n"), std::string::npos) << read; // F5
-    std::vector<DesktopKey> seen = withoutLockKeys(hook.takeKeys());
-    std::vector<DesktopKey> expected = kTypedKeys;
-    expected.push_back({VK_ESCAPE, false});
-    expected.push_back({VK_ESCAPE, true});
-    EXPECT_EQ(seen, expected);
 }
 
 // Every key of the injection table, sent to a window of another process, arrives there with
