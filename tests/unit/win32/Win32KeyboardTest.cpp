@@ -17,6 +17,14 @@
 #include <utility>
 
 namespace wisp {
+
+// Test names and failure messages say which way of seeing keys a case used.
+void PrintTo(KeySources sources, std::ostream* out) {
+    *out << (sources == KeySources::hook       ? "Hook"
+             : sources == KeySources::rawInput ? "RawInput"
+                                               : "HookAndRawInput");
+}
+
 namespace {
 
 using test::childProgram;
@@ -80,15 +88,7 @@ void pump(int millis) {
 }
 
 std::string sourceName(const ::testing::TestParamInfo<KeySources>& info) {
-    switch (info.param) {
-    case KeySources::hook:
-        return "Hook";
-    case KeySources::rawInput:
-        return "RawInput";
-    case KeySources::both:
-        return "HookAndRawInput";
-    }
-    return "Unknown";
+    return ::testing::PrintToString(info.param);
 }
 
 // The same keys seen by the hook alone, Raw Input alone, and both together (each event once).
