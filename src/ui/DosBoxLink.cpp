@@ -76,7 +76,7 @@ void DosBoxLink::watchDosBox(EventTarget& project) {
         return;
     }
     if (!dosboxMemory_) {
-        dosboxMemory_ = memoryFor_(watch_.pid());
+        dosboxMemory_ = memoryFor_(*watch_.child());
     }
     project.dosBoxRunning(*dosboxMemory_);
 }

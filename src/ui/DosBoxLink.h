@@ -24,7 +24,8 @@ namespace wisp {
 // the key watch.
 class DosBoxLink {
 public:
-    using MemoryFor = std::function<std::unique_ptr<ProcessMemory>(int pid)>;
+    // The memory access to the started DOSBox (on Windows, from the handle its start gave).
+    using MemoryFor = std::function<std::unique_ptr<ProcessMemory>(ChildProcess& dosbox)>;
 
     DosBoxLink(std::unique_ptr<ProcessLauncher> launcher, MemoryFor memoryFor);
 

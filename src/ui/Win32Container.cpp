@@ -17,6 +17,20 @@ namespace wisp {
 
 namespace {
 
+// SDL's own window procedure, which ours hands every message on to.
+WNDPROC sdlWindowProcedure = nullptr;
+
+// The session's end reaches the window procedure itself (a sent message, never in the queue
+// SDL pumps), and the process ends as soon as the procedure has returned: the keys held for
+// pads and the dummy are let go first.
+LRESULT CALLBACK sessionEndProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENDSESSION && wParam != FALSE) {
+        writeLog("Windows is ending the session");
+        releaseInjectedKeys();
+    }
+    return CallWindowProcW(sdlWindowProcedure, window, message, wParam, lParam);
+}
+
 bool runningUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -25,8 +39,10 @@ bool runningUnderWine() {
 } // namespace
 
 Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs)
-    : link_(std::make_unique<Win32ProcessLauncher>(),
-            [](int pid) { return std::make_unique<Win32ProcessMemory>(static_cast<DWORD>(pid)); }) {
+    : link_(std::make_unique<Win32ProcessLauncher>(), [](ChildProcess& dosbox) {
+          // Every process this window starts is one of Win32ProcessLauncher's.
+          return std::make_unique<Win32ProcessMemory>(static_cast<Win32ChildProcess&>(dosbox).handle());
+      }) {
     if (dialogs) {
         dialogs_ = std::move(dialogs);
     } else {
@@ -42,10 +58,20 @@ Win32Container::~Win32Container() {
 
 bool Win32Container::init() {
     setUpLogging();
+    // No system box may stop the loop while a game runs (a drive without a disc, a program
+    // that cannot start): the caller hears of the failure instead. DOSBox gets the default.
+    SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // Keys that an earlier run, ended before it could let go, left down.
+    std::vector<uint16_t> tableKeys;
+    for (const SdlKeyToVirtKey& key : sdlKeyMapping) {
+        tableKeys.push_back(key.virtKey);
+    }
+    releaseKeysLeftDown(tableKeys);
     auto keyWatch = std::make_unique<Win32KeyWatch>(sdlKeyForVirtKey);
     for (const std::string& problem : keyWatch->problems()) {
         writeLog(problem);
     }
+    keyWake_ = keyWatch->wakeEvent();
     link_.setKeyWatch(std::move(keyWatch));
     // Under Wine, SDL's default Direct3D renderer goes through wined3d, whose command thread
     // spins for about 20 ms after every present, and OpenGL rasterizes the whole window on
@@ -56,11 +82,18 @@ bool Win32Container::init() {
     }
     bool ready = WispWindowSDL::init();
     link_.setKeySender(std::make_unique<Win32KeySender>(virtKeyForSdlKey));
-    if (ready && desktopDialogs_ != nullptr) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS) {
-            desktopDialogs_->setOwner(info.info.win.window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (ready && SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS) {
+        HWND window = info.info.win.window;
+        if (desktopDialogs_ != nullptr) {
+            desktopDialogs_->setOwner(window);
+        }
+        auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+        if (procedure != sessionEndProcedure) {
+            sdlWindowProcedure = procedure;
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sessionEndProcedure));
+            subclassed_ = window;
         }
     }
     return ready;
@@ -71,7 +104,12 @@ void Win32Container::destroy() {
         return;
     }
     destroyed_ = true;
+    keyWake_ = nullptr;
     link_.close();
+    if (subclassed_ != nullptr) {
+        SetWindowLongPtrW(subclassed_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlWindowProcedure));
+        subclassed_ = nullptr;
+    }
     if (desktopDialogs_ != nullptr) {
         desktopDialogs_->setOwner(nullptr);
     }
@@ -92,22 +130,35 @@ void Win32Container::processEvents(EventTarget& project) {
 }
 
 void Win32Container::waitForEvents(int timeoutMillis) {
-    // SDL reads pads only when pumped, and its own wait does so every millisecond.
-    if (timeoutMillis <= 0 || openDeviceCount() > 0) {
-        WispWindowSDL::waitForEvents(timeoutMillis);
+    if (timeoutMillis <= 0) {
         return;
     }
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         return;
     }
-    // Without pads, waiting on the thread's message queue is enough: SDL's window messages, a
-    // wake-up posted by SDL, and the keyboard hook's calls all arrive there. SDL's own wait
-    // would pump its whole event loop before and after (under Wine, dozens of server calls).
+    // The thread's message queue (SDL's window messages, a wake-up posted by SDL) and the
+    // desktop keys' event, which stays set while keys wait. SDL's own wait would pump its
+    // whole event loop before and after (under Wine, dozens of server calls) and knows
+    // nothing of the desktop keys.
+    HANDLE keys = keyWake_;
+    DWORD handles = keys != nullptr ? 1 : 0;
+    bool pads = openDeviceCount() > 0;
     auto deadline = WaitClock::now() + std::chrono::milliseconds(timeoutMillis);
     for (;;) {
         int left = millisUntil(deadline);
-        if (left <= 0 || MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left), QS_ALLINPUT,
-                                                     MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {
+        if (left <= 0) {
+            return;
+        }
+        if (pads) {
+            // SDL reads pads only when pumped, as its own wait does every millisecond.
+            SDL_PumpEvents();
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                return;
+            }
+            left = 1;
+        }
+        if (MsgWaitForMultipleObjectsEx(handles, handles != 0 ? &keys : nullptr, static_cast<DWORD>(left),
+                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {
             return;
         }
     }

@@ -16,10 +16,9 @@ namespace wisp {
 // message queue, dialogs, key injection).
 //
 // Controller input reaches DOSBox as keys sent with SendInput (KeyInjector decides which);
-// key presses anywhere on the desktop are seen by a low-level keyboard hook for the
-// training mode. The hook runs whenever this thread takes messages (inside SDL's polling,
-// the pump below, or a modal dialog's loop), so it only notes the presses; they reach the
-// application at one fixed point of each pass.
+// key presses anywhere on the desktop are seen on a thread of their own (Win32KeyWatch), so
+// that nothing this thread does can hold them up; they reach the application at one fixed
+// point of each pass, and their arrival ends the loop's wait.
 class Win32Container : public WispWindowSDL {
 public:
     // `dialogs` defaults to the desktop's own dialogs.
@@ -59,6 +58,10 @@ protected:
 
 private:
     bool destroyed_ = false;
+    // Set while desktop keys wait; owned by the key watch.
+    HANDLE keyWake_ = nullptr;
+    // SDL's window, while our procedure sees its messages first.
+    HWND subclassed_ = nullptr;
     std::unique_ptr<Dialogs> dialogs_;
     Win32Dialogs* desktopDialogs_ = nullptr;
     Win32ProcessLauncher launcher_;

@@ -22,7 +22,7 @@ namespace wisp {
 X11Container::X11Container(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<ProcessLauncher> launcher)
     : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<ZenityDialogs>()),
       link_(launcher ? std::move(launcher) : std::make_unique<LinuxProcessLauncher>(),
-            [](int pid) { return std::make_unique<LinuxProcessMemory>(pid); }) {}
+            [](ChildProcess& dosbox) { return std::make_unique<LinuxProcessMemory>(dosbox.pid()); }) {}
 
 X11Container::~X11Container() {
     destroy();

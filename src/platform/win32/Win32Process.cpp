@@ -169,8 +169,10 @@ std::unique_ptr<Win32ChildProcess> Win32ProcessLauncher::startCommandLine(const 
     std::fflush(stderr);
 
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+    // The child gets the system's error boxes back (a missing DLL is reported to the player),
+    // which this program keeps off for itself.
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE,
+                        nullptr, nullptr, &startup, &info)) {
         throw startFailure(executable, GetLastError());
     }
     CloseHandle(info.hThread);

@@ -1,11 +1,12 @@
 #include "platform/win32/Win32ProcessMemory.h"
 
+#include "platform/Log.h"
+
+#include <string>
+
 namespace wisp {
 
 namespace {
-
-constexpr DWORD kAccess =
-    PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION;
 
 // The base protection without the modifier bits.
 DWORD baseProtection(DWORD protect) {
@@ -46,10 +47,18 @@ bool protectionWritable(DWORD protect) {
     }
 }
 
-Win32ProcessMemory::Win32ProcessMemory(DWORD pid) : process_(OpenProcess(kAccess, FALSE, pid)) {
-    if (!process_) {
-        openError_ = GetLastError();
+Win32ProcessMemory::Win32ProcessMemory(HANDLE process) {
+    HANDLE copy = nullptr;
+    if (process == nullptr || !DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, 0,
+                                               FALSE, DUPLICATE_SAME_ACCESS)) {
+        openError_ = process == nullptr ? ERROR_INVALID_HANDLE : GetLastError();
+        lastError_ = openError_;
+        writeLog("DOSBox's memory cannot be reached: error " + std::to_string(openError_));
+        listingLogged_ = true;
+        readLogged_ = true;
+        return;
     }
+    process_.reset(copy);
 }
 
 std::vector<MemoryRegion> Win32ProcessMemory::regions() {
@@ -62,6 +71,16 @@ std::vector<MemoryRegion> Win32ProcessMemory::regions() {
         MEMORY_BASIC_INFORMATION info{};
         if (VirtualQueryEx(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &info,
                            sizeof info) != sizeof info) {
+            // The end of the address space answers ERROR_INVALID_PARAMETER; a failure before
+            // any region is a listing that failed.
+            DWORD error = GetLastError();
+            if (result.empty() && address == 0) {
+                lastError_ = error != 0 ? error : ERROR_ACCESS_DENIED;
+                if (!listingLogged_) {
+                    listingLogged_ = true;
+                    writeLog("DOSBox's memory cannot be listed: error " + std::to_string(lastError_));
+                }
+            }
             break;
         }
         uint64_t base = reinterpret_cast<uintptr_t>(info.BaseAddress);
@@ -94,7 +113,12 @@ int Win32ProcessMemory::read(uint64_t address, std::span<uint8_t> out) {
     SIZE_T done = 0;
     if (!ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
                            out.data(), out.size(), &done)) {
-        return static_cast<int>(GetLastError());
+        DWORD error = GetLastError();
+        if (!readLogged_) {
+            readLogged_ = true;
+            writeLog("DOSBox's memory cannot be read: error " + std::to_string(error));
+        }
+        return static_cast<int>(error);
     }
     return done == out.size() ? 0 : ERROR_PARTIAL_COPY;
 }

@@ -8,22 +8,28 @@ namespace wisp {
 // Another process's memory on Windows: regions from a VirtualQueryEx walk, bytes with
 // ReadProcessMemory and WriteProcessMemory. Error codes are GetLastError's (998 for an
 // address that is not readable, 5 for one that is not writable, 299 for a partial copy).
+// The first failure to list the regions and the first failed read are logged, once each.
 class Win32ProcessMemory : public ProcessMemory {
 public:
-    // Opens the process for querying, reading and writing; isOpen() says whether that worked.
-    explicit Win32ProcessMemory(DWORD pid);
+    // Works through a copy of `process`, a handle with the rights to query, read and write
+    // (the one CreateProcessW gave has them all); isOpen() says whether it could be copied.
+    explicit Win32ProcessMemory(HANDLE process);
 
     bool isOpen() const { return static_cast<bool>(process_); }
-    // The error of the failed open, 0 when it is open.
+    // The error of the failed copy, 0 when it is open.
     DWORD openError() const { return openError_; }
 
     std::vector<MemoryRegion> regions() override;
+    int lastError() const override { return static_cast<int>(lastError_); }
     int read(uint64_t address, std::span<uint8_t> out) override;
     int write(uint64_t address, std::span<const uint8_t> in) override;
 
 private:
     UniqueHandle process_;
     DWORD openError_ = 0;
+    DWORD lastError_ = 0;
+    bool listingLogged_ = false;
+    bool readLogged_ = false;
 };
 
 // The readable and writable flags of one page protection value (PAGE_*).

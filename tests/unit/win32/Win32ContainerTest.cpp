@@ -2,12 +2,17 @@
 
 #include "Win32TestSupport.h"
 #include "fakes/QuietWait.h"
+#include "fakes/TestSupport.h"
+#include "platform/win32/Win32KeyInput.h"
 #include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/Win32ProcessMemory.h"
 
+#include <SDL2/SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace wisp {
@@ -150,6 +155,43 @@ TEST_F(Win32ContainerTest, WaitEndsForADesktopKeyAndOtherwiseLastsItsTime) {
     typist.join();
     EXPECT_LT(waited, std::chrono::seconds(3)) << "the wait did not wake for the key";
     EXPECT_GE(waited, std::chrono::milliseconds(150)) << "the wait did not wait";
+}
+
+// Windows ends the process as soon as the window has answered WM_ENDSESSION: the window's
+// own procedure lets go of the injected keys first, and SDL still gets every message.
+TEST(Win32ContainerSessionTest, SessionEndReleasesTheInjectedKeys) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        WISP_SKIP_UNLESS_CI("no X display for Wine's windows");
+    }
+    Win32Container window;
+    ASSERT_TRUE(window.init());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(window.sdlWindow(), &info), SDL_TRUE);
+    HWND hwnd = info.info.win.window;
+    Win32KeySender sender([](int32_t key) { return std::optional<uint16_t>(static_cast<uint16_t>(key)); });
+    const uint16_t vk = 'L';
+    ASSERT_TRUE(sender.sendKey(vk, false));
+    Sleep(100);
+    ASSERT_NE(GetAsyncKeyState(vk) & 0x8000, 0);
+    // Not the end of the session: nothing happens.
+    SendMessageW(hwnd, WM_ENDSESSION, FALSE, 0);
+    Sleep(100);
+    EXPECT_NE(GetAsyncKeyState(vk) & 0x8000, 0);
+    SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    Sleep(100);
+    EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0);
+    // SDL's procedure still runs behind ours: a close request reaches the application.
+    class QuitTarget : public RecordingTarget {
+    public:
+        void quit() override { quitAsked = true; }
+        bool quitAsked = false;
+    } target;
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    window.processEvents(target);
+    EXPECT_TRUE(target.quitAsked);
+    window.destroy();
+    sendVirtualKey(vk, true);
 }
 
 } // namespace

@@ -37,7 +37,8 @@ protected:
         ScopedVariable mode("WISP_CHILD_MODE", "emulator");
         child_ = launcher_.start({}, childProgram().string());
         guard_ = std::make_unique<ProcessGuard>(child_->pid());
-        memory_ = std::make_unique<Win32ProcessMemory>(static_cast<DWORD>(child_->pid()));
+        // The handle CreateProcessW gave, as the program uses it.
+        memory_ = std::make_unique<Win32ProcessMemory>(static_cast<Win32ChildProcess&>(*child_).handle());
         ASSERT_TRUE(memory_->isOpen()) << memory_->openError();
         // The block exists once the child has written its marker.
         for (int i = 0; i < 1000; ++i) {
@@ -110,14 +111,34 @@ TEST_F(Win32ProcessMemoryTest, FailuresReportTheSystemsErrorCodes) {
     EXPECT_EQ(memory_->read(0, std::span<uint8_t>()), 0);
 }
 
-TEST(Win32ProcessMemoryErrors, ProcessThatCannotBeOpenedHasNoRegionsAndFailsEveryTransfer) {
-    Win32ProcessMemory memory(0xFFFFFFF0u);
+TEST(Win32ProcessMemoryErrors, MissingHandleHasNoRegionsAndFailsEveryTransfer) {
+    Win32ProcessMemory memory(nullptr);
     EXPECT_FALSE(memory.isOpen());
-    EXPECT_NE(memory.openError(), 0u);
+    EXPECT_EQ(memory.openError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(memory.regions().empty());
+    EXPECT_EQ(memory.lastError(), ERROR_INVALID_HANDLE);
     std::array<uint8_t, 4> bytes{};
     EXPECT_NE(memory.read(0x10000, bytes), 0);
     EXPECT_NE(memory.write(0x10000, bytes), 0);
+}
+
+// A handle that may only ask about the process (as a DOSBox of another user would give)
+// lists nothing, and says why.
+TEST(Win32ProcessMemoryErrors, HandleWithoutTheRightsToReadListsNothingAndSaysWhy) {
+    ScopedVariable mode("WISP_CHILD_MODE", "sleep");
+    ScopedVariable millis("WISP_CHILD_MILLIS", "10000");
+    Win32ProcessLauncher launcher;
+    auto child = launcher.start({}, childProgram().string());
+    ProcessGuard guard(child->pid());
+    HANDLE limited = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(child->pid()));
+    ASSERT_NE(limited, nullptr);
+    Win32ProcessMemory memory(limited);
+    CloseHandle(limited); // the memory works through a copy of its own
+    ASSERT_TRUE(memory.isOpen());
+    EXPECT_TRUE(memory.regions().empty());
+    EXPECT_EQ(memory.lastError(), ERROR_ACCESS_DENIED);
+    std::array<uint8_t, 4> bytes{};
+    EXPECT_EQ(memory.read(0x10000, bytes), ERROR_ACCESS_DENIED);
 }
 
 } // namespace

@@ -14,6 +14,16 @@
 //   window    opens a window titled "Wisp child window", takes the focus and writes one line
 //             "virtual-key scan-code extended" per key press it receives to WISP_CHILD_OUT;
 //             ends on Escape or after WISP_CHILD_MILLIS milliseconds
+//   dinput    the window above, reading the keyboard through DirectInput as SDL 1.2's DirectX
+//             driver does (foreground, non-exclusive, buffered, with an event); also writes
+//             one line "dik <DirectInput key code>" per press DirectInput reports
+//   press     presses the key named by its virtual-key code in WISP_CHILD_KEY through the
+//             program's key sender, writes "pressed" to WISP_CHILD_OUT, waits 300 ms and then
+//             ends as WISP_CHILD_END says: crash (an access violation), abort, terminate
+//             (std::terminate), throw (an exception nobody catches) or hold (waits 30 s for
+//             the test to kill it)
+//   leftover  releases the keys an earlier run left down, as the program does at its start
+//             (the virtual-key code in WISP_CHILD_KEY), then exits with 0
 //   log       in the folder WISP_CHILD_OUT: redirects its output to logfile.txt, as a
 //             build without the debug flag does, and writes a line through each stream
 //   dosbox    a stand-in DOSBox that only shows that it ran: appends "start <process id>",
@@ -21,10 +31,16 @@
 //             to the file WISP_CHILD_OUT, waits WISP_CHILD_MILLIS milliseconds, appends "end"
 //             and exits with 0
 #include "platform/Log.h"
+#include "platform/win32/Win32KeyInput.h"
 
 #include <windows.h>
 
+#define DIRECTINPUT_VERSION 0x0500
+#include <dinput.h>
 #include <shellapi.h>
+
+#include <exception>
+#include <stdexcept>
 
 #include <cstdio>
 #include <cstdlib>
@@ -164,7 +180,63 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
-int keyWindow() {
+void writeKeyLine(const std::string& line) {
+    DWORD written = 0;
+    WriteFile(keyFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+// The keyboard as SDL 1.2's DirectX driver reads it; null when DirectInput is not there.
+struct DirectKeyboard {
+    IDirectInputW* input = nullptr;
+    IDirectInputDeviceW* device = nullptr;
+    HANDLE event = nullptr;
+};
+
+DirectKeyboard openDirectKeyboard(HWND window) {
+    DirectKeyboard keyboard;
+    if (FAILED(
+            DirectInputCreateW(GetModuleHandleW(nullptr), DIRECTINPUT_VERSION, &keyboard.input, nullptr)) ||
+        FAILED(IDirectInput_CreateDevice(keyboard.input, GUID_SysKeyboard, &keyboard.device, nullptr))) {
+        return {};
+    }
+    DIPROPDWORD buffer{};
+    buffer.diph.dwSize = sizeof buffer;
+    buffer.diph.dwHeaderSize = sizeof buffer.diph;
+    buffer.diph.dwHow = DIPH_DEVICE;
+    buffer.dwData = 64;
+    keyboard.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (FAILED(IDirectInputDevice_SetDataFormat(keyboard.device, &c_dfDIKeyboard)) ||
+        FAILED(IDirectInputDevice_SetCooperativeLevel(keyboard.device, window,
+                                                      DISCL_FOREGROUND | DISCL_NONEXCLUSIVE)) ||
+        FAILED(IDirectInputDevice_SetProperty(keyboard.device, DIPROP_BUFFERSIZE, &buffer.diph)) ||
+        FAILED(IDirectInputDevice_SetEventNotification(keyboard.device, keyboard.event))) {
+        return {};
+    }
+    IDirectInputDevice_Acquire(keyboard.device);
+    return keyboard;
+}
+
+// Reads what DirectInput has buffered; false once Escape was pressed.
+bool readDirectKeyboard(DirectKeyboard& keyboard) {
+    DIDEVICEOBJECTDATA data[64];
+    DWORD count = 64;
+    HRESULT result = IDirectInputDevice_GetDeviceData(keyboard.device, sizeof data[0], data, &count, 0);
+    if (result == DIERR_INPUTLOST || result == DIERR_NOTACQUIRED) {
+        IDirectInputDevice_Acquire(keyboard.device);
+        return true;
+    }
+    for (DWORD i = 0; SUCCEEDED(result) && i < count; ++i) {
+        if ((data[i].dwData & 0x80) != 0) {
+            writeKeyLine("dik " + std::to_string(data[i].dwOfs) + "\n");
+            if (data[i].dwOfs == DIK_ESCAPE) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int keyWindow(bool directInput) {
     keyFile = CreateFileW(variable(L"WISP_CHILD_OUT").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (keyFile == INVALID_HANDLE_VALUE) {
@@ -184,13 +256,67 @@ int keyWindow() {
     SetFocus(window);
     SetTimer(window, 1, static_cast<UINT>(std::wcstoul(variable(L"WISP_CHILD_MILLIS").c_str(), nullptr, 10)),
              nullptr);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    DirectKeyboard keyboard;
+    if (directInput) {
+        keyboard = openDirectKeyboard(window);
+        if (keyboard.device == nullptr) {
+            return 4;
+        }
+    }
+    MSG message{};
+    for (;;) {
+        if (keyboard.device != nullptr) {
+            DWORD woke = MsgWaitForMultipleObjects(1, &keyboard.event, FALSE, INFINITE, QS_ALLINPUT);
+            if (woke == WAIT_OBJECT_0 && !readDirectKeyboard(keyboard)) {
+                message.wParam = 0;
+                break;
+            }
+            if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                continue;
+            }
+        } else if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            break;
+        }
+        if (message.message == WM_QUIT) {
+            break;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     CloseHandle(keyFile);
     return static_cast<int>(message.wParam);
+}
+
+// Presses a key as the program does, then ends as WISP_CHILD_END says.
+int pressThenEnd() {
+    const auto vk = static_cast<uint16_t>(std::wcstoul(variable(L"WISP_CHILD_KEY").c_str(), nullptr, 10));
+    // The key number is the virtual-key code itself here.
+    wisp::Win32KeySender sender(
+        [](int32_t key) { return std::optional<uint16_t>(static_cast<uint16_t>(key)); });
+    if (!sender.sendKey(vk, false) || !appendText("pressed\n")) {
+        return 2;
+    }
+    Sleep(300);
+    const std::wstring end = variable(L"WISP_CHILD_END");
+    if (end == L"crash") {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    } else if (end == L"abort") {
+        std::abort();
+    } else if (end == L"terminate") {
+        std::terminate();
+    } else if (end == L"throw") {
+        throw std::runtime_error("nobody catches this");
+    } else if (end == L"hold") {
+        Sleep(30000);
+    }
+    return 0;
+}
+
+int releaseLeftover() {
+    wisp::releaseKeysLeftDown(
+        {static_cast<uint16_t>(std::wcstoul(variable(L"WISP_CHILD_KEY").c_str(), nullptr, 10))});
+    return 0;
 }
 
 int logLines() {
@@ -222,8 +348,14 @@ int main() {
     if (mode == L"emulator") {
         return emulate();
     }
-    if (mode == L"window") {
-        return keyWindow();
+    if (mode == L"window" || mode == L"dinput") {
+        return keyWindow(mode == L"dinput");
+    }
+    if (mode == L"press") {
+        return pressThenEnd();
+    }
+    if (mode == L"leftover") {
+        return releaseLeftover();
     }
     if (mode == L"log") {
         return logLines();
