@@ -11,6 +11,9 @@
 #endif
 
 #include <SDL2/SDL.h>
+#ifdef _WIN32
+#include <SDL2/SDL_syswm.h>
+#endif
 
 namespace wisp {
 
@@ -24,6 +27,12 @@ using NativeContainer = X11Container;
 using DesktopDialogs = ZenityDialogs;
 #endif
 
+// The dialogs of the error popups, once installed.
+std::shared_ptr<DesktopDialogs>& popupDialogs() {
+    static std::shared_ptr<DesktopDialogs> dialogs;
+    return dialogs;
+}
+
 } // namespace
 
 std::unique_ptr<WispWindowSDL> getNativeWindow() {
@@ -31,11 +40,21 @@ std::unique_ptr<WispWindowSDL> getNativeWindow() {
     if (!window->init()) {
         return nullptr;
     }
+#ifdef _WIN32
+    // The popups belong to Wisp's window: they stay above it and come to the front with it.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (popupDialogs() && SDL_GetWindowWMInfo(window->sdlWindow(), &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_WINDOWS) {
+        popupDialogs()->setOwner(info.info.win.window);
+    }
+#endif
     return window;
 }
 
 void installDesktopPopups() {
     auto dialogs = std::make_shared<DesktopDialogs>();
+    popupDialogs() = dialogs;
     setPopupPresenter([dialogs](const std::string& title, const std::string& message) {
         if (!dialogs->showErrorBox(title, message)) {
             // SDL's own box lives in this process, so it never outlives it; its texts are cut
