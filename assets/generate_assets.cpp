@@ -1,8 +1,9 @@
 // Draws the program's own artwork: the background "NETARENA.PCX", the font sheets
 // "NETFONT1.PCX" (big) and "NETFONT2.PCX" (small) and their descriptions "NETFONT1.txt"
-// and "NETFONT2.txt", in the formats the program reads.
+// and "NETFONT2.txt", in the formats the program reads; and, when asked, the Windows
+// program's icon "wisp.ico", drawn from the same picture and font.
 //
-// Usage: wisp_generate_assets <output folder>
+// Usage: wisp_generate_assets <output folder> [<icon file>]
 
 #include "gamedata/PCXImage.h"
 #include "platform/Bytes.h"
@@ -804,18 +805,142 @@ void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
     writeFileAtomic(path, bytes);
 }
 
+// ---------------------------------------------------------------------------------------
+// The icon: a 32 by 32 crop of the background around the horizon's glow with the big font's
+// "W" on it, three times its size, in the menus' highlight colours with a shadow. Every
+// size of the icon file is that picture scaled by whole steps or halved, so it stays crisp.
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+std::vector<Rgba> drawIconPicture(const PCXImage& background) {
+    constexpr int size = 32;
+    const int left = (background.width() - size) / 2;
+    const int top = 124 - size + 6; // the horizon, with a strip of floor below it
+    std::vector<uint8_t> indices(size * size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            indices[static_cast<size_t>(y) * size + x] =
+                background.imageData()[static_cast<size_t>(top + y) * background.width() + (left + x)];
+        }
+    }
+    const GlyphDesign& w = *std::find_if(bigDesigns.begin(), bigDesigns.end(),
+                                         [](const GlyphDesign& g) { return g.character == 'W'; });
+    constexpr int scale = 3;
+    const int glyphWidth = static_cast<int>(w.rows.front().size());
+    const int glyphHeight = static_cast<int>(w.rows.size());
+    const int x0 = (size - glyphWidth * scale) / 2;
+    const int y0 = (size - glyphHeight * scale) / 2;
+    auto ink = [&](int dx, int dy, uint8_t index) {
+        for (int gy = 0; gy < glyphHeight; ++gy) {
+            const std::string& row = w.rows[static_cast<size_t>(gy)];
+            for (int gx = 0; gx < static_cast<int>(row.size()); ++gx) {
+                if (row[static_cast<size_t>(gx)] != '#') {
+                    continue;
+                }
+                for (int sy = 0; sy < scale; ++sy) {
+                    for (int sx = 0; sx < scale; ++sx) {
+                        int x = x0 + gx * scale + sx + dx;
+                        int y = y0 + gy * scale + sy + dy;
+                        if (x >= 0 && y >= 0 && x < size && y < size) {
+                            // The lower half of the letter in the second highlight phase.
+                            uint8_t shade = index == 11 && gy * 2 >= glyphHeight ? 12 : index;
+                            indices[static_cast<size_t>(y) * size + x] = shade;
+                        }
+                    }
+                }
+            }
+        }
+    };
+    ink(1, 1, 9);  // shadow
+    ink(0, 0, 11); // highlight
+    std::vector<Rgba> out;
+    for (uint8_t index : indices) {
+        const auto& p = background.paletteData();
+        out.push_back({p[3 * index], p[3 * index + 1], p[3 * index + 2], 255});
+    }
+    return out;
+}
+
+// One image of the icon file: a 32-bit bottom-up DIB (its height counted twice, for the
+// colour and the mask) and an all-visible mask.
+std::vector<uint8_t> iconImage(const std::vector<Rgba>& picture, int pictureSize, int size) {
+    std::vector<uint8_t> out;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    auto put16 = [&](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const uint32_t maskRow = static_cast<uint32_t>((size + 31) / 32 * 4);
+    put32(40);
+    put32(static_cast<uint32_t>(size));
+    put32(static_cast<uint32_t>(size * 2));
+    put16(1);
+    put16(32);
+    put32(0);
+    put32(static_cast<uint32_t>(size * size * 4) + maskRow * static_cast<uint32_t>(size));
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            const Rgba& p = picture[static_cast<size_t>(y * pictureSize / size) * pictureSize +
+                                    static_cast<size_t>(x * pictureSize / size)];
+            out.insert(out.end(), {p.b, p.g, p.r, p.a});
+        }
+    }
+    out.insert(out.end(), maskRow * static_cast<size_t>(size), 0);
+    return out;
+}
+
+std::vector<uint8_t> encodeIcon(const std::vector<Rgba>& picture) {
+    constexpr int pictureSize = 32;
+    const std::array<int, 5> sizes = {16, 32, 48, 64, 256};
+    std::vector<std::vector<uint8_t>> images;
+    for (int size : sizes) {
+        images.push_back(iconImage(picture, pictureSize, size));
+    }
+    std::vector<uint8_t> out = {0, 0, 1, 0, static_cast<uint8_t>(sizes.size()), 0};
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const uint8_t side = static_cast<uint8_t>(sizes[i] == 256 ? 0 : sizes[i]);
+        const auto length = static_cast<uint32_t>(images[i].size());
+        out.insert(out.end(), {side, side, 0, 0, 1, 0, 32, 0});
+        for (uint32_t v : {length, offset}) {
+            for (int b = 0; b < 4; ++b) {
+                out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+            }
+        }
+        offset += length;
+    }
+    for (const auto& image : images) {
+        out.insert(out.end(), image.begin(), image.end());
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <output folder> [<icon file>]\n", argv[0]);
         return 2;
     }
     try {
         const std::filesystem::path out = argv[1];
         std::filesystem::create_directories(out);
 
-        writeFile(out / "NETARENA.PCX", encodePcx(drawBackground()));
+        const PCXImage background = drawBackground();
+        writeFile(out / "NETARENA.PCX", encodePcx(background));
+        if (argc == 3) {
+            writeFile(argv[2], encodeIcon(drawIconPicture(background)));
+        }
 
         // Big font: one colour, entry 7, which the menus recolour.
         Sheet big =

@@ -12,29 +12,18 @@ cache=${WISP_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw}
 prefix=$cache/prefix
 # Raise the number when what is built here changes, so that old caches are rebuilt.
 stamp=$prefix/.wisp-deps-1
+mkdir -p "$cache"
+# One build at a time: a second caller waits for the first and then finds the stamp.
+exec 9>"$cache/.deps.lock"
+flock 9
 if [ -f "$stamp" ]; then
     exit 0
 fi
 
 "$root/scripts/install-deps.sh" windows
 
-sudo=""
-if [ "$(id -u)" != "0" ]; then
-    sudo="sudo"
-fi
-
-# apt-get source needs source entries: mirror the Debian binary entries once.
-if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    echo "Adding deb-src entries for Debian's source packages"
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-            $sudo tee /etc/apt/sources.list.d/wisp-deb-src.sources >/dev/null
-    else
-        grep -hE '^deb [^[]*debian' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' |
-            $sudo tee /etc/apt/sources.list.d/wisp-deb-src.list >/dev/null
-    fi
-    $sudo apt-get update -q >/dev/null
-fi
+# apt-get source needs source entries.
+"$root/scripts/deb-src.sh"
 
 trap 'echo "Building the Windows libraries failed; the logs are in $build" >&2' ERR
 jobs=$(nproc)

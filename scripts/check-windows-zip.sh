@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Unpacks the Windows zip into a temporary folder and starts wisp.exe from there in a fresh
-# Wine prefix (as a new player's machine would be) on a virtual display. Succeeds when the
-# program's window opens; a screenshot of it goes to SHOT (default: beside the zip, .png).
+# Unpacks the Windows zip into a temporary folder, checks that it holds the licences of what
+# it ships, and starts wisp.exe from there in a fresh Wine prefix (as a new player's machine
+# would be) on a virtual display. Succeeds when the program's window opens; a screenshot of
+# it goes to SHOT (default: beside the zip, .png).
 # Wine, the program and the temporary prefix are all gone afterwards.
 #
 #   check-windows-zip.sh ZIP [SHOT]
@@ -23,6 +24,18 @@ cleanup() {
 trap cleanup EXIT
 
 unzip -q "$zip" -d "$tmp/unpacked"
+# The licences of everything shipped, each named in the README.
+if [ -z "$(ls "$tmp/unpacked/wisp/licenses" 2>/dev/null)" ]; then
+    echo "The zip has no licenses folder" >&2
+    exit 1
+fi
+for licence in "$tmp/unpacked/wisp/licenses"/*; do
+    if ! grep -q "licenses/$(basename "$licence")" "$tmp/unpacked/wisp/README-Windows.txt"; then
+        echo "README-Windows.txt does not name licenses/$(basename "$licence")" >&2
+        exit 1
+    fi
+done
+echo "licenses: $(cd "$tmp/unpacked/wisp/licenses" && echo *)"
 start=$(date +%s)
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null

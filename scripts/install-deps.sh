@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages needed to build, run and test the program.
 # "install-deps.sh windows" installs what the Windows cross build and its tests need instead:
-# MinGW-w64, Wine and the tools that fetch and unpack Debian's source packages.
+# MinGW-w64, Wine and the tools that fetch and unpack and build Debian's source packages (the
+# Windows libraries and the DOSBox the end-to-end tests run).
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
@@ -17,6 +18,7 @@ if [ "${1:-}" = "windows" ]; then
         cmake ninja-build git xvfb xauth xdotool x11-utils
         gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
         wine wine64 dpkg-dev googletest nlohmann-json3-dev zip unzip
+        nasm make libsdl2-2.0-0 libsdl2-image-2.0-0
     )
 fi
 missing=()

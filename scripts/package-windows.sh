@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program as players get it (optimised, logging to logfile.txt) and packs
-# build/windows/wisp-windows-x64.zip: wisp.exe, SDL2.dll, SDL2_image.dll, the program's own
-# artwork in data/ and README-Windows.txt, all in one folder "wisp".
+# build/windows/wisp-windows-x64.zip: wisp.exe (with its icon, manifest and version
+# information), SDL2.dll, SDL2_image.dll, the program's own artwork in data/, the licences of
+# everything shipped in licenses/ and README-Windows.txt, all in one folder "wisp".
 #
 #   --check   afterwards unpack the zip into a temporary folder and start wisp.exe there in a
 #             fresh Wine prefix on a virtual display; succeeds when its window opens (a
@@ -27,6 +28,32 @@ cp -r "$build/data" "$stage/data"
 # Windows' own editor shows the README best with Windows line ends.
 sed -e 's/$/\r/' packaging/README-Windows.txt >"$stage/README-Windows.txt"
 
+# The licences of what the zip ships, from Debian's records of the very sources that were
+# built: SDL2, SDL2_image with the image code built into it (stb_image, miniz, qoi, ...), the
+# MinGW-w64 runtime with winpthreads, and GCC's runtime library (linked into wisp.exe under
+# the GCC Runtime Library Exception) with the GPL it refers to.
+licenses=(
+    "SDL2.txt:/usr/share/doc/libsdl2-2.0-0/copyright"
+    "SDL2_image.txt:/usr/share/doc/libsdl2-image-2.0-0/copyright"
+    "MinGW-w64-runtime-and-winpthreads.txt:/usr/share/doc/mingw-w64-x86-64-dev/copyright"
+    "GCC-runtime-library-exception.txt:/usr/share/doc/gcc-mingw-w64-base/copyright"
+    "GPL-3.txt:/usr/share/common-licenses/GPL-3"
+)
+mkdir -p "$stage/licenses"
+for entry in "${licenses[@]}"; do
+    name=${entry%%:*}
+    from=${entry#*:}
+    if [ ! -f "$from" ]; then
+        echo "The licence $from is missing (scripts/install-deps.sh windows installs its package)" >&2
+        exit 1
+    fi
+    if ! grep -q "licenses/$name" packaging/README-Windows.txt; then
+        echo "README-Windows.txt does not name licenses/$name" >&2
+        exit 1
+    fi
+    sed -e 's/$/\r/' "$from" >"$stage/licenses/$name"
+done
+
 # Everything wisp.exe and the DLLs import must be Windows' own or shipped beside them: a
 # missing DLL ends the program without a word.
 for f in "$stage"/*.exe "$stage"/*.dll; do
@@ -44,6 +71,18 @@ done | sort -u | while read -r dll; do
         ;;
     esac
 done
+
+# wisp.exe carries its icon, its version information and its manifest (resource types 14,
+# 16 and 24 in the top level of its resource directory).
+types=$(x86_64-w64-mingw32-objdump -p "$stage/wisp.exe" |
+    sed -n 's/^[0-9a-f]\{3\}   Entry: ID: 0x0000\([0-9a-f][0-9a-f]\),.*/\1/p')
+for want in "0e:icon" "10:version information" "18:manifest"; do
+    if ! grep -qx "${want%%:*}" <<<"$types"; then
+        echo "wisp.exe has no ${want#*:}" >&2
+        exit 1
+    fi
+done
+echo "wisp.exe carries its icon, version information and manifest"
 
 mkdir -p "$root/build/windows"
 zip="$root/build/windows/wisp-windows-x64.zip"

@@ -13,6 +13,9 @@
 #endif
 
 #include <SDL2/SDL.h>
+#ifdef _WIN32
+#include <SDL2/SDL_syswm.h>
+#endif
 
 #include <string>
 #include <string_view>
@@ -55,6 +58,14 @@ void showSdlErrorBox(const std::string& title, const std::string& message) {
     }
 }
 
+#ifdef _WIN32
+// The dialogs of the error popups, once installed.
+std::shared_ptr<Win32Dialogs>& popupDialogs() {
+    static std::shared_ptr<Win32Dialogs> dialogs;
+    return dialogs;
+}
+#endif
+
 } // namespace
 
 std::unique_ptr<WispWindowSDL> getNativeWindow() {
@@ -62,6 +73,15 @@ std::unique_ptr<WispWindowSDL> getNativeWindow() {
     if (!window->init()) {
         return nullptr;
     }
+#ifdef _WIN32
+    // The popups belong to Wisp's window: they stay above it and come to the front with it.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (popupDialogs() && SDL_GetWindowWMInfo(window->sdlWindow(), &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_WINDOWS) {
+        popupDialogs()->setOwner(info.info.win.window);
+    }
+#endif
     return window;
 }
 
@@ -69,6 +89,7 @@ std::unique_ptr<WispWindowSDL> getNativeWindow() {
 
 void installDesktopPopups() {
     auto dialogs = std::make_shared<Win32Dialogs>();
+    popupDialogs() = dialogs;
     setPopupPresenter([dialogs](const std::string& title, const std::string& message) {
         if (!dialogs->showErrorBox(title, message)) {
             showSdlErrorBox(title, message);

@@ -5,6 +5,7 @@
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxCommand.h"
 #include "dosbox/LauncherCheck.h"
+#include "dosbox/DosBoxPaths.h"
 #include "gamedata/DataFiles.h"
 #include "gamedata/GameFiles.h"
 #include "gamedata/SoundCard.h"
@@ -462,18 +463,26 @@ void WispProject::startDosBox(std::optional<std::string> replayFile, bool userco
 
 void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
                          const std::string& mode, std::optional<IpxTunnel> ipx) {
+    // The paths DOSBox opens, named so that it can read them.
+    const NarrowPaths& paths = systemNarrowPaths();
     DosBoxLaunch request;
     request.dosboxPath = wispConf_.dosboxPath();
-    request.omfPath = wispConf_.omfPath();
+    request.omfPath = pathForDosBox("The game folder", wispConf_.omfPath(), paths).commandLine;
     request.confPath = wispConf_.confPath();
     request.userconf = userconf;
     std::error_code ec;
     request.userConfExists =
         !isBlank(wispConf_.confPath()) && std::filesystem::exists(pathFromUtf8(wispConf_.confPath()), ec);
+    if (request.userConfExists) {
+        request.confPath =
+            pathForDosBox("The custom DOSBox configuration file", request.confPath, paths).commandLine;
+    }
     request.replayFile = std::move(replayFile);
     request.saveReplays = saveReplays;
     request.mode = mode;
-    request.omfConfPath = dosboxConf_.getConfPath().string();
+    request.omfConfPath =
+        pathForDosBox("The generated DOSBox configuration", utf8FromPath(dosboxConf_.getConfPath()), paths)
+            .commandLine;
     const bool network = ipx.has_value();
     request.ipx = std::move(ipx);
     const std::string what = setup ? "setup" : (request.replayFile ? "replay" : network ? "network" : mode);

@@ -1,6 +1,7 @@
 #include "dosbox/DOSBoxConf.h"
 #include "platform/PathText.h"
 
+#include "dosbox/DosBoxPaths.h"
 #include "dosbox/KeyTables.h"
 #include "dosbox/SpareKeys.h"
 #include "platform/Bytes.h"
@@ -109,8 +110,9 @@ std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool
     return text;
 }
 
-DOSBoxConf::DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder)
-    : isGravisEnabled_(std::move(isGravisEnabled)), folder_(std::move(folder)) {
+DOSBoxConf::DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder, const NarrowPaths* paths)
+    : isGravisEnabled_(std::move(isGravisEnabled)), folder_(std::move(folder)),
+      paths_(paths != nullptr ? paths : &systemNarrowPaths()) {
     if (!isGravisEnabled_) {
         throw std::invalid_argument("DOSBoxConf needs a sound card check");
     }
@@ -138,7 +140,9 @@ void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf, bool ipx) const {
                                  "another folder.");
     }
     bool gravis = isGravisEnabled_(pathFromUtf8(wispConf.omfPath()));
-    writeFileAtomic(confPath(), buildDosboxConfText(mapper, gravis, ipx));
+    // DOSBox reads the file's bytes in the system's narrow code page.
+    writeFileAtomic(confPath(), buildDosboxConfText(pathForDosBox("The key mapper file", mapper, *paths_).inFile,
+                                                    gravis, ipx));
 }
 
 std::filesystem::path DOSBoxConf::getConfPath() const {

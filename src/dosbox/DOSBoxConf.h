@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/NarrowPaths.h"
 #include "settings/ButtonMap.h"
 #include "settings/WispConf.h"
 
@@ -42,11 +43,14 @@ public:
     using GravisCheck = std::function<bool(const std::filesystem::path& omfPath)>;
 
     // `folder` is where the files go; empty means the current working folder at each call.
-    explicit DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder = {});
+    // `paths` names the mapper file for DOSBox (the system's when null).
+    explicit DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder = {},
+                        const NarrowPaths* paths = nullptr);
 
-    // The mapper file first, then the configuration file that names it. Uses the Staging
-    // key numbers when `stagingCompat` is set; turns DOSBox's IPX on for a network game
-    // (`ipx`). Throws on any file error.
+    // The mapper file first, then the configuration file that names it (in the form DOSBox
+    // can open, see pathForDosBox). Uses the Staging key numbers when `stagingCompat` is set;
+    // turns DOSBox's IPX on for a network game (`ipx`). Throws on any file error, and when
+    // DOSBox could not open the mapper file by any name.
     void writeConfFiles(const WispConf& wispConf, bool ipx = false) const;
 
     void writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping,
@@ -65,6 +69,7 @@ public:
 private:
     GravisCheck isGravisEnabled_;
     std::filesystem::path folder_;
+    const NarrowPaths* paths_;
 };
 
 } // namespace wisp

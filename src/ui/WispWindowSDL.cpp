@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 
 #include <SDL2/SDL_image.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -90,7 +91,18 @@ bool WispWindowSDL::init() {
     }
     imageStarted_ = true;
 
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
+    int scale = 1;
+#ifdef _WIN32
+    // wisp.exe declares itself aware of each monitor's DPI (its manifest), so Windows leaves
+    // the sizing to it instead of blurring a stretched copy.
+    float dpi = 0;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        scale = wholeScale(dpi, usable.w, usable.h);
+    }
+#endif
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth * scale,
+                               kHeight * scale, 0);
     if (window_ != nullptr) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (renderer_ == nullptr) {
@@ -99,7 +111,20 @@ bool WispWindowSDL::init() {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
     }
+    if (renderer_ != nullptr && scale > 1) {
+        writeLog("Window enlarged " + std::to_string(scale) + " times for the display's DPI");
+        SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    }
     return renderer_ != nullptr;
+}
+
+int WispWindowSDL::wholeScale(float dpi, int usableWidth, int usableHeight) {
+    int scale = static_cast<int>(dpi / 96.0f + 0.01f);
+    while (scale > 1 && (kWidth * scale > usableWidth || kHeight * scale > usableHeight)) {
+        --scale;
+    }
+    return std::max(scale, 1);
 }
 
 void WispWindowSDL::closeWindow() {

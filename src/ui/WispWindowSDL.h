@@ -30,6 +30,12 @@ public:
     WispWindowSDL(const WispWindowSDL&) = delete;
     WispWindowSDL& operator=(const WispWindowSDL&) = delete;
 
+    // How many times the 640 by 400 picture is enlarged on a display of `dpi` dots per inch
+    // (0: unknown) whose usable area is `usableWidth` by `usableHeight` pixels: whole steps
+    // of 96 DPI, so that each of its pixels stays a square of whole pixels, and no more than
+    // fits; at least 1.
+    static int wholeScale(float dpi, int usableWidth, int usableHeight);
+
     // Sets up SDL, SDL_image, the window and its renderer. True when the renderer exists.
     // Failures of SDL or SDL_image show a popup and throw std::runtime_error.
     virtual bool init();

@@ -295,8 +295,18 @@ std::optional<std::array<uint8_t, 3>> Win32Dialogs::showColorChooser(const std::
 bool Win32Dialogs::showErrorBox(const std::string& title, const std::string& message) {
     std::wstring caption = toWide(title);
     std::wstring text = toWide(message);
-    return MessageBoxW(owner_, text.c_str(), caption.c_str(),
-                       MB_OK | MB_ICONERROR | MB_DEFBUTTON1 | MB_SETFOREGROUND) != 0;
+    // An owner window that has gone meanwhile would keep the box from being shown at all.
+    HWND owner = owner_ != nullptr && IsWindow(owner_) ? owner_ : nullptr;
+    if (owner != nullptr) {
+        // The box comes up with its window, which comes back from the taskbar first.
+        if (IsIconic(owner)) {
+            ShowWindow(owner, SW_RESTORE);
+        }
+        SetForegroundWindow(owner);
+    }
+    // Above every other window too (DOSBox's, during a game), so that it is seen.
+    return MessageBoxW(owner, text.c_str(), caption.c_str(),
+                       MB_OK | MB_ICONERROR | MB_DEFBUTTON1 | MB_SETFOREGROUND | MB_TOPMOST) != 0;
 }
 
 } // namespace wisp

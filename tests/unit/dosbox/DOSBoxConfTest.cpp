@@ -3,12 +3,14 @@
 #include "DosboxTestSupport.h"
 #include "dosbox/KeyTables.h"
 #include "fakes/TestSupport.h"
+#include "platform/PathText.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -221,6 +223,44 @@ TEST_F(DOSBoxConfTest, FailuresReachTheCaller) {
         std::vector<ButtonMap> twelve = settings.getBoundInputs(false);
         EXPECT_THROW(buildDosboxMapperText(getDosboxScancodeMap(), twelve), std::invalid_argument);
     }
+}
+
+// DOSBox reads the mapper file's path in omf.conf in the system's narrow code page: a folder
+// name with letters of that code page is written in its bytes, one with other letters by
+// its short name, and one with neither is refused before omf.conf is written.
+TEST_F(DOSBoxConfTest, MapperFileIsNamedSoThatDosBoxCanOpenIt) {
+    const fs::path latin = dir.path() / fs::path(u8"M\u00fcde");
+    const fs::path cyrillic = dir.path() / fs::path(u8"\u0416\u0430\u0440");
+    const fs::path greek = dir.path() / fs::path(u8"\u03a9");
+    for (const fs::path& folder : {latin, cyrillic, greek}) {
+        fs::create_directories(folder);
+    }
+    const std::string dirName = utf8FromPath(fs::canonical(dir.path()));
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    const test::Latin1Paths paths(
+        std::map<std::string, std::string>{{utf8FromPath(fs::canonical(cyrillic)), dirName + sep + "ZAR~1"}});
+    auto written = [&](const fs::path& folder) {
+        DOSBoxConf([](const fs::path&) { return false; }, folder, &paths).writeConfFiles(settings);
+        std::istringstream text(readText(folder / "omf.conf"));
+        for (std::string line; std::getline(text, line);) {
+            if (line.starts_with("mapperfile=")) {
+                return line.substr(11);
+            }
+        }
+        return std::string("(none)");
+    };
+    EXPECT_EQ(written(latin), *paths.narrow(dirName) + sep +
+                                  "M\xFC"
+                                  "de" +
+                                  sep + "omfMap.map");
+    EXPECT_EQ(written(cyrillic), dirName + sep + "ZAR~1" + sep + "omfMap.map");
+    try {
+        written(greek);
+        ADD_FAILURE() << "a mapper file DOSBox cannot open was named";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("The key mapper file"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(greek / "omf.conf"));
 }
 
 } // namespace

@@ -240,5 +240,31 @@ TEST_F(WispWindowSDLTest, PngFilesLoadAndMissingOnesGiveMinusOne) {
     EXPECT_EQ(pixel(16, 13), (Rgb{0, 0, 0}));
 }
 
+struct ScaleCase {
+    const char* name;
+    float dpi;
+    int usableWidth;
+    int usableHeight;
+    int scale;
+};
+
+class WholeScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(WholeScaleTest, PictureGrowsByWholeStepsThatFit) {
+    const ScaleCase& c = GetParam();
+    EXPECT_EQ(WispWindowSDL::wholeScale(c.dpi, c.usableWidth, c.usableHeight), c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, WholeScaleTest,
+                         ::testing::Values(ScaleCase{"Unknown", 0, 1920, 1040, 1},
+                                           ScaleCase{"Plain", 96, 1920, 1040, 1},
+                                           ScaleCase{"OneAndAQuarter", 120, 1920, 1040, 1},
+                                           ScaleCase{"OneAndAHalf", 144, 2560, 1400, 1},
+                                           ScaleCase{"Double", 192, 3840, 2080, 2},
+                                           ScaleCase{"Triple", 288, 3840, 2080, 3},
+                                           ScaleCase{"DoubleOnASmallScreen", 192, 1280, 760, 1},
+                                           ScaleCase{"QuadrupleWhereThreeFit", 384, 2400, 1500, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace wisp

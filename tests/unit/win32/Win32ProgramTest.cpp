@@ -3,6 +3,7 @@
 // whose start and end the program sees; a setting changed with the keyboard is saved when
 // the window is closed.
 
+#include "ProgramDriver.h"
 #include "Win32TestSupport.h"
 #include "fakes/TestSupport.h"
 #include "gamedata/OMFConf.h"
@@ -30,103 +31,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::childProgram;
 using test::ProcessGuard;
+using test::programPath;
+using test::ProgramRun;
 using test::ScopedVariable;
-
-// wisp.exe, built in the folder above the tests' own.
-fs::path programPath() {
-    return executableDirectory().parent_path() / "wisp.exe";
-}
-
-std::wstring windowText(HWND window) {
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    return text;
-}
-
-std::wstring windowClass(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
-}
-
-// The visible top-level windows of the process `pid`.
-std::vector<HWND> windowsOf(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        std::vector<HWND> found;
-    } search{pid, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->pid && IsWindowVisible(window)) {
-                s->found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// wisp.exe started in `workdir`, its standard output and error going to `log`. Ended with
-// a time limit when the test is done with it, should it still run.
-class ProgramRun {
-public:
-    ProgramRun(const fs::path& exe, const fs::path& workdir, const fs::path& log) {
-        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        output_ = UniqueHandle(CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        input_ = UniqueHandle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          &inheritable, OPEN_EXISTING, 0, nullptr));
-        if (!output_ || !input_) {
-            return;
-        }
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = input_.get();
-        startup.hStdOutput = output_.get();
-        startup.hStdError = output_.get();
-        std::wstring line = L"\"" + exe.wstring() + L"\"";
-        line.push_back(L'\0');
-        PROCESS_INFORMATION info{};
-        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, workdir.c_str(),
-                           &startup, &info)) {
-            CloseHandle(info.hThread);
-            process_ = UniqueHandle(info.hProcess);
-            pid_ = info.dwProcessId;
-        }
-    }
-    ~ProgramRun() {
-        if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_.get(), 99);
-            WaitForSingleObject(process_.get(), 10000);
-        }
-    }
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-
-    bool started() const { return static_cast<bool>(process_); }
-    DWORD pid() const { return pid_; }
-    bool running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
-
-    // The exit status when the program ends within `limit`; nothing otherwise.
-    std::optional<DWORD> waitExit(std::chrono::milliseconds limit) const {
-        if (WaitForSingleObject(process_.get(), static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
-            return std::nullopt;
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(process_.get(), &code);
-        return code;
-    }
-
-private:
-    UniqueHandle output_;
-    UniqueHandle input_;
-    UniqueHandle process_;
-    DWORD pid_ = 0;
-};
+using test::windowClass;
+using test::windowsOf;
+using test::windowText;
 
 class Win32ProgramTest : public ::testing::Test {
 protected:
@@ -353,6 +263,70 @@ TEST_F(Win32ProgramTest, KeyboardStartsTheGameTwiceAndTheChangedSettingIsSaved) 
     EXPECT_EQ(count(log(), "Wisp configuration saved"), savesBefore + 1) << log();
     EXPECT_EQ(test::readText(game / "SETUP.CFG").at(216), 7);
     EXPECT_EQ(dialog, "");
+}
+
+// A start that is refused (a game folder whose name DOSBox's shell would act on) is told in
+// an error box that belongs to Wisp's window and comes up in front of it.
+// Not yet run under Wine.
+TEST_F(Win32ProgramTest, DISABLED_ErrorPopupBelongsToTheProgramsWindowAndComesToTheFront) {
+    const fs::path refused = temp / "OMF 100%";
+    fs::copy(game, refused);
+    WispConf conf(work / "wispcfg.json");
+    conf.setOmfPath(toUtf8(refused.wstring()));
+    conf.save();
+    ProgramRun run(programPath(), work, temp / "log.txt");
+    ASSERT_TRUE(run.started()) << GetLastError();
+    const DWORD pid = run.pid();
+    HWND window = nullptr;
+    ASSERT_TRUE(waitFor(
+        pid,
+        [&] {
+            for (HWND w : windowsOf(pid)) {
+                if (windowText(w) == L"Wisp Project" && windowClass(w) != L"#32770") {
+                    window = w;
+                }
+            }
+            return window != nullptr || !run.running();
+        },
+        30s))
+        << dialog << "\n"
+        << log();
+    ASSERT_NE(window, nullptr) << log();
+    ASSERT_TRUE(waitFor(
+        pid, [&] { return log().find("Settings problems: none\r\n") != std::string::npos; }, 20s))
+        << dialog << "\n"
+        << log();
+
+    // "Two Player Versus".
+    for (int i = 0; i < 200 && GetForegroundWindow() != window; ++i) {
+        SetForegroundWindow(window);
+        Sleep(10);
+    }
+    ASSERT_TRUE(sendVirtualKey(VK_RETURN, false) && sendVirtualKey(VK_RETURN, true));
+    HWND box = nullptr;
+    for (int i = 0; i < 1000 && box == nullptr; ++i) {
+        for (HWND w : windowsOf(pid)) {
+            if (windowClass(w) == L"#32770") {
+                box = w;
+            }
+        }
+        Sleep(20);
+    }
+    ASSERT_NE(box, nullptr) << log();
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+    for (int i = 0; i < 100 && GetForegroundWindow() != box; ++i) {
+        Sleep(20);
+    }
+    EXPECT_EQ(GetForegroundWindow(), box);
+    EXPECT_NE(log().find("cannot be passed to DOSBox"), std::string::npos) << log();
+
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 250 && IsWindow(box); ++i) {
+        Sleep(20);
+    }
+    EXPECT_FALSE(IsWindow(box));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.waitExit(20s).has_value()) << log();
 }
 
 } // namespace

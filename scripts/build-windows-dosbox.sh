@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Cross-builds a DOSBox for Windows, for the Windows program's end-to-end tests under Wine:
+# DOSBox 0.74-3 from Debian's copy of the upstream tarball, against SDL 1.2 built from
+# Debian's own source (libsdl1.2). The first run takes a few minutes (half an hour on a busy
+# machine); later runs find the stamp and return at once.
+#
+# 64-bit, unlike the official Windows release of DOSBox 0.74-3 (32-bit): Wine runs 32-bit
+# programs through its 32-bit loader, a 32-bit Linux program, and the kernels of the
+# project's machines cannot execute 32-bit programs at all ("Exec format error"), so a 32-bit
+# DOSBox could not run in the tests here.
+#
+# SDL 1.2 is built with both of its Windows video drivers, DirectX (which DOSBox prefers)
+# and windib; SDL_VIDEODRIVER=windib or =directx chooses one when DOSBox starts.
+#
+# Left out: SDL_net (Debian's source of it cannot be fetched here, so this DOSBox has no IPX
+# and no modem), sound libraries and PNG screenshots.
+#
+#   WISP_MINGW_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw)
+#
+# dosbox.exe ends up in $WISP_MINGW_CACHE/dosbox with the DLLs it needs beside it; the last
+# line printed is its path.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${WISP_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw}
+out=$cache/dosbox
+# Raise the number when what is built here changes, so that old caches are rebuilt.
+stamp=$out/.wisp-dosbox-2
+mkdir -p "$cache"
+
+# One build at a time: a second caller waits for the first and then finds the stamp.
+exec 9>"$cache/.dosbox.lock"
+flock 9
+if [ -f "$stamp" ]; then
+    echo "$out/dosbox.exe"
+    exit 0
+fi
+
+"$root/scripts/install-deps.sh" windows >&2
+"$root/scripts/deb-src.sh" >&2
+
+host=x86_64-w64-mingw32
+for tool in $host-gcc-posix $host-g++-posix $host-windres; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is missing (scripts/install-deps.sh windows installs it)" >&2
+        exit 1
+    fi
+done
+work=$cache/dosbox-build
+prefix=$work/prefix
+trap 'echo "Building DOSBox for Windows failed; the logs are in $work" >&2' ERR
+rm -rf "$work" "$out"
+mkdir -p "$work/src" "$prefix"
+jobs=$(nproc)
+export CC="$host-gcc-posix" CXX="$host-g++-posix"
+
+cd "$work/src"
+echo "Fetching Debian's sources of SDL 1.2 and DOSBox" >&2
+apt-get source -q libsdl1.2 >"$work/apt-source-sdl.log" 2>&1 || {
+    cat "$work/apt-source-sdl.log" >&2
+    exit 1
+}
+# Debian's patch tarball of DOSBox is not reachable: only the upstream tarball is used, and
+# apt-get reports the missing file as a failure.
+apt-get source -q --download-only dosbox >"$work/apt-source-dosbox.log" 2>&1 || true
+tarball=$(find "$work/src" -maxdepth 1 -name 'dosbox_0.74*.orig.tar.gz' | head -n1)
+if [ -z "$tarball" ]; then
+    cat "$work/apt-source-dosbox.log" >&2
+    echo "DOSBox's upstream tarball could not be fetched" >&2
+    exit 1
+fi
+tar -xzf "$tarball"
+sdl_src=$(find "$work/src" -maxdepth 1 -type d -name 'libsdl1.2-*' | head -n1)
+dosbox_src=$(find "$work/src" -maxdepth 1 -type d -name 'dosbox-0.74*' | head -n1)
+
+echo "Building SDL 1.2 for Windows (DirectX and windib video)" >&2
+cd "$sdl_src"
+# Standard output stays where the program's starter sends it, not in stdout.txt.
+./configure --host=$host --prefix="$prefix" --enable-shared --disable-static \
+    --enable-directx --disable-stdio-redirect >"$work/sdl-configure.log" 2>&1
+make -j"$jobs" >"$work/sdl-make.log" 2>&1
+make install >"$work/sdl-install.log" 2>&1
+if ! grep -q SDL_VIDEO_DRIVER_DDRAW "$prefix/include/SDL/SDL_config.h" ||
+    ! grep -q SDL_VIDEO_DRIVER_WINDIB "$prefix/include/SDL/SDL_config.h"; then
+    echo "SDL 1.2 was built without its DirectX or its windib video driver" >&2
+    exit 1
+fi
+
+echo "Building DOSBox 0.74-3 for Windows" >&2
+cd "$dosbox_src"
+export PATH="$prefix/bin:$PATH"
+./configure --host=$host --with-sdl-prefix="$prefix" --disable-sdltest --disable-alsatest \
+    CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" >"$work/dosbox-configure.log" 2>&1 || {
+    tail -n 20 "$work/dosbox-configure.log" >&2
+    exit 1
+}
+if ! grep -q '^checking for SDL - version >= 1.2.0... yes' "$work/dosbox-configure.log"; then
+    cat "$work/dosbox-configure.log" >&2
+    echo "DOSBox's configure did not find SDL 1.2" >&2
+    exit 1
+fi
+if grep -qi "can't find SDL_net" "$work/dosbox-configure.log"; then
+    echo "No SDL_net (its Debian source cannot be fetched): this DOSBox has no IPX and no modem" >&2
+fi
+# configure's link test for powf fails against SDL's WinMain, which makes DOSBox define a
+# powf of its own beside MinGW-w64's: MinGW-w64 has one.
+sed -i -e 's|^#define DB_HAVE_NO_POWF 1|/* MinGW-w64 has powf */|' config.h
+# Debian's sdl-config names SDL alone; a Windows program also needs SDL's WinMain.
+make -j"$jobs" LIBS="-L$prefix/lib -lmingw32 -lSDLmain -lSDL -mwindows -lwinmm" >"$work/dosbox-make.log" 2>&1
+
+mkdir -p "$out"
+$host-strip -o "$out/dosbox.exe" src/dosbox.exe
+cp "$prefix/bin/SDL.dll" "$out/"
+# The C and C++ runtimes of the -posix compilers, found where the compiler finds them.
+for dll in libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll; do
+    found=$($CXX -print-file-name="$dll")
+    if [ ! -f "$found" ]; then
+        found=$(find /usr/lib/gcc/$host /usr/$host -name "$dll" 2>/dev/null | grep -m1 posix || true)
+        [ -n "$found" ] || found=$(find /usr/lib/gcc/$host /usr/$host -name "$dll" | head -n1)
+    fi
+    if [ ! -f "$found" ]; then
+        echo "$dll was not found" >&2
+        exit 1
+    fi
+    cp "$found" "$out/"
+done
+cp "$dosbox_src/COPYING" "$out/COPYING-DOSBox.txt"
+cp "$sdl_src/COPYING" "$out/COPYING-SDL.txt"
+rm -rf "$work"
+touch "$stamp"
+echo "DOSBox for Windows ready in $out" >&2
+echo "$out/dosbox.exe"

@@ -1,0 +1,519 @@
+// The Windows program against a real DOSBox for Windows (DOSBox 0.74-3 with SDL 1.2, built by
+// scripts/build-windows-dosbox.sh) running the stand-in game (tests/standins/dosgame.asm)
+// under Wine: wisp.exe started from its menus finds the emulated memory by itself and writes
+// the versus screen's names, colours and enhancements; F2 typed into DOSBox's window resets
+// both fighters; a pad press reaches the game as player 1's key.
+//
+// Not yet run: they wait for the 64-bit DOSBox of scripts/build-windows-dosbox.sh to be built
+// and tried under Wine (test-windows.sh does not build it yet).
+
+#include "ProgramDriver.h"
+#include "Win32TestSupport.h"
+#include "app/WispProject.h"
+#include "fakes/TestSupport.h"
+#include "gamedata/PCXImage.h"
+#include "gamelink/EmulatorSearch.h"
+#include "input/EventProcessor.h"
+#include "input/KeyInjector.h"
+#include "platform/NarrowPaths.h"
+#include "platform/PathText.h"
+#include "platform/win32/Win32Keyboard.h"
+#include "platform/win32/Win32ProcessMemory.h"
+#include "settings/WispConf.h"
+#include "ui/Win32Container.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace wisp {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::ProgramRun;
+using test::ScopedVariable;
+
+// dosbox.exe as built by scripts/build-windows-dosbox.sh, on Wine's drive Z.
+fs::path windowsDosBox() {
+    std::wstring path = L"Z:" + toWide(WISP_WINDOWS_DOSBOX);
+    for (wchar_t& c : path) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    return path;
+}
+
+// The stand-in game, assembled with nasm into the build folder.
+fs::path standinGame() {
+    return executableDirectory().parent_path() / "standins" / "game";
+}
+
+std::vector<std::string> fileLines(const fs::path& file) {
+    std::vector<std::string> out;
+    std::istringstream in(test::readText(file));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+// DOSBox's window (SDL 1.2 titles it "DOSBox 0.74-3, Cpu speed: ..."), once it is shown.
+HWND findDosBoxWindow() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            if (IsWindowVisible(window) && test::windowText(window).starts_with(L"DOSBox")) {
+                *reinterpret_cast<HWND*>(data) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+DWORD processOf(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+// Brings `window` to the front (Wine gives it the X input focus); false when it would not come.
+bool bringToFront(HWND window) {
+    for (int i = 0; i < 200 && GetForegroundWindow() != window; ++i) {
+        SetForegroundWindow(window);
+        Sleep(10);
+    }
+    return GetForegroundWindow() == window;
+}
+
+// The stand-in's records as the versus screen's hooks leave them; see dosgame.asm.
+void expectRamp(const std::string& vs, size_t paletteAt, size_t start, std::array<uint8_t, 3> rgb) {
+    auto ramp = generateFlatColor(rgb[0], rgb[1], rgb[2]);
+    size_t first = (start == 0 || start == 144) ? 3 : 0;
+    for (size_t i = first; i < 48; ++i) {
+        EXPECT_EQ(uint8_t(vs[paletteAt + start + i]), ramp[i]) << "offset " << start + i;
+    }
+}
+
+// What a VirtualQueryEx of the other process tells about the block holding `address`.
+std::string describeBlock(HANDLE process, uint64_t address) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQueryEx(process, reinterpret_cast<void*>(address), &info, sizeof info) == 0) {
+        return "no region";
+    }
+    const auto base = reinterpret_cast<uint64_t>(info.BaseAddress);
+    const auto allocation = reinterpret_cast<uint64_t>(info.AllocationBase);
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "region base 0x%llx size 0x%llx protect 0x%lx type 0x%lx; allocation base 0x%llx "
+                  "protect 0x%lx; emulated 0 at allocation base + 0x%llx, region base + 0x%llx",
+                  static_cast<unsigned long long>(base), static_cast<unsigned long long>(info.RegionSize),
+                  info.Protect, info.Type, static_cast<unsigned long long>(allocation),
+                  info.AllocationProtect, static_cast<unsigned long long>(address - allocation),
+                  static_cast<unsigned long long>(address - base));
+    return text;
+}
+
+class Win32DosBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            WISP_SKIP_UNLESS_CI("no X display for Wine's windows");
+        }
+        if (!fs::is_regular_file(windowsDosBox())) {
+            WISP_SKIP_UNLESS_CI("DOSBox for Windows is not built (scripts/build-windows-dosbox.sh)");
+        }
+        if (!fs::is_regular_file(standinGame() / "FILE0001.EXE")) {
+            WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
+        }
+        deadline = std::chrono::steady_clock::now() + 200s;
+        fs::create_directories(work);
+        fs::copy(standinGame(), game);
+    }
+
+    void TearDown() override {
+        // DOSBox never outlives the test.
+        HWND window = findDosBoxWindow();
+        for (int i = 0; i < 10 && window != nullptr; ++i, window = findDosBoxWindow()) {
+            test::ProcessGuard guard(static_cast<int>(processOf(window)));
+            Sleep(100);
+        }
+        EXPECT_EQ(window, nullptr) << "a DOSBox could not be ended";
+    }
+
+    void writeSettings(const std::function<void(WispConf&)>& configure) {
+        WispConf conf(work / "wispcfg.json");
+        conf.setDosboxPath(toUtf8(windowsDosBox().wstring()));
+        conf.setOmfPath(toUtf8(game.wstring()));
+        if (configure) {
+            configure(conf);
+        }
+        conf.save();
+    }
+
+    // Replaces STEP.TXT's contents in one move, so the stand-in never reads half a file.
+    void step(char letter) {
+        test::writeText(game / "STEP.TXT.new", std::string(1, letter));
+        fs::rename(game / "STEP.TXT.new", game / "STEP.TXT");
+    }
+
+    // Waits until `done` (polled every 20 ms, `pass` run in between) or the test's deadline.
+    bool waitFor(const std::function<bool()>& done, const std::function<void()>& pass = nullptr) {
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            if (pass) {
+                pass();
+            } else {
+                Sleep(20);
+            }
+        }
+        return true;
+    }
+
+    bool waitForPhase(char letter, const std::function<void()>& pass = nullptr) {
+        return waitFor([&] { return test::readText(game / "PHASE.TXT") == std::string(1, letter); }, pass);
+    }
+
+    // wisp.exe started in the working folder, its window found.
+    HWND startProgram(ProgramRun& run) {
+        HWND window = nullptr;
+        bool opened = waitFor([&] {
+            for (HWND w : test::windowsOf(run.pid())) {
+                if (test::windowText(w) == L"Wisp Project" && test::windowClass(w) != L"#32770") {
+                    window = w;
+                }
+            }
+            return window != nullptr || !run.running();
+        });
+        EXPECT_TRUE(opened && window != nullptr) << log();
+        return window;
+    }
+
+    // Keys typed into wisp.exe's window, each once the menus took the one before.
+    bool typeIntoProgram(HWND window, std::initializer_list<uint16_t> keys) {
+        for (uint16_t key : keys) {
+            if (!bringToFront(window)) {
+                return false;
+            }
+            size_t before = count(log(), "ButtonMap(type=KEY");
+            if (!sendVirtualKey(key, false) || !sendVirtualKey(key, true) ||
+                !waitFor([&] { return count(log(), "ButtonMap(type=KEY") > before; })) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Keys typed on the host's keyboard (the X server) while DOSBox's window has the focus.
+    bool typeIntoDosBox(const std::string& keys) {
+        HWND dosbox = findDosBoxWindow();
+        return dosbox != nullptr && bringToFront(dosbox) &&
+               test::runHostScript("xdotool key " + keys, temp.path());
+    }
+
+    std::string log() const { return test::readText(temp / "log.txt"); }
+    static size_t count(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+            ++n;
+        }
+        return n;
+    }
+
+    test::TempDir temp;
+    fs::path work = temp / "work";
+    fs::path game = temp / "OMF 2097";
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// The emulated memory of this DOSBox is found by the search alone, at the address the program
+// itself reports; the test prints where it lies in DOSBox's address space.
+TEST_F(Win32DosBoxTest, DISABLED_VersusFromTheMenusGetsPlayerOnesNameColoursAndBothEnhancements) {
+    test::writeText(game / "LIVE.FLG", "");
+    step('S');
+    writeSettings([](WispConf& conf) {
+        conf.setP1Name("HOSTPILOT");
+        conf.setP2Name("");
+        conf.p1Colors() = {"FF0000", "00FF00", "0000FF"};
+        conf.setEnhancement(3);
+    });
+    ProgramRun run(test::programPath(), work, temp / "log.txt");
+    ASSERT_TRUE(run.started()) << GetLastError();
+    HWND window = startProgram(run);
+    ASSERT_NE(window, nullptr);
+    // The play tab's first item, "Two Player Versus".
+    ASSERT_TRUE(typeIntoProgram(window, {VK_RETURN})) << log();
+    ASSERT_TRUE(waitForPhase('S')) << log();
+    HWND dosbox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }));
+    test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
+
+    Win32ProcessMemory memory(processOf(dosbox));
+    ASSERT_TRUE(memory.isOpen()) << memory.openError();
+    std::optional<uint64_t> entry;
+    ASSERT_TRUE(waitFor([&] { return (entry = findEmulatedMemory(memory)).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return log().find("Entry pointer at ") != std::string::npos; })) << log();
+    EXPECT_NE(log().find("Entry pointer at " + std::to_string(*entry) + "\r\n"), std::string::npos) << log();
+    {
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processOf(dosbox)));
+        const std::string block = describeBlock(process.get(), *entry);
+        std::printf("[ measured ] DOSBox's emulated memory: %s\n", block.c_str());
+        RecordProperty("emulated memory", block);
+    }
+
+    step('V');
+    // The hooks write player 1's name on the first frame of the versus screen.
+    ASSERT_TRUE(waitFor([&] {
+        std::vector<uint8_t> name(18);
+        return memory.read(*entry + 0x1E0000 + 4, name) == 0 &&
+               std::string(name.begin(), name.end()) == std::string("HOSTPILOT") + std::string(9, '\0');
+    })) << "the program did not write player 1's name\n"
+        << log();
+    // Some more frames: the versus screen's rewrites happen meanwhile.
+    Sleep(1500);
+    step('M');
+    ASSERT_TRUE(waitForPhase('M'));
+
+    std::string vs = test::readText(game / "VS.BIN");
+    ASSERT_EQ(vs.size(), 636u);
+    EXPECT_EQ(vs.substr(0, 18), std::string("HOSTPILOT") + std::string(9, '\0'));
+    EXPECT_EQ(vs.substr(18, 18), std::string("GAMEPILOT2") + std::string(8, '\0'));
+    EXPECT_EQ(vs.substr(36, 22), std::string(22, '\3'));
+    for (size_t paletteAt : {size_t(58), size_t(346)}) {
+        expectRamp(vs, paletteAt, 96, {255, 0, 0});
+        expectRamp(vs, paletteAt, 48, {0, 255, 0});
+        expectRamp(vs, paletteAt, 0, {0, 0, 255});
+    }
+
+    // The game ends; the program sees DOSBox end and is back in its menus.
+    step('E');
+    EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.waitExit(20s).has_value());
+}
+
+// F2 (the default reset key) typed on the keyboard into DOSBox's window, with each of SDL
+// 1.2's video drivers: DirectX, which DOSBox prefers, reads the keyboard through DirectInput;
+// windib through window messages.
+class Win32DosBoxTrainingTest : public Win32DosBoxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Win32DosBoxTrainingTest, DISABLED_F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
+    ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
+    test::writeText(game / "LIVE.FLG", "");
+    step('S');
+    writeSettings(nullptr);
+    ProgramRun run(test::programPath(), work, temp / "log.txt");
+    ASSERT_TRUE(run.started()) << GetLastError();
+    HWND window = startProgram(run);
+    ASSERT_NE(window, nullptr);
+    // Down to "Training Mode", and start.
+    ASSERT_TRUE(typeIntoProgram(window, {VK_DOWN, VK_RETURN})) << log();
+    ASSERT_TRUE(waitForPhase('S')) << log();
+    HWND dosbox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }));
+    test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
+    ASSERT_TRUE(waitFor([&] { return log().find("Entry pointer at ") != std::string::npos; })) << log();
+    step('V');
+    ASSERT_TRUE(waitForPhase('V'));
+    step('M');
+    ASSERT_TRUE(waitForPhase('M'));
+    ASSERT_TRUE(waitFor([&] { return !fileLines(game / "RESETS.TXT").empty(); }));
+    // The program follows the game's screens frame by frame: let it see the match.
+    Sleep(1000);
+
+    ASSERT_TRUE(typeIntoDosBox("F2")) << "DOSBox's window could not be given the keyboard";
+    const std::string centre = "00006E00 0000BE00 00000000 0B 00FA 00FA "
+                               "0000D200 0000BE00 00000000 0B 012C 012C";
+    auto lastReset = [&] {
+        auto all = fileLines(game / "RESETS.TXT");
+        return all.empty() || all.back().size() <= 9 ? std::string() : all.back().substr(9);
+    };
+    EXPECT_TRUE(waitFor([&] { return lastReset() == centre; }))
+        << "the reset did not arrive\n"
+        << test::readText(game / "RESETS.TXT") << log();
+
+    step('E');
+    EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.waitExit(20s).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(SdlVideo, Win32DosBoxTrainingTest, ::testing::Values("windib"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Folders named with letters outside the system's code page (Greek, under Wine's Western
+// one): DOSBox gets their short names, on its command line and for the mapper file in
+// omf.conf, and the game runs with the keys of that file.
+TEST_F(Win32DosBoxTest, DISABLED_FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNames) {
+    const fs::path greekGame = temp / fs::path(u8"\u03a9\u03bc\u03ad\u03b3\u03b1 2097");
+    const fs::path greekWork = temp / fs::path(u8"\u03b4\u03bf\u03c5\u03bb\u03b5\u03b9\u03ac");
+    ASSERT_FALSE(systemNarrowPaths().narrow(utf8FromPath(greekGame)).has_value())
+        << "the code page " << GetACP() << " has Greek letters";
+    fs::rename(game, greekGame);
+    game = greekGame;
+    work = greekWork;
+    fs::create_directories(work);
+    test::writeText(game / "STAYOPEN.FLG", "");
+    // Player 1's punch on B: the mapper file turns it into the game's Enter.
+    writeSettings([](WispConf& conf) {
+        conf.p1Config().setPunch(ButtonMap{ControlType::KEY, -1, 98, "B", -1, 0});
+    });
+    ProgramRun run(test::programPath(), work, temp / "log.txt");
+    ASSERT_TRUE(run.started()) << GetLastError();
+    HWND window = startProgram(run);
+    ASSERT_NE(window, nullptr);
+    // Down to "Normal Start", and start.
+    ASSERT_TRUE(typeIntoProgram(window, {VK_DOWN, VK_DOWN, VK_RETURN})) << log();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(game / "RANARGS.TXT"); })) << "the game did not start\n"
+                                                                           << log();
+    EXPECT_EQ(test::readText(game / "RANARGS.TXT").substr(0, 8), "advanced");
+    HWND dosbox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }));
+    test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
+
+    std::string mapperLine;
+    for (const std::string& line : fileLines(work / "omf.conf")) {
+        if (line.starts_with("mapperfile=")) {
+            mapperLine = line;
+        }
+    }
+    EXPECT_NE(mapperLine.find('~'), std::string::npos) << mapperLine;
+    EXPECT_TRUE(std::all_of(mapperLine.begin(), mapperLine.end(), [](char c) { return c > 0 && c < 0x7F; }))
+        << mapperLine;
+
+    ASSERT_TRUE(waitFor([&] { return log().find("Entry pointer at ") != std::string::npos; })) << log();
+    ASSERT_TRUE(bringToFront(dosbox));
+    Sleep(300);
+    ASSERT_TRUE(sendVirtualKey('B', false) && sendVirtualKey('B', true));
+    ASSERT_TRUE(waitFor([&] { return !fileLines(game / "KEYS.TXT").empty(); })) << "the game read no key";
+    Sleep(300);
+    EXPECT_EQ(fileLines(game / "KEYS.TXT"), std::vector<std::string>{"1C0D"});
+
+    test::writeText(game / "QUIT.FLG", "");
+    EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.waitExit(20s).has_value());
+}
+
+// A pad plays the game: the program runs in this process with an SDL virtual joystick and
+// sends its presses with SendInput into SDL 1.2's DOSBox window, which the mapper file binds
+// to player 1's keys.
+class Win32DosBoxPadTest : public Win32DosBoxTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        if (pad != nullptr) {
+            SDL_JoystickClose(pad);
+        }
+        project.reset();
+        window.destroy();
+        cwd.reset();
+        Win32DosBoxTest::TearDown();
+    }
+
+    void pass() {
+        if (!project->runPass()) {
+            window.waitForEvents(std::min(project->idleWaitMillis(), 10));
+        }
+    }
+    void runFor(std::chrono::milliseconds time) {
+        auto until = std::chrono::steady_clock::now() + time;
+        waitFor([&] { return std::chrono::steady_clock::now() >= until; }, [&] { pass(); });
+    }
+
+    test::PopupRecorder popups;
+    Win32Container window;
+    std::unique_ptr<WispProject> project;
+    std::optional<test::ScopedWorkingDirectory> cwd;
+    SDL_Joystick* pad = nullptr;
+};
+
+TEST_P(Win32DosBoxPadTest, DISABLED_PadButtonAndHatArriveAsPlayerOnesKeys) {
+    test::writeText(game / "STAYOPEN.FLG", "");
+    cwd.emplace(work);
+    ASSERT_TRUE(window.init());
+    // This program's own window draws with SDL2's Windows driver; DOSBox gets the one asked for.
+    ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_ARCADE_STICK;
+    desc.naxes = 2;
+    desc.nbuttons = 4;
+    desc.nhats = 1;
+    desc.name = "Virtual stick";
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    const SDL_JoystickID padId = SDL_JoystickInstanceID(pad);
+    auto binding = [&](ControlType type, int32_t id, int32_t direction) {
+        return EventProcessor::controllerBinding(ControllerEvent{type, id, direction, false}, padId);
+    };
+    const ButtonMap punch = binding(ControlType::BUTTON, 0, 0);
+    const ButtonMap up = binding(ControlType::HAT, 0, SDL_HAT_UP);
+    writeSettings([&](WispConf& conf) {
+        conf.setJoyEnabled(true);
+        conf.p1Config().setPunch(punch);
+        conf.p1Config().setUp(up);
+    });
+    project = std::make_unique<WispProject>(work / "wispcfg.json");
+    project->setProgramDirectory(executableDirectory().parent_path());
+    project->onStart(window);
+    project->startLoopClock();
+    runFor(100ms); // the pad is taken up
+    project->startNormal();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(game / "RANARGS.TXT"); }, [&] { pass(); }))
+        << "the game did not start";
+    HWND dosbox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }, [&] { pass(); }));
+    // The key tables are built once the program has found DOSBox's memory.
+    ASSERT_TRUE(waitFor([&] { return project->gameLink().located(); }, [&] { pass(); }))
+        << "DOSBox's memory was not found";
+    ASSERT_TRUE(bringToFront(dosbox));
+    runFor(300ms);
+
+    SDL_JoystickSetVirtualButton(pad, 0, 1);
+    runFor(150ms);
+    SDL_JoystickSetVirtualButton(pad, 0, 0);
+    runFor(150ms);
+    SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_UP);
+    runFor(150ms);
+    SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_CENTERED);
+    ASSERT_TRUE(waitFor([&] { return fileLines(game / "KEYS.TXT").size() >= 2; }, [&] { pass(); }))
+        << "the game read too few keys: " << test::readText(game / "KEYS.TXT");
+    runFor(300ms);
+
+    // Enter (scan code 1C) for the punch, the Up arrow (48) for up: player 1's own keys.
+    std::vector<std::string> keys = fileLines(game / "KEYS.TXT");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], "1C0D");
+    EXPECT_EQ(keys[1].substr(0, 2), "48");
+    EXPECT_TRUE(window.keyInjector()->heldKeys().empty());
+
+    test::writeText(game / "QUIT.FLG", "");
+    EXPECT_TRUE(waitFor([&] { return !project->gameRunning(); }, [&] { pass(); })) << "DOSBox did not end";
+    EXPECT_TRUE(popups.popups.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SdlVideo, Win32DosBoxPadTest, ::testing::Values("directx", "windib"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
+} // namespace wisp
