@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 #include <string>
 
@@ -21,6 +23,10 @@ struct FolderCase {
     std::string log;
     bool portable;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProgramFoldersTest : public ::testing::TestWithParam<FolderCase> {};
 

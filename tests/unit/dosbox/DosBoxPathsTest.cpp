@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +18,10 @@ struct PathCase {
     std::string commandLine;
     std::string inFile;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DosBoxPathsTest : public ::testing::TestWithParam<PathCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 
 namespace wisp {
@@ -28,6 +30,10 @@ struct ChangeCase {
     void (*change)(WispConf&);
     const char* inFile;
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveIfChangedTest : public ::testing::TestWithParam<ChangeCase> {};
 

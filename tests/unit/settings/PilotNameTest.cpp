@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace wisp {
 namespace {
 
@@ -13,6 +15,10 @@ struct NameCase {
     std::string inGame;   // the bytes the game's 18-byte field gets
     bool refused = false; // the dialog keeps the old name and says why
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PilotNameTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ struct WrapCase {
     size_t maxLines;
     std::vector<std::string> lines;
 };
+
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WrapLinesTest : public ::testing::TestWithParam<WrapCase> {};
 

@@ -9,6 +9,8 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -247,6 +249,10 @@ struct ScaleCase {
     int usableHeight;
     int scale;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WholeScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
