@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wisp {
+
+// A whole-number setting: its key, its default and the range a value must lie in.
+struct IntSetting {
+    std::string_view key;
+    int32_t defaultValue;
+    int32_t low;
+    int32_t high;
+};
+
+// A text setting: its key and its default.
+struct TextSetting {
+    std::string_view key;
+    std::string_view defaultValue;
+};
+
+// The settings of features that "wispcfg.json" has no place for. Add one line per key:
+inline constexpr IntSetting networkPortSetting{"networkPort", 21300, 1, 65535};
+inline constexpr TextSetting lastJoinAddressSetting{"lastJoinAddress", ""};
+
+// "wispextra.json", kept beside "wispcfg.json". Read leniently: keys this program does not
+// know are kept and written back as they were, a value of the wrong type or out of range
+// reads as the default, and a file that is not a JSON object is moved aside (".bak") with a
+// log line and the defaults are used. Nothing here throws while loading.
+class ExtraSettings {
+public:
+    static constexpr std::string_view fileName = "wispextra.json";
+    static constexpr size_t maxFileSize = 1024 * 1024;
+
+    // The file beside the settings file `wispConfPath`.
+    static std::filesystem::path besideSettings(const std::filesystem::path& wispConfPath);
+
+    explicit ExtraSettings(std::filesystem::path location);
+    ~ExtraSettings();
+    ExtraSettings(const ExtraSettings&) = delete;
+    ExtraSettings& operator=(const ExtraSettings&) = delete;
+
+    int32_t get(const IntSetting& setting) const;
+    std::string get(const TextSetting& setting) const;
+    // A value at its default is left out of the file. Values outside the range are brought to
+    // the nearest end.
+    void set(const IntSetting& setting, int32_t value);
+    void set(const TextSetting& setting, std::string value);
+
+    // Writes the file atomically. Throws std::runtime_error on failure; does nothing while a
+    // broken file that could not be moved aside is still in place.
+    void save();
+
+    const std::filesystem::path& location() const { return location_; }
+
+private:
+    struct Values;
+    std::filesystem::path location_;
+    std::unique_ptr<Values> values_;
+    bool brokenFileInPlace_ = false;
+};
+
+} // namespace wisp
