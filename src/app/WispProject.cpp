@@ -42,9 +42,11 @@ std::string messageOf(const std::exception& e) {
 } // namespace
 
 WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::unique_ptr<GameLink> gameLink)
-    : wispConf_(std::move(settingsPath)), dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()),
-      programDir_(executableDirectory()), clock_(clock != nullptr ? clock : &steadyClock_),
-      gameLink_(gameLink ? std::move(gameLink) : std::make_unique<LiveGameLink>(wispConf_, *clock_)),
+    : wispConf_(std::move(settingsPath)), extraSettings_(ExtraSettings::besideSettings(wispConf_.location())),
+      dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()), programDir_(executableDirectory()),
+      clock_(clock != nullptr ? clock : &steadyClock_),
+      gameLink_(gameLink ? std::move(gameLink)
+                         : std::make_unique<LiveGameLink>(wispConf_, *clock_, &extraSettings_)),
       mainMenu_(std::make_unique<MainMenu>(*this)) {}
 
 WispProject::~WispProject() {

@@ -5,6 +5,7 @@
 #include "gamedata/PCXImage.h"
 #include "gamelink/GameLink.h"
 #include "platform/Clock.h"
+#include "settings/ExtraSettings.h"
 #include "settings/WispConf.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
@@ -115,6 +116,7 @@ public:
     // The folder everything the program keeps beside its settings lives in: the settings
     // file's own folder (empty: the working folder). The DOSBox files and the player's own
     // artwork are found there.
+    ExtraSettings& extraSettings() { return extraSettings_; }
     std::filesystem::path settingsFolder() const { return wispConf_.location().parent_path(); }
 
     // The executable's folder, from which the program's own artwork is found (see
@@ -150,6 +152,8 @@ private:
     WispWindow* window_ = nullptr;
     std::optional<OMFConf> omfConfig_;
     WispConf wispConf_;
+    // Settings that wispcfg.json has no place for, kept beside it.
+    ExtraSettings extraSettings_;
     DOSBoxConf dosboxConf_;
     int32_t frameCount_ = 0;
     int bgTex_ = 0;
