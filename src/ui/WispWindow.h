@@ -30,6 +30,8 @@ public:
     // A key pressed anywhere on the desktop while DOSBox runs, as an SDL 1.2 key number
     // (the first in table order when several share the key).
     virtual void desktopKeyPressed(int32_t sdlKey) = 0;
+    // Its release, likewise.
+    virtual void desktopKeyReleased(int32_t /*sdlKey*/) {}
 };
 
 // The one seam between the program's logic and the platform: drawing, input, processes

@@ -500,11 +500,14 @@ TEST_F(LiveLinkTest, HealthComesBackHalfASecondAfterTheStunEnds) {
     ASSERT_TRUE(runUntil([&] { return memory.u16(pilot1 + 0x108) == 250; }));
     auto after = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stunOver).count();
     note("health back after the stun ended", long(after));
-    EXPECT_GE(after, 500);
+    // Half a second counted in whole milliseconds by the program and by this test.
+    EXPECT_GE(after, 498);
     EXPECT_LT(after, 2000);
-    // Player 2 (never stunned) is full too.
+    // Player 2 is still stunned (the stand-in sets its stun to 4321): its health waits.
     const uint64_t pilot2 = memory.u32(0x1F797C);
-    EXPECT_EQ(memory.u16(pilot2 + 0x108), memory.u16(pilot2 + 0x10A));
+    EXPECT_EQ(memory.u16(pilot2 + 0x108), 41);
+    memory.put(0x220038 + 0x88, {0, 0, 0, 0});
+    EXPECT_TRUE(runUntil([&] { return memory.u16(pilot2 + 0x108) == 300; }));
     saveWindowShot(*window, "training-health");
     step('E');
     ASSERT_TRUE(waitForDosBoxEnd());

@@ -270,6 +270,11 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
     }
     window.showText(dummy, status.recording ? fonts.smallFont_red : fonts.smallFont_yellow, 120, 40);
 
+    // Each player's last inputs, newest first ("+": still held, else frames held).
+    const InputDisplay& inputs = project.inputDisplay();
+    window.showText("Inputs 1  " + inputs.line(0), fonts.smallFont_sand, 120, 330);
+    window.showText("Inputs 2  " + inputs.line(1), fonts.smallFont_sand, 120, 346);
+
     if (!status.located || !status.matchRunning) {
         renderLinkState(window, 120, 276);
         return;

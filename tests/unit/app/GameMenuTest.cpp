@@ -171,6 +171,31 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
     }
 }
 
+TEST_F(GameMenuTest, TrainingPanelShowsBothPlayersLastInputs) {
+    start();
+    press(kDown, 1);
+    press(kEnter);
+    ASSERT_TRUE(project->trainingMode());
+    const ButtonMap p1Up = project->wispConf().p1Config().up();
+    project->handleInput(p1Up, false);
+    // Player 2's W typed into DOSBox, seen by the desktop key watch.
+    project->desktopKeyPressed(119);
+    EXPECT_TRUE(hasText(frame(0), "Inputs 1  U+"));
+    EXPECT_TRUE(hasText(frame(0), "Inputs 2  U+"));
+    int32_t pressed = project->frameCount();
+    for (int i = 0; i < 12; ++i) {
+        clock.advance(17);
+        project->runPass();
+    }
+    project->handleInput(p1Up, true);
+    project->desktopKeyReleased(119);
+    std::string held = std::to_string(project->frameCount() - pressed);
+    const auto& drawn = frame(0);
+    EXPECT_TRUE(hasText(drawn, "Inputs 1  U " + held));
+    EXPECT_TRUE(hasText(drawn, "Inputs 2  U " + held));
+    project->dosBoxFinished();
+}
+
 TEST_F(GameMenuTest, HighlightWrapsOnTheNextFrame) {
     start();
     press(kUp);
