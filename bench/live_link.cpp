@@ -1,8 +1,8 @@
 // The live link on the real DOSBox 0.74, with the stand-in game in live mode (its records at
-// the game's addresses): the program's CPU share while the game runs a match and the screen
-// hooks and probes poll every frame (target: at most 3 % of one core), and how late the
-// training dummy's recorded inputs are played back against their due times (target: never
-// early, median under 2 ms late).
+// the game's addresses): the program's CPU share while the game runs a match, the screen
+// hooks and probes poll every frame and health is kept full (target: at most 3 % of one
+// core), and how late the training dummy's recorded inputs are played back against their due
+// times (target: never early, median under 2 ms late).
 //
 // Usage (under xvfb-run): live_link [seconds]   (default 10). Needs /usr/bin/dosbox and the
 // stand-in game built into <build>/standins/game (nasm).
@@ -154,13 +154,16 @@ int main(int argc, char** argv) {
         if (!ready) {
             std::fputs("live_link: the stand-in game did not reach its match\n", stderr);
         } else {
+            // Health kept full for both fighters while the CPU share is measured.
+            project.trainingModeButton(project.wispConf().trainingConfig().keepHealth());
             double cpuBefore = cpuSeconds();
             auto wallBefore = Steady::now();
             run(seconds, nullptr);
             double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
-            std::printf(
-                "CPU while a match runs and the hooks poll: %.2f %% of one core (%.1f s, %d frames)\n",
-                100.0 * (cpuSeconds() - cpuBefore) / wall, wall, project.frameCount());
+            std::printf("CPU while a match runs, the hooks poll and health is kept full: %.2f %% of one core "
+                        "(%.1f s, %d "
+                        "frames)\n",
+                        100.0 * (cpuSeconds() - cpuBefore) / wall, wall, project.frameCount());
 
             // Record moves for the dummy at random moments, then play them back.
             TrainingMapping keys = project.wispConf().trainingConfig();

@@ -49,7 +49,8 @@ WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::
     : wispConf_(std::move(settingsPath)), extraSettings_(ExtraSettings::besideSettings(wispConf_.location())),
       dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()), programDir_(executableDirectory()),
       clock_(clock != nullptr ? clock : &steadyClock_),
-      gameLink_(gameLink ? std::move(gameLink) : std::make_unique<LiveGameLink>(wispConf_, *clock_)),
+      gameLink_(gameLink ? std::move(gameLink)
+                         : std::make_unique<LiveGameLink>(wispConf_, *clock_, &extraSettings_)),
       mainMenu_(std::make_unique<MainMenu>(*this)) {
     autosave_.add("Settings", [this] { return wispConf_.saveIfChanged(); });
     autosave_.add("Extra settings", [this] { return extraSettings_.saveIfChanged(); });
@@ -168,6 +169,7 @@ bool WispProject::runPass() {
 
     if (auto recorded = gameLink_->doDummyPlayback(clock_->nowMillis())) {
         window().sendKeyEvent(recorded->mappedButton, recorded->up, false, true);
+        noteInput(recorded->mappedButton, recorded->up, false);
         didSomething = true;
     }
 
@@ -286,7 +288,43 @@ void WispProject::handleInput(const ButtonMap& input, bool release) {
     if (!vsScreen_ && !matchStarted_ && input.type != ControlType::KEY && !networkGame_) {
         checkSecret(input);
     }
+    noteInput(input, release, gameLink_->dummyActive());
     window().sendKeyEvent(input, release, gameLink_->dummyActive(), false);
+}
+
+void WispProject::noteInput(const ButtonMap& input, bool up, bool toDummy) {
+    for (int player = 0; player < 2; ++player) {
+        ControlMapping mapping = player == 0 ? wispConf_.p1Config() : wispConf_.p2Config();
+        for (std::string_view action : ControlMapping::keys) {
+            if (mapping.map().contains(action) && mapping.get(action) == input) {
+                inputDisplay_.note(player == 0 && toDummy ? 1 : player, action, up, frameCount_);
+                return;
+            }
+        }
+    }
+}
+
+void WispProject::noteKey(int32_t sdlKey, bool up) {
+    // Keys typed into DOSBox go to the game as they are: the player whose key it is.
+    for (int player = 0; player < 2; ++player) {
+        ControlMapping mapping = player == 0 ? wispConf_.p1Config() : wispConf_.p2Config();
+        for (std::string_view action : ControlMapping::keys) {
+            if (!mapping.map().contains(action)) {
+                continue;
+            }
+            ButtonMap binding = mapping.get(action);
+            if (binding.type == ControlType::KEY && binding.scancode == sdlKey) {
+                inputDisplay_.note(player, action, up, frameCount_);
+                return;
+            }
+        }
+    }
+}
+
+void WispProject::desktopKeyReleased(int32_t sdlKey) {
+    if (gameRunning_) {
+        noteKey(sdlKey, true);
+    }
 }
 
 void WispProject::checkSecret(const ButtonMap& input) {
@@ -312,6 +350,7 @@ void WispProject::dosBoxFinished() {
     setPopupDiverter(nullptr);
     gameLink_->processEnded();
     gameStatus_ = GameStatus{};
+    inputDisplay_.clear();
     trainingMode_ = false;
     networkGame_.reset();
     readOnlyMemory_.reset();
@@ -370,6 +409,7 @@ void WispProject::desktopKeyPressed(int32_t sdlKey) {
         return; // the secret selection writes into the game
     }
     gameLink_->getTrainingModeInput(sdlKey);
+    noteKey(sdlKey, false);
     if (!trainingMode_) {
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InputDisplay.h"
 #include "dosbox/DOSBoxConf.h"
 #include "dosbox/DosBoxCommand.h"
 #include "gamedata/OMFConf.h"
@@ -44,6 +45,7 @@ public:
     void dosBoxRunning(ProcessMemory& memory) override;
     void desktopKeyPressed(int32_t sdlKey) override;
     void windowFocusGained() override;
+    void desktopKeyReleased(int32_t sdlKey) override;
 
     bool trainingModeActive() const override { return trainingMode_; }
     void trainingModeButton(const ButtonMap& input) override;
@@ -130,6 +132,8 @@ public:
     GameLink& gameLink() { return *gameLink_; }
     bool gameRunning() const { return gameRunning_; }
     int32_t frameCount() const { return frameCount_; }
+    // Both players' last game inputs, for the live panel in training.
+    const InputDisplay& inputDisplay() const { return inputDisplay_; }
     bool harSelectFlag() const { return harSelect_; }
     bool vsScreenFlag() const { return vsScreen_; }
     bool matchStartedFlag() const { return matchStarted_; }
@@ -171,6 +175,11 @@ private:
     void updateNetworkGameState();
     std::filesystem::path setupCfgPath() const;
     void offerDosBoxOnPath();
+    // Notes a game input for the input display: the player whose binding it is (player 1's
+    // going to the dummy counts as player 2's while `toDummy`).
+    void noteInput(const ButtonMap& input, bool up, bool toDummy);
+    // A key (SDL 1.2 number) seen by the desktop key watch.
+    void noteKey(int32_t sdlKey, bool up);
     // Tells the player, once, why no dialog appears.
     void dialogUnavailable(const std::exception& e);
     // Asks for player 0's or 1's pilot name; one the game cannot show is refused with a
@@ -182,9 +191,11 @@ private:
     std::optional<OMFConf> omfConfig_;
     WispConf wispConf_;
     Autosave autosave_;
+    // Settings that wispcfg.json has no place for, kept beside it.
     ExtraSettings extraSettings_;
     DOSBoxConf dosboxConf_;
     int32_t frameCount_ = 0;
+    InputDisplay inputDisplay_;
     int bgTex_ = 0;
     int darkener_ = 0;
     int64_t startFrameTime_ = 0;

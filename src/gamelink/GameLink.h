@@ -48,6 +48,15 @@ struct GameStatus {
     size_t playbackPosition = 0;
     // Delay of the last recorded input: the recording's length.
     int64_t recordingMillis = 0;
+    // The dummy's slots (from 0): the current one, the one playing (-1: none), one bit per
+    // slot holding a recording, and the first slot file problem.
+    int currentSlot = 0;
+    int playingSlot = -1;
+    uint8_t filledSlots = 0;
+    std::string slotProblem;
+    // "once", "repeat" or "random".
+    std::string playbackMode = "once";
+    bool keepHealth = false;
     bool operator==(const GameStatus&) const = default;
 };
 

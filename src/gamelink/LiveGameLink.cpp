@@ -25,6 +25,56 @@ std::string notFoundReason(const SearchOutcome& outcome, bool throughLauncher) {
 
 } // namespace
 
+LiveGameLink::LiveGameLink(WispConf& settings, Clock& clock, ExtraSettings* extra)
+    : settings_(settings), extra_(extra), clock_(clock), records_(memory_),
+      hooks_(memory_, records_, settings), training_(memory_, records_, hooks_, clock) {
+    training_.setDummyBindings(settings.p2Config().map());
+    training_.loadSlots(settings.location().parent_path());
+    if (extra_ != nullptr) {
+        std::string mode = extra_->get(playbackModeSetting);
+        for (PlaybackMode known : {PlaybackMode::ONCE, PlaybackMode::REPEAT, PlaybackMode::RANDOM}) {
+            if (mode == playbackModeName(known)) {
+                training_.setPlaybackMode(known);
+            }
+        }
+    }
+}
+
+std::string_view LiveGameLink::playbackModeName(PlaybackMode mode) {
+    switch (mode) {
+    case PlaybackMode::REPEAT:
+        return "repeat";
+    case PlaybackMode::RANDOM:
+        return "random";
+    case PlaybackMode::ONCE:
+        break;
+    }
+    return "once";
+}
+
+void LiveGameLink::setTrainingInputs(const BindingMap& trainingConfig) {
+    training_.setTrainingInputs(trainingConfig);
+    training_.setDummyBindings(settings_.p2Config().map());
+}
+
+void LiveGameLink::getTrainingModeButton(const ButtonMap& input) {
+    PlaybackMode before = training_.playbackMode();
+    training_.getTrainingModeButton(input);
+    if (extra_ != nullptr && training_.playbackMode() != before) {
+        extra_->set(playbackModeSetting, std::string(playbackModeName(training_.playbackMode())));
+        try {
+            extra_->save();
+        } catch (const std::exception& e) {
+            writeLog(std::string("The playback mode could not be kept: ") + e.what());
+        }
+    }
+}
+
+void LiveGameLink::duringMatch() {
+    hooks_.duringMatch();
+    training_.keepHealthStep(clock_.nowMillis());
+}
+
 void LiveGameLink::processStarted(bool throughLauncher) {
     training_.stopActivity();
     memory_.detach();
@@ -76,10 +126,23 @@ GameStatus LiveGameLink::status() {
     GameStatus status;
     status.recording = training_.recordingActive();
     status.playing = training_.dummyPlaybackIndex() >= 0;
-    const auto& inputs = training_.recordedInputs();
+    const auto& inputs =
+        status.playing ? training_.slotInputs(training_.playingSlot()) : training_.recordedInputs();
     status.recordedInputs = inputs.size();
     status.playbackPosition = status.playing ? static_cast<size_t>(training_.dummyPlaybackIndex()) : 0;
     status.recordingMillis = inputs.empty() ? 0 : inputs.back().delay;
+    status.currentSlot = training_.currentSlot();
+    status.playingSlot = training_.playingSlot();
+    for (int slot = 0; slot < Training::kSlotCount; ++slot) {
+        if (!training_.slotInputs(slot).empty()) {
+            status.filledSlots |= static_cast<uint8_t>(1U << slot);
+        }
+        if (status.slotProblem.empty()) {
+            status.slotProblem = training_.slotProblem(slot);
+        }
+    }
+    status.playbackMode = std::string(playbackModeName(training_.playbackMode()));
+    status.keepHealth = training_.keepHealth();
     status.located = memory_.located();
     if (!status.located) {
         if (searchSince_ && clock_.nowMillis() - *searchSince_ >= kNotFoundAfterMillis) {

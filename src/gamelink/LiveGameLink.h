@@ -7,6 +7,7 @@
 #include "gamelink/ScreenHooks.h"
 #include "gamelink/Training.h"
 #include "platform/Clock.h"
+#include "settings/ExtraSettings.h"
 #include "settings/WispConf.h"
 
 namespace wisp {
@@ -16,11 +17,11 @@ namespace wisp {
 // screens, and runs training mode.
 class LiveGameLink : public GameLink {
 public:
-    // `settings` and `clock` must outlive the link. The search runs once per frame until it
-    // succeeds; each attempt looks at a bounded part of DOSBox's memory.
-    LiveGameLink(WispConf& settings, Clock& clock)
-        : clock_(clock), records_(memory_), hooks_(memory_, records_, settings),
-          training_(memory_, records_, hooks_, clock) {}
+    // `settings`, `clock` and `extra` (when given: where the dummy's playback mode is kept)
+    // must outlive the link. The search runs once per frame until it succeeds; each attempt
+    // looks at a bounded part of DOSBox's memory. The dummy's slots are read from beside the
+    // settings file.
+    LiveGameLink(WispConf& settings, Clock& clock, ExtraSettings* extra = nullptr);
 
     // How long the search goes on before the player is told that the game is not found.
     static constexpr int64_t kNotFoundAfterMillis = 10000;
@@ -39,14 +40,13 @@ public:
 
     void vsScreenStarted() override { hooks_.vsScreenStarted(); }
     void matchStarted() override { hooks_.matchStarted(); }
-    void duringMatch() override { hooks_.duringMatch(); }
+    void duringMatch() override;
     void duringVs() override { hooks_.duringVs(); }
     void duringSelect() override { hooks_.duringSelect(harSelect_); }
 
-    void setTrainingInputs(const BindingMap& trainingConfig) override {
-        training_.setTrainingInputs(trainingConfig);
-    }
-    void getTrainingModeButton(const ButtonMap& input) override { training_.getTrainingModeButton(input); }
+    // Also takes player 2's bindings as they are now: what the dummy's slots play as.
+    void setTrainingInputs(const BindingMap& trainingConfig) override;
+    void getTrainingModeButton(const ButtonMap& input) override;
     void getTrainingModeInput(int32_t code) override { training_.getTrainingModeInput(code); }
     void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) override {
         training_.setDownCodes(p1, p2);
@@ -71,7 +71,11 @@ public:
     ScreenHooks& hooks() { return hooks_; }
     Training& training() { return training_; }
 
+    static std::string_view playbackModeName(PlaybackMode mode);
+
 private:
+    WispConf& settings_;
+    ExtraSettings* extra_;
     Clock& clock_;
     EmulatedMemorySearch search_;
     bool throughLauncher_ = false;

@@ -1,5 +1,6 @@
 #include "gamelink/Training.h"
 
+#include "platform/Bytes.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -11,6 +12,16 @@ namespace {
 
 constexpr uint32_t kStartY = 0xBE00;
 constexpr uint8_t kStandingAnimation = 11;
+
+// The action of player 2's that `binding` is in `bindings`, if any.
+std::optional<std::string_view> actionOf(const BindingMap& bindings, const ButtonMap& binding) {
+    for (std::string_view action : dummyActions) {
+        if (bindings.contains(action) && bindings.get(action) == binding) {
+            return action;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -29,6 +40,12 @@ void Training::getTrainingModeButton(const ButtonMap& input) {
         toggleDummyRecording();
     } else if (is("playback")) {
         recordingPlayback();
+    } else if (is("nextSlot")) {
+        nextSlot();
+    } else if (is("playbackMode")) {
+        cyclePlaybackMode();
+    } else if (is("keepHealth")) {
+        setKeepHealth(!keepHealth_);
     }
 }
 
@@ -79,8 +96,9 @@ void Training::finishRecording() {
     if (!recordingActive_) {
         return;
     }
+    std::vector<RecordedInput>& inputs = recording();
     std::vector<ButtonMap> held;
-    for (const RecordedInput& input : recordedInputs_) {
+    for (const RecordedInput& input : inputs) {
         auto at = std::find(held.begin(), held.end(), input.mappedButton);
         if (!input.up && at == held.end()) {
             held.push_back(input.mappedButton);
@@ -88,12 +106,13 @@ void Training::finishRecording() {
             held.erase(at);
         }
     }
-    int64_t delay = clock_.nowMillis() - lastTimestamp_;
+    int64_t delay = std::min(clock_.nowMillis() - lastTimestamp_, maxDummyRecordingMillis);
     for (const ButtonMap& button : held) {
-        recordedInputs_.push_back({button, true, delay});
+        inputs.push_back({button, true, delay});
     }
     dummyActive_ = false;
     recordingActive_ = false;
+    saveSlot(currentSlot_);
 }
 
 void Training::endPlayback() {
@@ -107,6 +126,8 @@ void Training::stopActivity() {
     dummyPlaybackIndex_ = -1;
     playbackHeld_.clear();
     pendingReleases_.clear();
+    keepHealth_ = false;
+    stunZeroSince_ = {};
 }
 
 void Training::toggleDummyRecording() {
@@ -118,22 +139,61 @@ void Training::toggleDummyRecording() {
     dummyActive_ = true;
     recordingActive_ = true;
     lastTimestamp_ = clock_.nowMillis();
-    recordedInputs_.clear();
+    Slot& slot = slots_[static_cast<size_t>(currentSlot_)];
+    slot.inputs.clear();
+    slot.problem.clear();
+    slot.unreadable = false;
 }
 
 void Training::recordInput(const ButtonMap& mappedButton, bool up) {
-    recordedInputs_.push_back({mappedButton, up, clock_.nowMillis() - lastTimestamp_});
+    int64_t delay = clock_.nowMillis() - lastTimestamp_;
+    if (recordingActive_ && delay > maxDummyRecordingMillis) {
+        // Past the longest recording kept: it ends at its limit.
+        finishRecording();
+        return;
+    }
+    recording().push_back({mappedButton, up, delay});
+}
+
+bool Training::startRound(int64_t nowMillis) {
+    if (playbackMode_ == PlaybackMode::RANDOM) {
+        std::vector<int> filled;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (!slots_[static_cast<size_t>(slot)].inputs.empty()) {
+                filled.push_back(slot);
+            }
+        }
+        if (!filled.empty()) {
+            std::uniform_int_distribution<size_t> pick(0, filled.size() - 1);
+            playingSlot_ = filled[pick(random_)];
+        } else {
+            playingSlot_ = currentSlot_;
+        }
+    } else {
+        playingSlot_ = currentSlot_;
+    }
+    dummyPlaybackIndex_ = 0;
+    lastTimestamp_ = nowMillis;
+    return !playing().empty();
 }
 
 void Training::recordingPlayback() {
     finishRecording();
+    if (playbackMode_ != PlaybackMode::ONCE && dummyPlaybackIndex_ != -1) {
+        // A playback that repeats ends only when asked: the same key stops it.
+        endPlayback();
+        printLine("Playback finished");
+        return;
+    }
     endPlayback();
-    printLine("Playback, " + std::to_string(recordedInputs_.size()) + " recorded inputs");
-    dummyPlaybackIndex_ = 0;
-    lastTimestamp_ = clock_.nowMillis();
+    startRound(clock_.nowMillis());
+    printLine("Playback, " + std::to_string(playing().size()) + " recorded inputs");
 }
 
 std::optional<RecordedInput> Training::doDummyPlayback(int64_t nowMillis) {
+    if (recordingActive_ && nowMillis - lastTimestamp_ >= maxDummyRecordingMillis) {
+        finishRecording();
+    }
     if (!pendingReleases_.empty()) {
         RecordedInput release{pendingReleases_.front(), true, 0};
         pendingReleases_.erase(pendingReleases_.begin());
@@ -142,12 +202,13 @@ std::optional<RecordedInput> Training::doDummyPlayback(int64_t nowMillis) {
     if (dummyPlaybackIndex_ == -1) {
         return std::nullopt;
     }
-    if (recordedInputs_.empty()) {
+    const std::vector<RecordedInput>& inputs = playing();
+    if (inputs.empty()) {
         dummyPlaybackIndex_ = -1;
         printLine("Playback finished");
         return std::nullopt;
     }
-    const RecordedInput& input = recordedInputs_[static_cast<size_t>(dummyPlaybackIndex_)];
+    const RecordedInput& input = inputs[static_cast<size_t>(dummyPlaybackIndex_)];
     if (nowMillis - lastTimestamp_ < input.delay) {
         return std::nullopt;
     }
@@ -159,10 +220,15 @@ std::optional<RecordedInput> Training::doDummyPlayback(int64_t nowMillis) {
         playbackHeld_.erase(held);
     }
     ++dummyPlaybackIndex_;
-    if (static_cast<size_t>(dummyPlaybackIndex_) == recordedInputs_.size()) {
+    if (static_cast<size_t>(dummyPlaybackIndex_) == inputs.size()) {
         // Whatever the recording left pressed is let go.
         endPlayback();
-        printLine("Playback finished");
+        if (playbackMode_ == PlaybackMode::ONCE) {
+            printLine("Playback finished");
+        } else {
+            // The next round starts once the releases are out.
+            startRound(nowMillis);
+        }
     }
     return due;
 }
@@ -171,14 +237,125 @@ std::optional<int64_t> Training::nextDummyInputDue() const {
     if (!pendingReleases_.empty()) {
         return 0;
     }
-    if (dummyPlaybackIndex_ == -1) {
-        return std::nullopt;
-    }
-    if (recordedInputs_.empty()) {
+    std::optional<int64_t> due;
+    if (dummyPlaybackIndex_ != -1) {
+        const std::vector<RecordedInput>& inputs = playing();
         // The empty playback ends on the next pass.
-        return lastTimestamp_;
+        due = inputs.empty() ? lastTimestamp_
+                             : lastTimestamp_ + inputs[static_cast<size_t>(dummyPlaybackIndex_)].delay;
     }
-    return lastTimestamp_ + recordedInputs_[static_cast<size_t>(dummyPlaybackIndex_)].delay;
+    if (recordingActive_) {
+        int64_t limit = lastTimestamp_ + maxDummyRecordingMillis;
+        due = due ? std::min(*due, limit) : limit;
+    }
+    return due;
+}
+
+void Training::cyclePlaybackMode() {
+    playbackMode_ = static_cast<PlaybackMode>((static_cast<int32_t>(playbackMode_) + 1) % 3);
+}
+
+void Training::nextSlot() {
+    finishRecording();
+    endPlayback();
+    currentSlot_ = (currentSlot_ + 1) % kSlotCount;
+}
+
+void Training::setDummyBindings(const BindingMap& player2) {
+    if (dummyBindings_) {
+        // The same actions, now on the new bindings.
+        for (Slot& slot : slots_) {
+            for (RecordedInput& input : slot.inputs) {
+                if (auto action = actionOf(*dummyBindings_, input.mappedButton);
+                    action && player2.contains(*action)) {
+                    input.mappedButton = player2.get(*action);
+                }
+            }
+        }
+    }
+    dummyBindings_ = player2;
+}
+
+void Training::loadSlots(const std::filesystem::path& settingsFolder) {
+    slotFolder_ = settingsFolder;
+    BindingMap bindings = dummyBindings_ ? *dummyBindings_ : getDefaultP2Config();
+    for (int index = 0; index < kSlotCount; ++index) {
+        Slot& slot = slots_[static_cast<size_t>(index)];
+        slot = Slot{};
+        std::filesystem::path file = dummySlotPath(settingsFolder, index);
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+            continue;
+        }
+        try {
+            for (const DummyAction& action : parseDummySlot(readTextFile(file, maxDummySlotFileSize))) {
+                slot.inputs.push_back({bindings.get(action.action), action.up, action.millis});
+            }
+        } catch (const std::exception& e) {
+            slot.inputs.clear();
+            slot.unreadable = true;
+            slot.problem = "training/slot-" + std::to_string(index + 1) + " cannot be read";
+            writeLog("Dummy slot " + std::to_string(index + 1) +
+                     " is not used, its file cannot be read: " + e.what());
+        }
+    }
+}
+
+void Training::saveSlot(int index) {
+    if (!slotFolder_) {
+        return;
+    }
+    Slot& slot = slots_[static_cast<size_t>(index)];
+    const BindingMap bindings = dummyBindings_ ? *dummyBindings_ : getDefaultP2Config();
+    std::vector<DummyAction> actions;
+    for (const RecordedInput& input : slot.inputs) {
+        // Inputs that are none of player 2's six actions cannot be played from a file.
+        if (auto action = actionOf(bindings, input.mappedButton)) {
+            actions.push_back({std::string(*action), input.up, input.delay});
+        }
+    }
+    std::filesystem::path file = dummySlotPath(*slotFolder_, index);
+    try {
+        std::filesystem::create_directories(file.parent_path());
+        writeFileAtomic(file, dummySlotText(actions));
+        slot.problem.clear();
+    } catch (const std::exception& e) {
+        slot.problem = "training/slot-" + std::to_string(index + 1) + " could not be saved";
+        writeLog("Dummy slot " + std::to_string(index + 1) + " could not be saved: " + e.what());
+    }
+}
+
+void Training::setKeepHealth(bool on) {
+    keepHealth_ = on;
+    stunZeroSince_ = {};
+}
+
+void Training::keepHealthStep(int64_t nowMillis) {
+    if (!keepHealth_ || !memory_.located()) {
+        return;
+    }
+    const std::array<int64_t, 2> pointers = {gameAddress::kP1PilotPointer, gameAddress::kP2PilotPointer};
+    const std::array<const HarStruct*, 2> hars = {&records_.p1har(), &records_.p2har()};
+    for (size_t i = 0; i < 2; ++i) {
+        std::optional<int64_t>& since = stunZeroSince_[i];
+        PilotStruct pilot{memory_.readMemoryInt(pointers[i])};
+        if (!pilot.usable()) {
+            since.reset();
+            continue;
+        }
+        uint16_t hp = memory_.readMemoryShort(pilot.hp());
+        uint16_t hpMax = memory_.readMemoryShort(pilot.hpMax());
+        if (hp >= hpMax || memory_.readMemoryInt(hars[i]->stun()) != 0) {
+            since.reset();
+            continue;
+        }
+        if (!since) {
+            since = nowMillis;
+        } else if (nowMillis - *since >= kHealthRefillAfterMillis) {
+            memory_.writeMemoryShort(pilot.hp(), hpMax);
+            since.reset();
+        }
+    }
 }
 
 void Training::getTrainingModeInput(int32_t code) {

@@ -125,11 +125,10 @@ BindingMap getDefaultP2Config() {
 }
 
 BindingMap getDefaultTrainingConfig() {
-    return {{"resetLeft", keyBinding(282, "F1")},
-            {"resetCenter", keyBinding(283, "F2")},
-            {"resetRight", keyBinding(284, "F3")},
-            {"record", keyBinding(285, "F4")},
-            {"playback", keyBinding(286, "F5")}};
+    return {{"resetLeft", keyBinding(282, "F1")},    {"resetCenter", keyBinding(283, "F2")},
+            {"resetRight", keyBinding(284, "F3")},   {"record", keyBinding(285, "F4")},
+            {"playback", keyBinding(286, "F5")},     {"nextSlot", keyBinding(287, "F6")},
+            {"playbackMode", keyBinding(288, "F7")}, {"keepHealth", keyBinding(289, "F8")}};
 }
 
 nlohmann::ordered_json buttonMapToJson(const ButtonMap& map) {

@@ -27,6 +27,8 @@ struct TextSetting {
 // The settings of features that "wispcfg.json" has no place for. Add one line per key:
 inline constexpr IntSetting networkPortSetting{"networkPort", 21300, 1, 65535};
 inline constexpr TextSetting lastJoinAddressSetting{"lastJoinAddress", ""};
+// The training dummy's playback: "once", "repeat" or "random".
+inline constexpr TextSetting playbackModeSetting{"playbackMode", "once"};
 
 // "wispextra.json", kept beside "wispcfg.json". Read leniently: keys this program does not
 // know are kept and written back as they were, a value of the wrong type or out of range

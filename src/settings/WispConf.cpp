@@ -423,6 +423,16 @@ void WispConf::checkErrors() {
         }
     }
 
+    // A training binding that is also a player's input would both act for training and move
+    // a fighter (the players' Escape bindings included).
+    std::vector<ButtonMap> playerInputs = getBoundInputs(true);
+    for (const auto& [name, binding] : file_.trainingConfig) {
+        if (std::find(playerInputs.begin(), playerInputs.end(), binding) != playerInputs.end()) {
+            found.emplace_back("A training key is also a player's key");
+            break;
+        }
+    }
+
     auto missing = validateOmfSetup();
     auto isMissing = [&missing](std::string_view name) {
         return std::find(missing.begin(), missing.end(), name) != missing.end();

@@ -117,8 +117,9 @@ public:
     // Settings problems found by the last checkErrors(); empty until then.
     const std::vector<std::string>& errors() const { return errors_; }
 
-    // Recomputes errors(): joystick bindings while controllers are off, duplicate bindings,
-    // the game folder, the DOSBox path and the custom DOSBox configuration file.
+    // Recomputes errors(): joystick bindings while controllers are off, duplicate bindings, a
+    // training binding that is also a player's, the game folder, the DOSBox path and the
+    // custom DOSBox configuration file.
     void checkErrors();
     // The problem with dosboxPath, or nothing when it names a regular file we may run.
     std::optional<std::string> validateDosbox() const;

@@ -90,7 +90,12 @@ void DosBoxLink::handDesktopKeys(EventTarget& project) {
         return;
     }
     for (const WatchedKey& key : keys) {
-        if (!sentByUs(key) && !key.up) {
+        if (sentByUs(key)) {
+            continue;
+        }
+        if (key.up) {
+            project.desktopKeyReleased(key.sdlKey);
+        } else {
             project.desktopKeyPressed(key.sdlKey);
         }
     }

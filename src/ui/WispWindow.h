@@ -33,6 +33,8 @@ public:
     // The program's window has gained the keyboard focus (the player may have changed files
     // meanwhile).
     virtual void windowFocusGained() {}
+    // Its release, likewise.
+    virtual void desktopKeyReleased(int32_t /*sdlKey*/) {}
 };
 
 // The one seam between the program's logic and the platform: drawing, input, processes

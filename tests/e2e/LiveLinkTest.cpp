@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace wisp::e2e {
@@ -392,6 +393,145 @@ TEST_F(LiveLinkTest, RecordedDummyMovesArePlayedBackAsPlayerTwosKeys) {
         long played = tick(i + 3) - tick(i + 2);
         EXPECT_NEAR(played, recorded, 2) << "gap " << i;
     }
+    step('E');
+    ASSERT_TRUE(waitForDosBoxEnd());
+}
+
+// Two slots recorded from a pad, the program closed and started again in the same folder: slot
+// 2, read back from its file, reaches the game as player 2's keys, in order and at the
+// recorded distances.
+TEST_F(LiveLinkTest, SlotsKeptInFilesPlayBackAfterTheProgramStartsAgain) {
+    const ButtonMap padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
+    const ButtonMap padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
+    auto configure = [&](WispConf& conf) {
+        conf.setJoyEnabled(true);
+        conf.p1Config().setUp(padUp);
+        conf.p1Config().setLeft(padLeft);
+    };
+    auto toMatch = [&] {
+        ASSERT_TRUE(waitForPhase('S'));
+        stepTo('V');
+        stepTo('M');
+        ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
+    };
+    auto tap = [&](const ButtonMap& pad) {
+        project->handleInput(pad, false);
+        runFor(100ms);
+        project->handleInput(pad, true);
+    };
+    auto record = [&](const std::function<void()>& moves) {
+        ASSERT_TRUE(pressInDosBox(XK_F4)) << "DOSBox's window was not found";
+        ASSERT_TRUE(runUntil([&] { return project->gameLink().status().recording; }));
+        moves();
+        ASSERT_TRUE(pressInDosBox(XK_F4));
+        ASSERT_TRUE(runUntil([&] { return !project->gameLink().status().recording; }));
+    };
+    start(trainingFromMenu, configure);
+    toMatch();
+    record([&] { // slot 1: up, up
+        tap(padUp);
+        runFor(300ms);
+        tap(padUp);
+        runFor(200ms);
+    });
+    ASSERT_TRUE(pressInDosBox(XK_F6));
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().currentSlot == 1; }));
+    record([&] { // slot 2: left, up, left
+        tap(padLeft);
+        runFor(400ms);
+        tap(padUp);
+        runFor(800ms);
+        tap(padLeft);
+        runFor(200ms);
+    });
+    const fs::path slot2 = tmp / "work" / "training" / "slot-2";
+    ASSERT_TRUE(fs::exists(tmp / "work" / "training" / "slot-1"));
+    ASSERT_TRUE(fs::exists(slot2));
+    std::vector<std::string> saved = lines(test::readText(slot2));
+    ASSERT_EQ(saved.size(), 7u) << test::readText(slot2);
+    EXPECT_EQ(saved[0], "wisp-dummy-slot 1");
+    std::vector<long> pressedAt;
+    for (const std::string& line : saved) {
+        if (line.rfind("press ", 0) == 0) {
+            pressedAt.push_back(std::stol(line.substr(line.rfind(' ') + 1)));
+        }
+    }
+    ASSERT_EQ(pressedAt.size(), 3u);
+    step('E');
+    ASSERT_TRUE(waitForDosBoxEnd());
+
+    // Closed and started again.
+    project.reset();
+    window->destroy();
+    window.reset();
+    step('S');
+    size_t before = lines(test::readText(game / "KEYS.TXT")).size();
+    start(trainingFromMenu, configure);
+    toMatch();
+    EXPECT_EQ(project->gameLink().status().filledSlots, 0b11);
+    EXPECT_EQ(project->gameLink().status().slotProblem, "");
+    ASSERT_TRUE(pressInDosBox(XK_F6));
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().currentSlot == 1; }));
+    ASSERT_TRUE(pressInDosBox(XK_F5));
+    auto played = [&] {
+        std::vector<std::string> all = lines(test::readText(game / "KEYS.TXT"));
+        return std::vector<std::string>(all.begin() + static_cast<long>(std::min(before, all.size())),
+                                        all.end());
+    };
+    ASSERT_TRUE(runUntil([&] { return played().size() >= 3; })) << test::readText(game / "KEYS.TXT");
+    runFor(300ms);
+    saveWindowShot(*window, "training-slots");
+    std::vector<std::string> keys = played();
+    ASSERT_EQ(keys.size(), 3u) << test::readText(game / "KEYS.TXT");
+    const char* expected[] = {"1E61", "1177", "1E61"}; // a, w, a: player 2's left, up, left
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(keys[i].substr(0, 4), expected[i]) << keys[i];
+    }
+    // "SSCC TTTTTTTT P": BIOS ticks of about 55 ms.
+    auto tick = [&](size_t i) { return std::stol(keys[i].substr(5, 8), nullptr, 16); };
+    for (size_t i = 1; i < 3; ++i) {
+        double recordedTicks = double(pressedAt[i] - pressedAt[i - 1]) / 54.925;
+        EXPECT_NEAR(double(tick(i) - tick(i - 1)), recordedTicks, 2.0) << "gap " << i;
+    }
+    step('E');
+    ASSERT_TRUE(waitForDosBoxEnd());
+}
+
+// With health kept full (F8), a fighter hit and stunned gets its health back only once the
+// stun has been 0 for half a second.
+TEST_F(LiveLinkTest, HealthComesBackHalfASecondAfterTheStunEnds) {
+    start(trainingFromMenu);
+    ASSERT_TRUE(waitForPhase('S'));
+    stepTo('V');
+    stepTo('M');
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
+    EmulatedMemory memory = locate();
+    const uint64_t pilot1 = memory.u32(0x1F7978);
+    const uint64_t stun1 = 0x215038 + 0x88;
+    ASSERT_EQ(memory.u16(pilot1 + 0x10A), 250);
+
+    // Player 1 hit: health down, stunned.
+    memory.put(stun1, {40, 0, 0, 0});
+    memory.put16(pilot1 + 0x108, 90);
+    ASSERT_TRUE(pressInDosBox(XK_F8)) << "DOSBox's window was not found";
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().keepHealth; }));
+    runFor(1500ms);
+    EXPECT_EQ(memory.u16(pilot1 + 0x108), 90) << "still stunned";
+
+    memory.put(stun1, {0, 0, 0, 0});
+    auto stunOver = SteadyClock::now();
+    ASSERT_TRUE(runUntil([&] { return memory.u16(pilot1 + 0x108) == 250; }));
+    auto after = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stunOver).count();
+    note("health back after the stun ended", long(after));
+    // Half a second counted in whole milliseconds by the program and by this test.
+    EXPECT_GE(after, 498);
+    EXPECT_LT(after, 2000);
+    // Player 2 is still stunned (the stand-in sets its stun to 4321): its health waits.
+    const uint64_t pilot2 = memory.u32(0x1F797C);
+    EXPECT_EQ(memory.u16(pilot2 + 0x108), 41);
+    memory.put(0x220038 + 0x88, {0, 0, 0, 0});
+    EXPECT_TRUE(runUntil([&] { return memory.u16(pilot2 + 0x108) == 300; }));
+    saveWindowShot(*window, "training-health");
     step('E');
     ASSERT_TRUE(waitForDosBoxEnd());
 }

@@ -250,18 +250,38 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
         return binding.name && !binding.name->empty() ? *binding.name : std::string("?");
     };
 
-    const std::array<std::pair<std::string_view, std::string>, 5> lines = {{
+    const std::array<std::pair<std::string_view, std::string>, 8> lines = {{
         {"resetLeft", "Reset left side"},
         {"resetCenter", "Reset center"},
         {"resetRight", "Reset right side"},
         {"record", status.recording ? "Stop recording" : "Record dummy"},
         {"playback", "Play back dummy"},
+        {"nextSlot", "Next dummy slot"},
+        {"playbackMode", "Playback mode"},
+        {"keepHealth", status.keepHealth ? "Stop keeping health full" : "Keep health full"},
     }};
-    int y = 66;
+    int y = 100;
     for (const auto& [action, label] : lines) {
         renderText(window, keyName(action), 120, y, false, frame);
         renderText(window, label, 280, y, false, frame);
-        y += 26;
+        y += 21;
+    }
+
+    // The slots: the current one in brackets, a filled one by its number, an empty one by a dot.
+    std::string slots = "Slot " + std::to_string(status.currentSlot + 1) + "   ";
+    for (int slot = 0; slot < 8; ++slot) {
+        bool filled = (status.filledSlots >> slot & 1U) != 0;
+        std::string mark = filled ? std::to_string(slot + 1) : std::string(".");
+        slots += slot == status.currentSlot ? "[" + mark + "]" : " " + mark + " ";
+    }
+    const char* mode = status.playbackMode == "repeat"   ? "repeat until stopped"
+                       : status.playbackMode == "random" ? "a random slot each time"
+                                                         : "once";
+    window.showText(slots + "   Playback " + mode, fonts.smallFont_sand, 120, 56);
+    window.showText(status.keepHealth ? "Health kept full" : "Health not kept full", fonts.smallFont_sand,
+                    120, 70);
+    if (!status.slotProblem.empty()) {
+        window.showText(status.slotProblem, fonts.smallFont_red, 300, 70);
     }
 
     auto seconds = [](int64_t millis) {
@@ -271,8 +291,8 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
     if (status.recording) {
         dummy = "Recording the dummy  " + std::to_string(status.recordedInputs) + " inputs";
     } else if (status.playing) {
-        dummy = "Dummy playing back  input " + std::to_string(status.playbackPosition) + " of " +
-                std::to_string(status.recordedInputs);
+        dummy = "Dummy playing slot " + std::to_string(status.playingSlot + 1) + "  input " +
+                std::to_string(status.playbackPosition) + " of " + std::to_string(status.recordedInputs);
     } else if (status.recordedInputs > 0) {
         dummy = "Dummy recording ready  " + std::to_string(status.recordedInputs) + " inputs  " +
                 seconds(status.recordingMillis);
@@ -281,15 +301,20 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
     }
     window.showText(dummy, status.recording ? fonts.smallFont_red : fonts.smallFont_yellow, 120, 40);
 
+    // Each player's last inputs, newest first ("+": still held, else frames held).
+    const InputDisplay& inputs = project.inputDisplay();
+    window.showText("Inputs 1  " + inputs.line(0), fonts.smallFont_sand, 120, 330);
+    window.showText("Inputs 2  " + inputs.line(1), fonts.smallFont_sand, 120, 346);
+
     if (!status.located || !status.matchRunning) {
-        renderLinkState(window, 120, 210);
+        renderLinkState(window, 120, 276);
         return;
     }
     for (size_t i = 0; i < status.fighters.size(); ++i) {
         const FighterStatus& f = status.fighters[i];
         window.showText("Player " + std::to_string(i + 1) + "  Health " + std::to_string(f.hp) + " of " +
                             std::to_string(f.hpMax) + "   Stun " + std::to_string(f.stun),
-                        fonts.smallFont_sand, 120, 210 + 16 * static_cast<int>(i));
+                        fonts.smallFont_sand, 120, 276 + 16 * static_cast<int>(i));
     }
 }
 

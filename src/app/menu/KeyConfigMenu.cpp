@@ -34,12 +34,15 @@ constexpr std::array<Row, 7> playerRows = {{
     {"Menu", 111, "esc"},
 }};
 
-constexpr std::array<Row, 5> trainingRows = {{
+constexpr std::array<Row, 8> trainingRows = {{
     {"Dummy Record", 20, "record"},
     {"Dummy Playback", 33, "playback"},
     {"Reset", 46, "resetCenter"},
     {"Reset (Left)", 59, "resetLeft"},
     {"Reset (Right)", 72, "resetRight"},
+    {"Next Dummy Slot", 85, "nextSlot"},
+    {"Playback Mode", 98, "playbackMode"},
+    {"Keep Health Full", 111, "keepHealth"},
 }};
 
 constexpr int labelX = 18 * WispMenu::scale;

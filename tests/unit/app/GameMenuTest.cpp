@@ -22,12 +22,12 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
         {1,
          "-c \"file0001 two_player\"",
          GameMenu::State::TRAINING,
-         {text("F1", normal, 120, 66), text("Reset left side", normal, 280, 66), text("F2", normal, 120, 92),
-          text("Reset center", normal, 280, 92), text("F3", normal, 120, 118),
-          text("Reset right side", normal, 280, 118), text("F4", normal, 120, 144),
-          text("Record dummy", normal, 280, 144), text("F5", normal, 120, 170),
-          text("Play back dummy", normal, 280, 170),
-          text("Looking for the game in DOSBox's memory", fonts().smallFont_gray, 120, 210)}},
+         {text("F1", normal, 120, 100), text("Reset left side", normal, 280, 100),
+          text("F2", normal, 120, 121), text("Reset center", normal, 280, 121), text("F3", normal, 120, 142),
+          text("Reset right side", normal, 280, 142), text("F4", normal, 120, 163),
+          text("Record dummy", normal, 280, 163), text("F5", normal, 120, 184),
+          text("Play back dummy", normal, 280, 184),
+          text("Looking for the game in DOSBox's memory", fonts().smallFont_gray, 120, 276)}},
         {2,
          "-c \"file0001 advanced\"",
          GameMenu::State::GAME,
@@ -93,9 +93,14 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          false,
          0,
          0,
-         {text("Joy 0 Button 3", f.bigFont_normal, 120, 92), text("Reset center", f.bigFont_normal, 280, 92),
+         {text("Joy 0 Button 3", f.bigFont_normal, 120, 121),
+          text("Reset center", f.bigFont_normal, 280, 121),
           text("Nothing recorded for the dummy yet", f.smallFont_yellow, 120, 40),
-          text("Looking for the game in DOSBox's memory", f.smallFont_gray, 120, 210)}},
+          text("Slot 2    1 [.] 3  .  .  .  .  .    Playback a random slot each time", f.smallFont_sand, 120,
+               56),
+          text("Health not kept full", f.smallFont_sand, 120, 70),
+          text("Keep health full", f.bigFont_normal, 280, 247),
+          text("Looking for the game in DOSBox's memory", f.smallFont_gray, 120, 276)}},
         {1,
          true,
          true,
@@ -103,10 +108,13 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          false,
          7,
          0,
-         {text("Stop recording", f.bigFont_normal, 280, 144),
+         {text("Stop recording", f.bigFont_normal, 280, 163),
           text("Recording the dummy  7 inputs", f.smallFont_red, 120, 40),
-          text("Player 1  Health 200 of 250   Stun 0", f.smallFont_sand, 120, 210),
-          text("Player 2  Health 37 of 250   Stun 1234", f.smallFont_sand, 120, 226)}},
+          text("Health kept full", f.smallFont_sand, 120, 70),
+          text("Stop keeping health full", f.bigFont_normal, 280, 247),
+          text("training/slot-5 cannot be read", f.smallFont_red, 300, 70),
+          text("Player 1  Health 200 of 250   Stun 0", f.smallFont_sand, 120, 276),
+          text("Player 2  Health 37 of 250   Stun 1234", f.smallFont_sand, 120, 292)}},
         {1,
          true,
          true,
@@ -114,7 +122,7 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          true,
          7,
          3,
-         {text("Dummy playing back  input 3 of 7", f.smallFont_yellow, 120, 40)}},
+         {text("Dummy playing slot 3  input 3 of 7", f.smallFont_yellow, 120, 40)}},
         {1,
          true,
          false,
@@ -123,7 +131,7 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          7,
          0,
          {text("Dummy recording ready  7 inputs  2.5 s", f.smallFont_yellow, 120, 40),
-          text("In the game's menus", f.smallFont_gray, 120, 210)}},
+          text("In the game's menus", f.smallFont_gray, 120, 276)}},
         {0,
          true,
          true,
@@ -138,6 +146,11 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
         link.shown = GameStatus{};
+        link.shown.currentSlot = 1;
+        link.shown.filledSlots = 0b101;
+        link.shown.playbackMode = "random";
+        link.shown.keepHealth = c.recording;
+        link.shown.slotProblem = c.recording ? "training/slot-5 cannot be read" : "";
         link.shown.located = c.located;
         link.shown.matchRunning = c.match;
         link.shown.fighters = {FighterStatus{200, 250, 0}, FighterStatus{37, 250, 1234}};
@@ -146,6 +159,7 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
         link.shown.recordedInputs = c.recorded;
         link.shown.playbackPosition = c.position;
         link.shown.recordingMillis = 2540;
+        link.shown.playingSlot = c.playing ? 2 : -1;
         link.match = c.match;
         press(kDown, c.item);
         press(kEnter);
@@ -155,6 +169,31 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
         }
         project->dosBoxFinished();
     }
+}
+
+TEST_F(GameMenuTest, TrainingPanelShowsBothPlayersLastInputs) {
+    start();
+    press(kDown, 1);
+    press(kEnter);
+    ASSERT_TRUE(project->trainingMode());
+    const ButtonMap p1Up = project->wispConf().p1Config().up();
+    project->handleInput(p1Up, false);
+    // Player 2's W typed into DOSBox, seen by the desktop key watch.
+    project->desktopKeyPressed(119);
+    EXPECT_TRUE(hasText(frame(0), "Inputs 1  U+"));
+    EXPECT_TRUE(hasText(frame(0), "Inputs 2  U+"));
+    int32_t pressed = project->frameCount();
+    for (int i = 0; i < 12; ++i) {
+        clock.advance(17);
+        project->runPass();
+    }
+    project->handleInput(p1Up, true);
+    project->desktopKeyReleased(119);
+    std::string held = std::to_string(project->frameCount() - pressed);
+    const auto& drawn = frame(0);
+    EXPECT_TRUE(hasText(drawn, "Inputs 1  U " + held));
+    EXPECT_TRUE(hasText(drawn, "Inputs 2  U " + held));
+    project->dosBoxFinished();
 }
 
 TEST_F(GameMenuTest, HighlightWrapsOnTheNextFrame) {

@@ -92,6 +92,9 @@ TEST_F(KeyConfigMenuTest, EveryPressIsTakenAsTheBindingEscapeIncluded) {
         {3, 0, stick(1, -1), [](WispConf& c) { return c.trainingConfig().record(); }},
         {3, 2, kEscape, [](WispConf& c) { return c.trainingConfig().resetCenter(); }},
         {3, 4, padButton(1), [](WispConf& c) { return c.trainingConfig().resetRight(); }},
+        {3, 5, hat(4), [](WispConf& c) { return c.trainingConfig().nextSlot(); }},
+        {3, 6, kEnter, [](WispConf& c) { return c.trainingConfig().playbackMode(); }},
+        {3, 7, padButton(2), [](WispConf& c) { return c.trainingConfig().keepHealth(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "entry " << c.entry << " row " << c.row);
@@ -121,11 +124,9 @@ TEST_F(KeyConfigMenuTest, TrainingSet) {
         const char* label;
         const char* value;
         int y;
-    } rows[] = {{"Dummy Record", "F4", 40},
-                {"Dummy Playback", "F5", 66},
-                {"Reset", "F2", 92},
-                {"Reset (Left)", "F1", 118},
-                {"Reset (Right)", "F3", 144}};
+    } rows[] = {{"Dummy Record", "F4", 40},   {"Dummy Playback", "F5", 66},   {"Reset", "F2", 92},
+                {"Reset (Left)", "F1", 118},  {"Reset (Right)", "F3", 144},   {"Next Dummy Slot", "F6", 170},
+                {"Playback Mode", "F7", 196}, {"Keep Health Full", "F8", 222}};
     for (const Row& r : rows) {
         int font =
             std::string(r.label) == "Reset (Left)" ? fonts().bigFont_highlight1 : fonts().bigFont_normal;

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include <functional>
+#include <map>
 
 namespace wisp {
 namespace {
@@ -348,6 +349,264 @@ TEST_F(TrainingTest, SecretNeedsADownKeyAndPlayerOneWinsASharedKey) {
     m.process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{5});
     training.getTrainingModeInput(274);
     EXPECT_TRUE(m.process.writes.empty());
+}
+
+// --- Slots, their files, playback modes, health kept full ---
+
+// Player 2's default keys, as the dummy's inputs arrive.
+const ButtonMap kP2Up = getDefaultP2Config().get("up");
+const ButtonMap kP2Left = getDefaultP2Config().get("left");
+const ButtonMap kP2Punch = getDefaultP2Config().get("punch");
+
+class TrainingSlotsTest : public TrainingTest {
+protected:
+    TrainingSlotsTest() {
+        training.setDummyBindings(getDefaultP2Config());
+        training.loadSlots(dir.path());
+    }
+    // Records `inputs` (press at 0, release 100 ms later, one after the other) in the current
+    // slot and stops.
+    void recordPresses(std::initializer_list<ButtonMap> inputs) {
+        training.toggleDummyRecording();
+        for (const ButtonMap& input : inputs) {
+            training.recordInput(input, false);
+            clock.advance(100);
+            training.recordInput(input, true);
+            clock.advance(50);
+        }
+        training.toggleDummyRecording();
+    }
+    std::filesystem::path slotFile(int slot) { return dummySlotPath(dir.path(), slot); }
+};
+
+TEST_F(TrainingSlotsTest, EightSlotsEachKeepTheirOwnRecordingAndWrapAround) {
+    recordPresses({kP2Up});
+    training.nextSlot();
+    EXPECT_EQ(training.currentSlot(), 1);
+    EXPECT_TRUE(training.recordedInputs().empty());
+    recordPresses({kP2Left, kP2Punch});
+    for (int i = 0; i < 7; ++i) {
+        training.nextSlot();
+    }
+    EXPECT_EQ(training.currentSlot(), 0) << "after slot 8 comes slot 1";
+    EXPECT_EQ(training.recordedInputs(), (std::vector<RecordedInput>{{kP2Up, false, 0}, {kP2Up, true, 100}}));
+    EXPECT_EQ(training.slotInputs(1).size(), 4u);
+
+    // The binding moves on; recording stops first and is kept.
+    training.getTrainingModeButton(mapping().record());
+    training.recordInput(kP2Left, false);
+    training.getTrainingModeButton(mapping().nextSlot());
+    EXPECT_FALSE(training.recordingActive());
+    EXPECT_EQ(training.currentSlot(), 1);
+    EXPECT_EQ(training.slotInputs(0), (std::vector<RecordedInput>{{kP2Left, false, 0}, {kP2Left, true, 0}}));
+}
+
+TEST_F(TrainingSlotsTest, ARecordingIsWrittenAsPlayerTwosActionsAndReadAtTheNextStart) {
+    training.nextSlot();
+    recordPresses({kP2Up, kP2Punch});
+    EXPECT_EQ(test::readText(slotFile(1)), "wisp-dummy-slot 1\npress up 0\nrelease up 100\n"
+                                           "press punch 150\nrelease punch 250\n");
+    EXPECT_FALSE(std::filesystem::exists(slotFile(0)));
+
+    Training again{m.memory, records, hooks, clock};
+    again.setDummyBindings(getDefaultP2Config());
+    again.loadSlots(dir.path());
+    EXPECT_EQ(again.slotInputs(1), training.slotInputs(1));
+    EXPECT_TRUE(again.slotInputs(0).empty());
+    EXPECT_EQ(again.slotProblem(1), "");
+}
+
+TEST_F(TrainingSlotsTest, ARecordingPlaysWithTheBindingsPlayerTwoHasNow) {
+    recordPresses({kP2Up});
+    BindingMap changed = getDefaultP2Config();
+    ButtonMap pad{ControlType::HAT, 1, 0, "Joy 1 Hat 0 Up", 0, 1};
+    changed.set("up", pad);
+
+    // Read from the file with the new bindings...
+    Training again{m.memory, records, hooks, clock};
+    again.setDummyBindings(changed);
+    again.loadSlots(dir.path());
+    EXPECT_EQ(again.slotInputs(0), (std::vector<RecordedInput>{{pad, false, 0}, {pad, true, 100}}));
+    // ...and in memory when the bindings change while the program runs.
+    training.setDummyBindings(changed);
+    EXPECT_EQ(training.slotInputs(0), again.slotInputs(0));
+    // Saved again as the same action.
+    recordPresses({pad});
+    EXPECT_EQ(test::readText(slotFile(0)), "wisp-dummy-slot 1\npress up 0\nrelease up 100\n");
+}
+
+TEST_F(TrainingSlotsTest, AnUnreadableSlotFileIsNamedAndLeftAloneUntilThatSlotIsRecorded) {
+    std::filesystem::create_directories(slotFile(2).parent_path());
+    test::writeText(slotFile(2), "wisp-dummy-slot 1\npress 119 0\n");
+    Training again{m.memory, records, hooks, clock};
+    again.loadSlots(dir.path());
+    EXPECT_EQ(again.slotProblem(2), "training/slot-3 cannot be read");
+    EXPECT_TRUE(again.slotInputs(2).empty());
+
+    again.toggleDummyRecording();
+    again.recordInput(kP2Up, false);
+    again.toggleDummyRecording();
+    EXPECT_EQ(test::readText(slotFile(2)), "wisp-dummy-slot 1\npress 119 0\n");
+    again.nextSlot();
+    again.nextSlot();
+    again.toggleDummyRecording();
+    again.recordInput(kP2Up, false);
+    again.toggleDummyRecording();
+    EXPECT_EQ(again.slotProblem(2), "");
+    EXPECT_EQ(test::readText(slotFile(2)), "wisp-dummy-slot 1\npress up 0\nrelease up 0\n");
+}
+
+TEST_F(TrainingSlotsTest, ARecordingCutShortByDosBoxEndingIsKeptWithItsReleases) {
+    training.toggleDummyRecording();
+    training.recordInput(kP2Up, false);
+    clock.advance(300);
+    training.recordInput(kP2Punch, false);
+    clock.advance(200);
+    training.stopActivity();
+    EXPECT_EQ(test::readText(slotFile(0)),
+              "wisp-dummy-slot 1\npress up 0\npress punch 300\nrelease up 500\nrelease punch 500\n");
+}
+
+TEST_F(TrainingSlotsTest, ARecordingEndsAtTenMinutes) {
+    training.toggleDummyRecording();
+    training.recordInput(kP2Up, false);
+    EXPECT_EQ(training.nextDummyInputDue(), clock.nowMillis() + maxDummyRecordingMillis);
+    clock.advance(maxDummyRecordingMillis + 40);
+    EXPECT_EQ(training.doDummyPlayback(clock.nowMillis()), std::nullopt);
+    EXPECT_FALSE(training.recordingActive());
+    EXPECT_FALSE(training.dummyActive());
+    EXPECT_EQ(training.recordedInputs(),
+              (std::vector<RecordedInput>{{kP2Up, false, 0}, {kP2Up, true, maxDummyRecordingMillis}}));
+}
+
+TEST_F(TrainingSlotsTest, RepeatPlaysTheSlotAgainUntilStopped) {
+    recordPresses({kP2Up});
+    training.getTrainingModeButton(mapping().playbackMode());
+    EXPECT_EQ(training.playbackMode(), PlaybackMode::REPEAT);
+    training.recordingPlayback();
+    int64_t start = clock.nowMillis();
+    auto out = play(start + 400);
+    // Each round: press at 0, release at 100 (the recording ran 150 ms).
+    ASSERT_GE(out.size(), 6u);
+    EXPECT_EQ(out[0].second, (RecordedInput{kP2Up, false, 0}));
+    EXPECT_EQ(out[1].second, (RecordedInput{kP2Up, true, 100}));
+    EXPECT_EQ(out[2].second, (RecordedInput{kP2Up, false, 0}));
+    EXPECT_EQ(out[2].first, start + 100);
+    EXPECT_EQ(out[3].first, start + 200);
+    EXPECT_GE(training.dummyPlaybackIndex(), 0);
+    // The playback key stops it; what it held is let go.
+    std::string printed = test::printedBy([&] { training.getTrainingModeButton(mapping().playback()); });
+    EXPECT_EQ(printed, "Playback finished\n");
+    EXPECT_EQ(training.playingSlot(), -1);
+    EXPECT_FALSE(training.recordingActive());
+    EXPECT_EQ(training.recordedInputs().size(), 2u);
+}
+
+TEST_F(TrainingSlotsTest, RandomModeNeverPlaysAnEmptySlotAndPlaysEveryFilledOne) {
+    // Slots 1, 3 and 6 hold recordings of different lengths.
+    std::map<size_t, int> slotByLength;
+    for (int slot = 0; slot < Training::kSlotCount; ++slot) {
+        if (slot == 0 || slot == 2 || slot == 5) {
+            training.toggleDummyRecording();
+            for (int i = 0; i <= slot; ++i) {
+                training.recordInput(kP2Left, false);
+                training.recordInput(kP2Left, true);
+            }
+            training.toggleDummyRecording();
+        }
+        training.nextSlot();
+    }
+    training.nextSlot(); // the current slot (2) is empty
+    training.setPlaybackMode(PlaybackMode::RANDOM);
+    training.seedRandom(20260101);
+    std::map<int, int> rounds;
+    training.recordingPlayback();
+    for (int round = 0; round < 300; ++round) {
+        int slot = training.playingSlot();
+        ASSERT_TRUE(slot == 0 || slot == 2 || slot == 5) << "round " << round << " slot " << slot;
+        ++rounds[slot];
+        // Play the round out: every input of it, then the next round has begun.
+        for (size_t i = 0; i < training.slotInputs(slot).size(); ++i) {
+            ASSERT_TRUE(training.doDummyPlayback(clock.nowMillis()));
+        }
+    }
+    EXPECT_EQ(rounds.size(), 3u);
+    for (const auto& [slot, count] : rounds) {
+        EXPECT_GT(count, 50) << "slot " << slot;
+    }
+}
+
+TEST_F(TrainingSlotsTest, RandomModeWithoutAnyRecordingEndsAtOnce) {
+    training.setPlaybackMode(PlaybackMode::RANDOM);
+    std::string printed = test::printedBy([&] {
+        training.recordingPlayback();
+        EXPECT_EQ(training.doDummyPlayback(clock.nowMillis()), std::nullopt);
+    });
+    EXPECT_EQ(printed, "Playback, 0 recorded inputs\nPlayback finished\n");
+    EXPECT_EQ(training.dummyPlaybackIndex(), -1);
+}
+
+TEST_F(TrainingSlotsTest, ThePlaybackModeCyclesThroughItsThreeWays) {
+    std::vector<PlaybackMode> seen;
+    for (int i = 0; i < 4; ++i) {
+        training.getTrainingModeButton(mapping().playbackMode());
+        seen.push_back(training.playbackMode());
+    }
+    EXPECT_EQ(seen, (std::vector<PlaybackMode>{PlaybackMode::REPEAT, PlaybackMode::RANDOM, PlaybackMode::ONCE,
+                                               PlaybackMode::REPEAT}));
+}
+
+TEST_F(TrainingTest, HealthComesBackOnceStunHasBeenZeroForHalfASecond) {
+    training.getTrainingModeButton(mapping().keepHealth());
+    ASSERT_TRUE(training.keepHealth());
+    auto hp = [&](int64_t pilot) { return m.process.peek16(kEntry + pilot + 0x108); };
+    m.process.poke32(kEntry + kP1Har + 0x88, 40); // player 1 stunned
+    m.process.poke32(kEntry + kP2Har + 0x88, 0);
+    int64_t t = clock.nowMillis();
+    training.keepHealthStep(t);
+    training.keepHealthStep(t + 2000);
+    EXPECT_EQ(hp(kP1), 12) << "still stunned";
+    EXPECT_EQ(hp(kP2), 200) << "player 2: stun 0 for two seconds";
+
+    m.process.poke32(kEntry + kP1Har + 0x88, 0);
+    training.keepHealthStep(t + 3000);
+    training.keepHealthStep(t + 3499);
+    EXPECT_EQ(hp(kP1), 12);
+    training.keepHealthStep(t + 3500);
+    EXPECT_EQ(hp(kP1), 200);
+
+    // A new hit: its stun starts the half second again.
+    m.process.poke16(kEntry + kP1 + 0x108, 150);
+    training.keepHealthStep(t + 4000);
+    m.process.poke32(kEntry + kP1Har + 0x88, 5);
+    training.keepHealthStep(t + 4400);
+    m.process.poke32(kEntry + kP1Har + 0x88, 0);
+    training.keepHealthStep(t + 4600);
+    training.keepHealthStep(t + 5000);
+    EXPECT_EQ(hp(kP1), 150);
+    training.keepHealthStep(t + 5100);
+    EXPECT_EQ(hp(kP1), 200);
+
+    // Off: nothing is written.
+    training.getTrainingModeButton(mapping().keepHealth());
+    m.process.poke16(kEntry + kP1 + 0x108, 150);
+    training.keepHealthStep(t + 6000);
+    training.keepHealthStep(t + 9000);
+    EXPECT_EQ(hp(kP1), 150);
+}
+
+TEST_F(TrainingTest, HealthKeepingWritesNothingThroughAPilotPointerOutsideTheMemory) {
+    training.setKeepHealth(true);
+    m.process.poke32(kEntry + 0x1F7978, 0xFFFFFF00);
+    m.process.poke32(kEntry + kP1Har + 0x88, 0);
+    m.process.poke32(kEntry + kP2Har + 0x88, 0);
+    m.process.writes.clear();
+    training.keepHealthStep(clock.nowMillis());
+    training.keepHealthStep(clock.nowMillis() + 1000);
+    for (const auto& write : m.emulatedWrites()) {
+        EXPECT_EQ(write.first, kP2 + 0x108) << "only player 2's health is written";
+    }
+    EXPECT_EQ(m.process.peek16(kEntry + kP2 + 0x108), 200);
 }
 
 } // namespace

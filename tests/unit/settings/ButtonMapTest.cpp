@@ -240,7 +240,10 @@ TEST(DefaultBindingsTest, TablesInOrder) {
                                                 {"resetCenter", 283, "F2"},
                                                 {"resetRight", 284, "F3"},
                                                 {"record", 285, "F4"},
-                                                {"playback", 286, "F5"}});
+                                                {"playback", 286, "F5"},
+                                                {"nextSlot", 287, "F6"},
+                                                {"playbackMode", 288, "F7"},
+                                                {"keepHealth", 289, "F8"}});
 }
 
 TEST(DefaultBindingsTest, EachCallReturnsAFreshMap) {
@@ -322,6 +325,9 @@ TEST(TrainingMappingTest, PropertiesReadAndWriteTheirOwnKey) {
         {"resetCenter", &TrainingMapping::resetCenter, &TrainingMapping::setResetCenter},
         {"record", &TrainingMapping::record, &TrainingMapping::setRecord},
         {"playback", &TrainingMapping::playback, &TrainingMapping::setPlayback},
+        {"nextSlot", &TrainingMapping::nextSlot, &TrainingMapping::setNextSlot},
+        {"playbackMode", &TrainingMapping::playbackMode, &TrainingMapping::setPlaybackMode},
+        {"keepHealth", &TrainingMapping::keepHealth, &TrainingMapping::setKeepHealth},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -331,7 +337,7 @@ TEST(TrainingMappingTest, PropertiesReadAndWriteTheirOwnKey) {
         (mapping.*c.set)(keyMap(1, "x"));
         EXPECT_EQ(map.get(c.key), keyMap(1, "x"));
         EXPECT_EQ(TrainingMapping(map).get(c.key), keyMap(1, "x"));
-        EXPECT_EQ(map.size(), 5u);
+        EXPECT_EQ(map.size(), 8u);
     }
 }
 

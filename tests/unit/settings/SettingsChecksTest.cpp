@@ -255,6 +255,34 @@ TEST_F(SettingsChecksTest, DuplicateBindings) {
     EXPECT_EQ(check(), Errors{"Duplicate inputs detected"});
 }
 
+struct TrainingClashCase {
+    const char* label;
+    const char* trainingKey;
+    bool p2; // the player whose binding it takes
+    const char* playerKey;
+};
+
+class TrainingClashTest : public SettingsChecksTest,
+                          public ::testing::WithParamInterface<TrainingClashCase> {};
+
+TEST_P(TrainingClashTest, ATrainingKeyThatIsAlsoAPlayersKeyIsAProblem) {
+    configureAll();
+    const TrainingClashCase& c = GetParam();
+    ControlMapping player = c.p2 ? conf.p2Config() : conf.p1Config();
+    conf.trainingConfig().set(c.trainingKey, player.get(c.playerKey));
+    EXPECT_EQ(check(), Errors{"A training key is also a player's key"});
+    conf.trainingConfig().set(c.trainingKey, getDefaultTrainingConfig().get(c.trainingKey));
+    EXPECT_EQ(check(), Errors{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrainingClashTest,
+    ::testing::Values(TrainingClashCase{"RecordOnPlayer1Punch", "record", false, "punch"},
+                      TrainingClashCase{"NextSlotOnPlayer2Up", "nextSlot", true, "up"},
+                      TrainingClashCase{"KeepHealthOnEscape", "keepHealth", true, "esc"},
+                      TrainingClashCase{"PlaybackModeOnPlayer1Kick", "playbackMode", false, "kick"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(SettingsChecksTest, AllMessagesInOrder) {
     writeText(dir / "omf" / "FILE0001.EXE", "x");
     writeText(dir / "omf" / "SETUP.EXE", "x");

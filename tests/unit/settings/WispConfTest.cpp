@@ -159,9 +159,9 @@ TEST_F(WispConfTest, MissingBindingsAreAddedAfterTheFileKeysInDefaultOrder) {
               (std::vector<std::string>{"up", "down", "left", "right", "punch", "kick", "esc"}));
     EXPECT_EQ(conf.p1Config().up(), keyMap(119, "W"));
     EXPECT_EQ(conf.p1Config().down(), keyMap(274, "Down"));
-    EXPECT_EQ(
-        keysOf(conf.trainingConfig().map()),
-        (std::vector<std::string>{"record", "taunt", "resetLeft", "resetCenter", "resetRight", "playback"}));
+    EXPECT_EQ(keysOf(conf.trainingConfig().map()),
+              (std::vector<std::string>{"record", "taunt", "resetLeft", "resetCenter", "resetRight",
+                                        "playback", "nextSlot", "playbackMode", "keepHealth"}));
     EXPECT_EQ(conf.trainingConfig().record().type, ControlType::BUTTON);
     EXPECT_EQ(conf.p2Config().map(), getDefaultP2Config());
 
@@ -169,10 +169,32 @@ TEST_F(WispConfTest, MissingBindingsAreAddedAfterTheFileKeysInDefaultOrder) {
     EXPECT_EQ(keysOf(written), (std::vector<std::string>{"p1Config", "trainingConfig"}));
     EXPECT_EQ(keysOf(written["p1Config"]),
               (std::vector<std::string>{"up", "down", "left", "right", "punch", "kick", "esc"}));
-    EXPECT_EQ(
-        keysOf(written["trainingConfig"]),
-        (std::vector<std::string>{"record", "taunt", "resetLeft", "resetCenter", "resetRight", "playback"}));
+    EXPECT_EQ(keysOf(written["trainingConfig"]),
+              (std::vector<std::string>{"record", "taunt", "resetLeft", "resetCenter", "resetRight",
+                                        "playback", "nextSlot", "playbackMode", "keepHealth"}));
     EXPECT_EQ(written["trainingConfig"]["record"].dump(), R"({"type":"BUTTON","controlId":0,"axisId":2})");
+}
+
+TEST_F(WispConfTest, AFileWrittenBeforeTheSlotKeysExistedLoadsAndGainsThem) {
+    // All five training keys of an older version, one of them changed.
+    writeText(file(), R"({"trainingConfig": {"resetLeft": {"type": "KEY", "scancode": 282, "name": "F1"},
+                                             "resetCenter": {"type": "KEY", "scancode": 283, "name": "F2"},
+                                             "resetRight": {"type": "KEY", "scancode": 284, "name": "F3"},
+                                             "record": {"type": "KEY", "scancode": 114, "name": "R"},
+                                             "playback": {"type": "KEY", "scancode": 286, "name": "F5"}}})");
+    WispConf conf(file());
+    EXPECT_TRUE(recorder.popups.empty());
+    EXPECT_FALSE(std::filesystem::exists(file().string() + ".bak"));
+    EXPECT_EQ(conf.trainingConfig().record(), keyMap(114, "R"));
+    EXPECT_EQ(conf.trainingConfig().nextSlot(), keyMap(287, "F6"));
+    EXPECT_EQ(conf.trainingConfig().playbackMode(), keyMap(288, "F7"));
+    EXPECT_EQ(conf.trainingConfig().keepHealth(), keyMap(289, "F8"));
+
+    // What this version writes, it reads back.
+    conf.save();
+    WispConf again(file());
+    EXPECT_TRUE(recorder.popups.empty());
+    EXPECT_EQ(again.trainingConfig().map(), conf.trainingConfig().map());
 }
 
 // Files that cannot be read: each is moved aside, reported, and replaced by the defaults.
