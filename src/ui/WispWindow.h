@@ -30,11 +30,11 @@ public:
     // A key pressed anywhere on the desktop while DOSBox runs, as an SDL 1.2 key number
     // (the first in table order when several share the key).
     virtual void desktopKeyPressed(int32_t sdlKey) = 0;
+    // Its release, likewise.
+    virtual void desktopKeyReleased(int32_t /*sdlKey*/) {}
     // The program's window has gained the keyboard focus (the player may have changed files
     // meanwhile).
     virtual void windowFocusGained() {}
-    // Its release, likewise.
-    virtual void desktopKeyReleased(int32_t /*sdlKey*/) {}
 };
 
 // The one seam between the program's logic and the platform: drawing, input, processes
