@@ -266,7 +266,10 @@ TEST_F(Win32DosBoxTest, DISABLED_VersusFromTheMenusGetsPlayerOnesNameColoursAndB
     ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }));
     test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
 
-    Win32ProcessMemory memory(processOf(dosbox));
+    UniqueHandle dosboxProcess(OpenProcess(
+        PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION, FALSE,
+        processOf(dosbox)));
+    Win32ProcessMemory memory(dosboxProcess.get());
     ASSERT_TRUE(memory.isOpen()) << memory.openError();
     std::optional<uint64_t> entry;
     ASSERT_TRUE(waitFor([&] { return (entry = findEmulatedMemory(memory)).has_value(); }));
