@@ -141,8 +141,9 @@ void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf, bool ipx) const {
     }
     bool gravis = isGravisEnabled_(pathFromUtf8(wispConf.omfPath()));
     // DOSBox reads the file's bytes in the system's narrow code page.
-    writeFileAtomic(confPath(), buildDosboxConfText(pathForDosBox("The key mapper file", mapper, *paths_).inFile,
-                                                    gravis, ipx));
+    writeFileAtomic(
+        confPath(),
+        buildDosboxConfText(pathForDosBox("The key mapper file", mapper, *paths_).inFile, gravis, ipx));
 }
 
 std::filesystem::path DOSBoxConf::getConfPath() const {
