@@ -266,9 +266,9 @@ TEST_F(Win32DosBoxTest, DISABLED_VersusFromTheMenusGetsPlayerOnesNameColoursAndB
     ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }));
     test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
 
-    UniqueHandle dosboxProcess(OpenProcess(
-        PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION, FALSE,
-        processOf(dosbox)));
+    UniqueHandle dosboxProcess(
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION,
+                    FALSE, processOf(dosbox)));
     Win32ProcessMemory memory(dosboxProcess.get());
     ASSERT_TRUE(memory.isOpen()) << memory.openError();
     std::optional<uint64_t> entry;
