@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct DisplayCase {
     std::vector<Noted> inputs;
     std::string player1, player2;
 };
+
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class InputDisplayTest : public ::testing::TestWithParam<DisplayCase> {};
 

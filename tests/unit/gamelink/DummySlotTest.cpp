@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace wisp {
 namespace {
 
@@ -27,6 +29,10 @@ struct MalformedCase {
     std::string text;
     const char* messagePart;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class MalformedSlotTest : public ::testing::TestWithParam<MalformedCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace wisp {
 namespace {
 
@@ -261,6 +263,10 @@ struct TrainingClashCase {
     bool p2; // the player whose binding it takes
     const char* playerKey;
 };
+
+void PrintTo(const TrainingClashCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class TrainingClashTest : public SettingsChecksTest,
                           public ::testing::WithParamInterface<TrainingClashCase> {};
