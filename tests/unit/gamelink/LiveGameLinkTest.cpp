@@ -2,6 +2,7 @@
 #include "GamelinkTestSupport.h"
 #include "fakes/ManualClock.h"
 #include "fakes/TestSupport.h"
+#include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST(LiveGameLinkStatusTest, AGameNeverFoundIsReportedWithWhatWasSeen) {
         const char* name;
         std::function<void(test::FakeProcessMemory&)> setUp;
         bool throughLauncher;
-        const char* why;
+        std::string why;
     };
     const Case cases[] = {
         {"nothing listed", [](test::FakeProcessMemory&) {}, false,
@@ -140,7 +141,7 @@ TEST(LiveGameLinkStatusTest, AGameNeverFoundIsReportedWithWhatWasSeen) {
              p.addRegion(kBase, 0x1604000);
              p.failReads = EPERM;
          },
-         false, "DOSBox's memory cannot be read: Operation not permitted (error 1)"},
+         false, "DOSBox's memory cannot be read: " + systemErrorText(EPERM)},
         {"only small blocks", [](test::FakeProcessMemory& p) { p.addRegion(kBase, 0x200000); }, false,
          "No block of DOSBox's memory has the emulated machine's size"},
         {"a launcher", [](test::FakeProcessMemory& p) { p.addRegion(kBase, 0x200000); }, true,

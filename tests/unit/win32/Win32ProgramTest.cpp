@@ -116,13 +116,18 @@ protected:
         if (!sendVirtualKey(virtualKey, false) || !sendVirtualKey(virtualKey, true)) {
             return false;
         }
-        if constexpr (!debug) {
+        bool repeated = virtualKey == lastKey_;
+        lastKey_ = virtualKey;
+        // The log writes a line repeated in a row only once until another line comes, so the
+        // second of two equal presses shows no line of its own.
+        if (!debug || repeated) {
             Sleep(200);
             return true;
         }
         return waitFor(
             run.pid(), [&] { return count(log(), "ButtonMap(type=KEY") > before; }, 5s);
     }
+    uint16_t lastKey_ = 0;
 
     bool pressAll(ProgramRun& run, HWND window, std::initializer_list<uint16_t> keys) {
         for (uint16_t key : keys) {
