@@ -142,7 +142,9 @@ TEST_F(FirstHourTest, FromAnEmptyFolderToAReplayAndAChangedGameOption) {
     // Settings tab, the program's settings: choose DOSBox, then the game folder.
     press(x, {XK_Left, XK_Return, XK_Return, XK_Down, XK_Return});
     shot(x, *window, "2-settings-chosen");
-    EXPECT_TRUE(waitFor([&] { return run.output().ends_with("Settings problems: none\n"); }, 5s))
+    // Other lines may follow (the changed settings are saved within a second).
+    EXPECT_TRUE(
+        waitFor([&] { return run.output().find("Settings problems: none\n") != std::string::npos; }, 5s))
         << run.output();
 
     // Back to the tab row, over to Replay, and play the one replay.
