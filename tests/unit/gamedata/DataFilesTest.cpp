@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_map>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -172,12 +174,14 @@ TEST_F(OwnArtworkTest, Latin1LettersAreDrawnEachInItsOwnWay) {
         SCOPED_TRACE(name);
         PCXImage sheet = loadPcx(data_ / (std::string(name) + ".PCX"));
         OmfFont font(data_ / (std::string(name) + ".txt"));
-        std::map<std::vector<uint8_t>, char32_t> seen;
+        // Keyed by text: GCC 12 warns falsely about comparing byte vectors when optimising.
+        std::unordered_map<std::string, char32_t> seen;
         for (const auto& [c, g] : font.glyphMap()) {
-            std::vector<uint8_t> picture = {static_cast<uint8_t>(g.w)};
+            std::string picture(1, static_cast<char>(g.w));
             for (int y = g.y; y < g.y + g.h; ++y) {
                 for (int x = g.x; x < g.x + g.w; ++x) {
-                    picture.push_back(sheet.imageData()[static_cast<size_t>(y) * sheet.width() + x] != 0);
+                    picture.push_back(
+                        sheet.imageData()[static_cast<size_t>(y) * sheet.width() + x] != 0 ? '#' : '.');
                 }
             }
             auto [it, inserted] = seen.emplace(picture, c);
