@@ -26,7 +26,9 @@
 #include <filesystem>
 #include <poll.h>
 #include <random>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
         wisp::ControllerEvent{wisp::ControlType::BUTTON, 0, 0, false}, SDL_JoystickInstanceID(pad)));
     window.createJoyToKeyMappings(conf);
     int32_t spare = window.keyInjector()->inputToKeyMapping().front().second;
+    // Keys go out only while a DOSBox runs: a sleeping process stands in for it.
+    window.executeCommand("/bin/sleep", "sleep 3600");
 
     // The observer: another X client, seeing the key's raw press and release.
     Display* observer = XOpenDisplay(nullptr);
@@ -195,6 +199,8 @@ int main(int argc, char** argv) {
     watcher.join();
     XCloseDisplay(observer);
     SDL_JoystickClose(pad);
+    ::kill(window.dosBoxPid(), SIGKILL);
+    ::waitpid(window.dosBoxPid(), nullptr, 0);
     window.destroy();
     std::filesystem::remove_all(dir);
     return 0;
