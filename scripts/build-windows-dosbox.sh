@@ -104,6 +104,8 @@ fi
 # configure's link test for powf fails against SDL's WinMain, which makes DOSBox define a
 # powf of its own beside MinGW-w64's: MinGW-w64 has one.
 sed -i -e 's|^#define DB_HAVE_NO_POWF 1|/* MinGW-w64 has powf */|' config.h
+# A 64-bit Windows HANDLE does not fit the DWORD that 0.74's MIDI code casts it to.
+sed -i -e 's|(DWORD)m_event|(DWORD_PTR)m_event|g' src/gui/midi_win32.h
 # Debian's sdl-config names SDL alone; a Windows program also needs SDL's WinMain.
 make -j"$jobs" LIBS="-L$prefix/lib -lmingw32 -lSDLmain -lSDL -mwindows -lwinmm" >"$work/dosbox-make.log" 2>&1
 

@@ -5,8 +5,9 @@
 # the prefix are ended at the end, also when CTest fails, is interrupted or runs out of time.
 #
 # Installs MinGW-w64 and Wine when they are missing (scripts/install-deps.sh windows). The
-# first run cross-builds SDL2, SDL2_image and GoogleTest (scripts/build-windows-deps.sh) and
-# creates the Wine prefix; later runs reuse both.
+# first run cross-builds SDL2, SDL2_image and GoogleTest (scripts/build-windows-deps.sh) and a
+# DOSBox 0.74-3 for Windows (scripts/build-windows-dosbox.sh), and creates the Wine prefix;
+# later runs reuse them.
 #
 #   WISP_WINDOWS_TEST_MINUTES  the time the whole test run may take (default 30)
 set -euo pipefail
@@ -43,6 +44,8 @@ if [ ! -x /usr/lib/wine/wine64 ] || [ ! -x "$wineserver" ]; then
     exit 1
 fi
 ./scripts/build-windows-deps.sh
+# The real DOSBox of the end-to-end tests, built once and cached beside the libraries.
+./scripts/build-windows-dosbox.sh >/dev/null
 ./scripts/wine-prefix.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows

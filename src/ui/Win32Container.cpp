@@ -150,8 +150,11 @@ void Win32Container::waitForEvents(int timeoutMillis) {
             return;
         }
         if (pads) {
-            // SDL reads pads only when pumped, as its own wait does every millisecond.
-            SDL_PumpEvents();
+            // Pads are read only when asked for, as SDL's own wait does every millisecond.
+            // Their reading alone: the rest of SDL's pump (window messages, the keyboard's
+            // state; under Wine each a server call, together about 60 us) has nothing to do
+            // until the wait below wakes for a message, and the loop pumps then.
+            SDL_JoystickUpdate();
             if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
                 return;
             }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <stdexcept>
 
 namespace wisp {
@@ -52,16 +53,43 @@ bool offScreenVideo() {
     return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+// Whether SDL has one of the video drivers named in `names` (a comma-separated list, as
+// SDL_VIDEODRIVER may be).
+bool namesVideoDriverOfOurs(std::string_view names) {
+    while (!names.empty()) {
+        size_t comma = names.find(',');
+        std::string name(names.substr(0, comma));
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            if (SDL_strcasecmp(name.c_str(), SDL_GetVideoDriver(i)) == 0) {
+                return true;
+            }
+        }
+        names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 bool WispWindowSDL::init() {
     writeLog("Initializing SDL");
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    // Set for DOSBox's SDL 1.2, whose drivers ("directx", "windib") this SDL lacks: this
+    // program chooses its own, and DOSBox still gets the variable.
+    const bool notOurs = asked != nullptr && *asked != '\0' && !namesVideoDriverOfOurs(asked);
+    if (notOurs) {
+        writeLog("SDL_VIDEODRIVER=" + std::string(asked) + " names no video driver of this program: left to DOSBox");
+        asked = nullptr;
+    }
     // When its X connection is refused (an X server can reset one made right after another
     // client's closed), SDL falls back to its off-screen video and the window would never be
     // seen: start SDL again then, unless that video was asked for.
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool mayRetry = asked == nullptr || *asked == '\0';
     for (int attempt = 1;; ++attempt) {
+        if (notOurs) {
+            // SDL_Quit forgets hints: set again on every attempt.
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "", SDL_HINT_OVERRIDE);
+        }
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
             std::string error = SDL_GetError();
             showErrorPopup("SDL could not initialize!", "SDL_Error: " + error);

@@ -272,5 +272,29 @@ INSTANTIATE_TEST_SUITE_P(Displays, WholeScaleTest,
                                            ScaleCase{"QuadrupleWhereThreeFit", 384, 2400, 1500, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// SDL_VIDEODRIVER set for DOSBox's SDL 1.2 (whose drivers SDL 2 lacks) neither keeps the
+// window from opening nor is taken from DOSBox, which inherits it.
+TEST(WispWindowSDLVideoDriverTest, ADriverOfDosBoxesSdlIsLeftToDosBox) {
+#ifndef _WIN32
+    if (std::getenv("DISPLAY") == nullptr) {
+        WISP_SKIP_UNLESS_CI("no X display");
+    }
+#endif
+    test::TempDir dir;
+    test::ScopedWorkingDirectory workingDir{dir.path()};
+    test::setEnvironment("SDL_VIDEODRIVER", "directx,windib");
+    BareWindow window;
+    const bool opened = window.init();
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current != nullptr ? current : "";
+    window.destroy();
+    const char* left = std::getenv("SDL_VIDEODRIVER");
+    const std::string inherited = left != nullptr ? left : "";
+    test::unsetEnvironment("SDL_VIDEODRIVER");
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(driver.empty());
+    EXPECT_EQ(inherited, "directx,windib");
+}
+
 } // namespace
 } // namespace wisp

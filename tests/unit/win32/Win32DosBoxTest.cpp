@@ -214,13 +214,22 @@ protected:
                 return false;
             }
             size_t before = count(log(), "ButtonMap(type=KEY");
-            if (!sendVirtualKey(key, false) || !sendVirtualKey(key, true) ||
-                !waitFor([&] { return count(log(), "ButtonMap(type=KEY") > before; })) {
+            if (!sendVirtualKey(key, false) || !sendVirtualKey(key, true)) {
+                return false;
+            }
+            // The log writes a line repeated in a row only once until another line comes, so
+            // the second of two equal presses shows no line of its own.
+            const bool repeated = key == lastKey_;
+            lastKey_ = key;
+            if (repeated) {
+                Sleep(300);
+            } else if (!waitFor([&] { return count(log(), "ButtonMap(type=KEY") > before; })) {
                 return false;
             }
         }
         return true;
     }
+    uint16_t lastKey_ = 0;
 
     // Keys typed on the host's keyboard (the X server) while DOSBox's window has the focus.
     bool typeIntoDosBox(const std::string& keys) {
@@ -246,7 +255,7 @@ protected:
 
 // The emulated memory of this DOSBox is found by the search alone, at the address the program
 // itself reports; the test prints where it lies in DOSBox's address space.
-TEST_F(Win32DosBoxTest, DISABLED_VersusFromTheMenusGetsPlayerOnesNameColoursAndBothEnhancements) {
+TEST_F(Win32DosBoxTest, VersusFromTheMenusGetsPlayerOnesNameColoursAndBothEnhancements) {
     test::writeText(game / "LIVE.FLG", "");
     step('S');
     writeSettings([](WispConf& conf) {
@@ -318,7 +327,7 @@ TEST_F(Win32DosBoxTest, DISABLED_VersusFromTheMenusGetsPlayerOnesNameColoursAndB
 // windib through window messages.
 class Win32DosBoxTrainingTest : public Win32DosBoxTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(Win32DosBoxTrainingTest, DISABLED_F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
+TEST_P(Win32DosBoxTrainingTest, F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
     ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
     test::writeText(game / "LIVE.FLG", "");
     step('S');
@@ -359,13 +368,13 @@ TEST_P(Win32DosBoxTrainingTest, DISABLED_F2TypedIntoDosBoxPutsBothFightersAtTheC
     EXPECT_TRUE(run.waitExit(20s).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlVideo, Win32DosBoxTrainingTest, ::testing::Values("windib"),
+INSTANTIATE_TEST_SUITE_P(SdlVideo, Win32DosBoxTrainingTest, ::testing::Values("directx", "windib"),
                          [](const auto& info) { return std::string(info.param); });
 
 // Folders named with letters outside the system's code page (Greek, under Wine's Western
 // one): DOSBox gets their short names, on its command line and for the mapper file in
 // omf.conf, and the game runs with the keys of that file.
-TEST_F(Win32DosBoxTest, DISABLED_FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNames) {
+TEST_F(Win32DosBoxTest, FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNames) {
     const fs::path greekGame = temp / fs::path(u8"\u03a9\u03bc\u03ad\u03b3\u03b1 2097");
     const fs::path greekWork = temp / fs::path(u8"\u03b4\u03bf\u03c5\u03bb\u03b5\u03b9\u03ac");
     ASSERT_FALSE(systemNarrowPaths().narrow(utf8FromPath(greekGame)).has_value())
@@ -448,7 +457,7 @@ protected:
     SDL_Joystick* pad = nullptr;
 };
 
-TEST_P(Win32DosBoxPadTest, DISABLED_PadButtonAndHatArriveAsPlayerOnesKeys) {
+TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     test::writeText(game / "STAYOPEN.FLG", "");
     cwd.emplace(work);
     ASSERT_TRUE(window.init());
