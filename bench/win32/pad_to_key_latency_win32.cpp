@@ -5,7 +5,7 @@
 // third thread, the foreground window (as DOSBox's is), notes when WM_KEYDOWN of that key
 // reaches it. Also printed: the loop's CPU share while a pad axis is held still.
 //
-// Usage: pad_to_key_latency_win32 [presses] (default 300). Under Wine on Xvfb:
+// Usage: pad_to_key_latency_win32 [presses [seconds held still]] (default 300 and 5). Under Wine on Xvfb:
 //   xvfb-run -a scripts/wine-run.sh build/windows/bench/pad_to_key_latency_win32.exe
 // Targets: median under 2 ms, 99th percentile under 5 ms; CPU at most 3 % of a core.
 
@@ -14,6 +14,7 @@
 #include "input/EventProcessor.h"
 #include "input/KeyInjector.h"
 #include "settings/WispConf.h"
+#include "platform/win32/WinText.h"
 #include "ui/Win32Container.h"
 
 #include <SDL2/SDL.h>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,16 +53,35 @@ double cpuSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
+// The receiving window, on a thread of its own: notes the arrival of each press and release
+// of `vk`.
+struct Observer {
+    std::atomic<UINT> vk{0};
+    std::atomic<int64_t> pressedAt{0};
+    std::atomic<int> presses{0}, releases{0};
+    std::atomic<HWND> window{nullptr};
+    std::vector<double> latencies;
+    // Set at each arrival, so that the presser waits without polling: a thread polling every
+    // 100 us keeps Wine's server busy and delays the very keys it waits for.
+    HANDLE arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+};
+Observer* observer = nullptr;
+
 // While the game runs, the application forwards every input to the key injection.
 class GameRunningTarget : public wisp::EventTarget {
 public:
     explicit GameRunningTarget(wisp::WispWindow& window) : window_(window) {}
     void handleInput(const wisp::ButtonMap& input, bool release) override {
         (release ? releases : presses).fetch_add(1);
+        if (!release) {
+            handedOn.push_back(static_cast<double>(nowMicros() - observer->pressedAt.load()));
+        }
         window_.sendKeyEvent(input, release, false, false);
     }
     // The pad's presses and releases the loop handed on.
     std::atomic<int> presses{0}, releases{0};
+    // From each press of the pad to the loop handing it on.
+    std::vector<double> handedOn;
     void quit() override {}
     bool trainingModeActive() const override { return false; }
     void trainingModeButton(const wisp::ButtonMap& /*input*/) override {}
@@ -72,40 +93,32 @@ private:
     wisp::WispWindow& window_;
 };
 
-// The receiving window, on a thread of its own: notes the arrival of each press and release
-// of `vk`.
-struct Observer {
-    std::atomic<UINT> vk{0};
-    std::atomic<int64_t> pressedAt{0};
-    std::atomic<int> presses{0}, releases{0};
-    std::atomic<HWND> window{nullptr};
-    std::vector<double> latencies;
-};
-Observer* observer = nullptr;
-
 LRESULT CALLBACK observerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam == observer->vk.load() &&
         (lParam & (1 << 30)) == 0) {
         observer->latencies.push_back(static_cast<double>(nowMicros() - observer->pressedAt.load()));
         observer->presses.fetch_add(1);
+        SetEvent(observer->arrived);
         return 0;
     }
     if ((message == WM_KEYUP || message == WM_SYSKEYUP) && wParam == observer->vk.load()) {
         observer->releases.fetch_add(1);
+        SetEvent(observer->arrived);
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Waits up to `millis` for `done`; false when it did not come. Timed by the clock: a short
-// sleep under Wine may return at once, so counting sleeps would give up far too early.
+// Waits up to `millis` for `done`, checked at each arrival; false when it did not come.
 template <typename Predicate> bool waitFor(Predicate done, int millis) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        WaitForSingleObject(observer->arrived, static_cast<DWORD>(left.count()));
     }
     return true;
 }
@@ -113,7 +126,13 @@ template <typename Predicate> bool waitFor(Predicate done, int millis) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--stand-in") {
+        // Started by the benchmark itself as its DOSBox: waits to be ended.
+        Sleep(INFINITE);
+        return 0;
+    }
     const int presses = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int stillSeconds = argc > 2 ? std::atoi(argv[2]) : 5;
     if (presses <= 0) {
         std::fputs("pad_to_key_latency_win32: the number of presses must be positive\n", stderr);
         return 2;
@@ -150,6 +169,21 @@ int main(int argc, char** argv) {
         wisp::ControllerEvent{wisp::ControlType::BUTTON, 0, 0, false}, SDL_JoystickInstanceID(pad)));
     window.createJoyToKeyMappings(conf);
     const int32_t spare = window.keyInjector()->inputToKeyMapping().front().second;
+    // Keys go out only while a DOSBox runs: this program, started again to wait, stands in.
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::string selfPath = wisp::toUtf8(self);
+    window.executeCommand(selfPath, "\"" + selfPath + "\" --stand-in");
+    struct EndStandIn {
+        int pid;
+        ~EndStandIn() {
+            if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
+                TerminateProcess(process, 0);
+                WaitForSingleObject(process, 5000);
+                CloseHandle(process);
+            }
+        }
+    } endStandIn{window.dosBoxPid()};
     const uint16_t vk = wisp::virtKeyForSdlKey(spare).value_or(0);
     if (vk == 0) {
         std::fprintf(stderr, "pad_to_key_latency_win32: spare key %d has no virtual key\n", spare);
@@ -206,7 +240,13 @@ int main(int argc, char** argv) {
         std::mt19937 random(2097);
         std::uniform_int_distribution<int> pause(3000, 12000);
         for (int i = 0; i < presses && !lost.load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+            // A real pad's press falls at any moment of the loop's waits. Wine ends sleeps on
+            // the same timer ticks as the loop's waits, so a press made straight after a sleep
+            // would always fall just after the loop looked: the last 2 ms are spent spinning.
+            const int64_t due = nowMicros() + pause(random);
+            std::this_thread::sleep_for(std::chrono::microseconds(due - nowMicros() - 2000));
+            while (nowMicros() < due) {
+            }
             seen.pressedAt.store(nowMicros());
             SDL_JoystickSetVirtualButton(pad, 0, 1);
             if (!waitFor([&] { return seen.presses.load() > i; }, 2000)) {
@@ -235,13 +275,14 @@ int main(int argc, char** argv) {
                      GetForegroundWindow() == seen.window.load() ? 1 : 0, spare, vk, target.presses.load(),
                      target.releases.load());
     }
+    wisp::bench::reportPresses("pad press to the loop handing it on", target.handedOn);
     wisp::bench::reportPresses("pad press to key seen by another window (SendInput)", seen.latencies);
 
     // CPU while the stick is held still to one side: the loop waits as the program's does.
     SDL_JoystickSetVirtualAxis(pad, 0, SDL_JOYSTICK_AXIS_MIN);
     auto start = std::chrono::steady_clock::now();
     double cpuStart = cpuSeconds();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(stillSeconds)) {
         window.waitForEvents(1000 / 60);
         window.processEvents(target);
     }

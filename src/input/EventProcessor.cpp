@@ -154,6 +154,7 @@ void EventProcessor::deliverDeviceEvents(InputTarget& project) {
 
 void EventProcessor::deliver(InputTarget& project, const ControllerEvent& event, int instanceId) {
     ButtonMap input = controllerBinding(event, instanceId);
+    ++delivered_;
     project.handleInput(input, event.release);
     if (!event.release && project.trainingModeActive()) {
         project.trainingModeButton(input);

@@ -48,6 +48,9 @@ public:
     // emptied.
     void deliverDeviceEvents(InputTarget& project);
 
+    // How many controller inputs (presses and releases) this processor handed on.
+    size_t deliveredInputs() const { return delivered_; }
+
     // The instance ids of the devices removed by this processor, in order of removal.
     const std::vector<SDL_JoystickID>& removedDevices() const { return removedIds_; }
 
@@ -75,6 +78,7 @@ private:
     const bool& joyEnabled_;
     std::vector<RemovedEvents> removed_;
     std::vector<SDL_JoystickID> removedIds_;
+    size_t delivered_ = 0;
 };
 
 } // namespace wisp

@@ -17,6 +17,9 @@ namespace wisp {
 
 namespace {
 
+// How long after a pad's last input it counts as in use.
+constexpr std::chrono::milliseconds kPadActiveTime{500};
+
 // SDL's own window procedure, which ours hands every message on to.
 WNDPROC sdlWindowProcedure = nullptr;
 
@@ -144,6 +147,11 @@ void Win32Container::waitForEvents(int timeoutMillis) {
     DWORD handles = keys != nullptr ? 1 : 0;
     bool pads = openDeviceCount() > 0;
     auto deadline = WaitClock::now() + std::chrono::milliseconds(timeoutMillis);
+    // Pads are read every millisecond while they are in use, every two once they have been
+    // still for a while: under Wine each wait costs about 40 us of server calls, so a pad
+    // held still would cost 4 % of a core at one a millisecond. A press after stillness is
+    // seen 1 ms later on average, within a game's frame either way.
+    const int padPollMillis = WaitClock::now() - lastControllerInput() < kPadActiveTime ? 1 : 2;
     for (;;) {
         int left = millisUntil(deadline);
         if (left <= 0) {
@@ -158,7 +166,7 @@ void Win32Container::waitForEvents(int timeoutMillis) {
             if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
                 return;
             }
-            left = 1;
+            left = std::min(left, padPollMillis);
         }
         if (MsgWaitForMultipleObjectsEx(handles, handles != 0 ? &keys : nullptr, static_cast<DWORD>(left),
                                         QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {

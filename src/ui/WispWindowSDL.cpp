@@ -368,6 +368,9 @@ void WispWindowSDL::processEvents(EventTarget& project) {
             break;
         }
     });
+    if (processor.deliveredInputs() > 0) {
+        lastControllerInput_ = WaitClock::now();
+    }
     for (SDL_JoystickID instanceId : processor.removedDevices()) {
         deviceRemoved(instanceId);
     }

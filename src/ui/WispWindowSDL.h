@@ -77,6 +77,8 @@ protected:
     }
     // How many controllers and joysticks are open.
     size_t openDeviceCount() const { return joysticks_.size(); }
+    // When a controller input was last handed on; the epoch before the first.
+    WaitClock::time_point lastControllerInput() const { return lastControllerInput_; }
     // Releases the renderer and the window. Safe to call twice.
     void closeWindow();
     // Called at the end of a processEvents pass for each device removed during it, after
@@ -107,6 +109,7 @@ private:
     bool joyEnabled_ = false;
     // Attached controllers and joysticks, kept by event processing.
     DeviceList joysticks_;
+    WaitClock::time_point lastControllerInput_{};
     bool sdlStarted_ = false;
     bool imageStarted_ = false;
 
