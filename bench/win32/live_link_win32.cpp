@@ -144,8 +144,11 @@ int main(int argc, char** argv) {
                                               static_cast<DWORD>(window.dosBoxPid()))
                                 : nullptr;
         if (dosbox != nullptr) {
+            // As the program sets them up.
             wisp::Win32ProcessMemory memory(dosbox);
+            memory.setListingBudget(std::chrono::milliseconds(1));
             wisp::EmulatedMemorySearch search;
+            search.setTimeBudget(std::chrono::milliseconds(2));
             auto begun = Steady::now();
             while (!entry && millisSince(begun) < 60000) {
                 auto t = Steady::now();
@@ -158,11 +161,16 @@ int main(int argc, char** argv) {
             if (entry) {
                 std::printf("found emulated address 0 at 0x%llx, %.0f ms after DOSBox started\n",
                             static_cast<unsigned long long>(*entry), millisSince(begun));
+                wisp::Win32ProcessMemory whole(dosbox);
+                auto listed = Steady::now();
+                size_t count = whole.regions().size();
+                std::printf("DOSBox's memory listed whole: %zu regions in %.3f ms\n", count, millisSince(listed));
                 for (int i = 0; i < 500; ++i) {
                     auto t = Steady::now();
                     wisp::EmulatedMemorySearch fresh;
+                    fresh.setTimeBudget(std::chrono::milliseconds(2));
                     if (fresh.attempt(memory) != entry) {
-                        std::puts("live_link_win32: the machine moved");
+                        std::puts("live_link_win32: a fresh search did not find the machine in its first attempt");
                         status = 1;
                         break;
                     }

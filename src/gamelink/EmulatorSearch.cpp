@@ -3,6 +3,7 @@
 #include "gamelink/EmulatorMemory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -17,6 +18,8 @@ constexpr int32_t kReadWriteAllocation = 4;
 constexpr uint64_t kWindowsEntryOffset = 32;
 constexpr uint64_t kEmulatedSize = static_cast<uint64_t>(EmulatorMemory::kSize);
 constexpr uint64_t kTailSize = 16;
+// Pages of the round read at once, between looks at the clock.
+constexpr uint64_t kRoundSlice = 16;
 constexpr uint64_t kTailStart = static_cast<uint64_t>(emulatedMarks::kFarJumpAddress);
 // For a candidate page p, the ROM tails of all in-page offsets: from p + 16 + 0xFFFF0 (the
 // next page boundary after p + 0xFF000) on.
@@ -183,6 +186,7 @@ std::optional<uint64_t> EmulatedMemorySearch::attempt(ProcessMemory& memory) {
 }
 
 std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
+    const auto started = std::chrono::steady_clock::now();
     std::vector<MemoryRegion> regions = memory.regions();
     if (regions.empty()) {
         outcome_ = {SearchFinding::MEMORY_UNREADABLE, memory.lastError()};
@@ -212,6 +216,13 @@ std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
             total += run.pages();
         }
     }
+    // And the start of every region big enough on its own: a heap block of its own, which
+    // a run of neighbouring read-write mappings can hide in its middle.
+    for (const MemoryRegion& r : regions) {
+        if (r.readable && r.writable && !r.shared && r.size >= kEmulatedSize + kEntryOffsetsInPage.front()) {
+            likely.add(r.base & ~(kPage - 1));
+        }
+    }
     // The likely pages are read in every attempt: when none of them can be, nothing can.
     if (int error = likely.collect(memory, runs, tailed); error != 0) {
         outcome_ = {SearchFinding::MEMORY_UNREADABLE, error};
@@ -222,33 +233,42 @@ std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
         }
     }
 
-    PageBatch batch;
-    // The round: the next pages from the cursor on, wrapping round at the end.
+    // The round: the next pages from the cursor on, wrapping round at the end, in slices
+    // read one after another until the page count or the attempt's time budget is used up
+    // (at least one slice, so that the round goes on however slow the rest was).
     uint64_t budget = std::min<uint64_t>(pagesPerAttempt_, total);
     uint64_t next = cursor_;
-    for (int pass = 0; pass < 2 && budget > 0; ++pass) {
-        for (const Run& run : runs) {
-            if (!run.holdsMachine() || run.lastPage() < next) {
-                continue;
+    while (budget > 0) {
+        PageBatch slice;
+        uint64_t take = std::min<uint64_t>(budget, kRoundSlice);
+        budget -= take;
+        for (int pass = 0; pass < 2 && take > 0; ++pass) {
+            for (const Run& run : runs) {
+                if (!run.holdsMachine() || run.lastPage() < next) {
+                    continue;
+                }
+                for (uint64_t page = std::max(run.firstPage(), next); page <= run.lastPage() && take > 0;
+                     page += kPage) {
+                    slice.add(page);
+                    --take;
+                    next = page + kPage;
+                }
+                if (take == 0) {
+                    break;
+                }
             }
-            for (uint64_t page = std::max(run.firstPage(), next); page <= run.lastPage() && budget > 0;
-                 page += kPage) {
-                batch.add(page);
-                --budget;
-                next = page + kPage;
-            }
-            if (budget == 0) {
-                break;
+            if (take > 0) {
+                // The end of the address space: go round from the start.
+                next = 0;
             }
         }
-        if (budget > 0) {
-            // The end of the address space: go round from the start.
-            next = 0;
+        slice.collect(memory, runs, tailed);
+        if (timeBudget_ && std::chrono::steady_clock::now() - started >= *timeBudget_) {
+            break;
         }
     }
     cursor_ = next;
 
-    batch.collect(memory, runs, tailed);
     if (tailed.empty()) {
         return std::nullopt;
     }

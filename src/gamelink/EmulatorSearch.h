@@ -3,6 +3,7 @@
 #include "platform/ProcessMemory.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -66,6 +67,10 @@ public:
     explicit EmulatedMemorySearch(size_t pagesPerAttempt = kDefaultPagesPerAttempt)
         : pagesPerAttempt_(pagesPerAttempt) {}
 
+    // Ends an attempt's round early once it has taken this long (reading another process
+    // costs a round trip per page under Wine, about 50 us, against a few on Linux).
+    void setTimeBudget(std::chrono::microseconds budget) { timeBudget_ = budget; }
+
     // One attempt: the address of emulated address 0, or nothing (not there yet, or not in
     // the part looked at this time).
     std::optional<uint64_t> attempt(ProcessMemory& memory);
@@ -81,6 +86,7 @@ private:
     std::optional<uint64_t> search(ProcessMemory& memory);
 
     size_t pagesPerAttempt_;
+    std::optional<std::chrono::microseconds> timeBudget_;
     SearchOutcome outcome_;
     // The next page of the round.
     uint64_t cursor_ = 0;

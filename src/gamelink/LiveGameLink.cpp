@@ -28,6 +28,8 @@ std::string notFoundReason(const SearchOutcome& outcome, bool throughLauncher) {
 LiveGameLink::LiveGameLink(WispConf& settings, Clock& clock, ExtraSettings* extra)
     : settings_(settings), extra_(extra), clock_(clock), records_(memory_),
       hooks_(memory_, records_, settings), training_(memory_, records_, hooks_, clock) {
+    // One attempt a frame while DOSBox starts: each stays well inside a frame.
+    search_.setTimeBudget(std::chrono::milliseconds(2));
     training_.setDummyBindings(settings.p2Config().map());
     training_.loadSlots(settings.location().parent_path());
     if (extra_ != nullptr) {

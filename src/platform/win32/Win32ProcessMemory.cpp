@@ -62,45 +62,54 @@ Win32ProcessMemory::Win32ProcessMemory(HANDLE process) {
 }
 
 std::vector<MemoryRegion> Win32ProcessMemory::regions() {
-    std::vector<MemoryRegion> result;
     if (!process_) {
-        return result;
+        return {};
     }
-    uint64_t address = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (;;) {
+        if (listingBudget_ && !walking_.empty() && std::chrono::steady_clock::now() - started >= *listingBudget_) {
+            // On with the walk next time.
+            return walked_ ? *walked_ : walking_;
+        }
         MEMORY_BASIC_INFORMATION info{};
-        if (VirtualQueryEx(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &info,
-                           sizeof info) != sizeof info) {
+        bool ended = VirtualQueryEx(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(walkAt_)),
+                                    &info, sizeof info) != sizeof info;
+        if (ended) {
             // The end of the address space answers ERROR_INVALID_PARAMETER; a failure before
             // any region is a listing that failed.
             DWORD error = GetLastError();
-            if (result.empty() && address == 0) {
+            if (walking_.empty() && walkAt_ == 0) {
                 lastError_ = error != 0 ? error : ERROR_ACCESS_DENIED;
                 if (!listingLogged_) {
                     listingLogged_ = true;
                     writeLog("DOSBox's memory cannot be listed: error " + std::to_string(lastError_));
                 }
             }
-            break;
+        } else {
+            uint64_t base = reinterpret_cast<uintptr_t>(info.BaseAddress);
+            uint64_t size = info.RegionSize;
+            ended = size == 0 || base + size <= walkAt_;
+            if (!ended) {
+                if (info.State != MEM_FREE) {
+                    MemoryRegion region;
+                    region.base = base;
+                    region.size = size;
+                    bool committed = info.State == MEM_COMMIT;
+                    region.readable = committed && protectionReadable(info.Protect);
+                    region.writable = committed && protectionWritable(info.Protect);
+                    region.allocationProtect = static_cast<int32_t>(info.AllocationProtect);
+                    walking_.push_back(region);
+                }
+                walkAt_ = base + size;
+            }
         }
-        uint64_t base = reinterpret_cast<uintptr_t>(info.BaseAddress);
-        uint64_t size = info.RegionSize;
-        if (size == 0 || base + size <= address) {
-            break;
+        if (ended) {
+            walked_ = std::move(walking_);
+            walking_.clear();
+            walkAt_ = 0;
+            return *walked_;
         }
-        if (info.State != MEM_FREE) {
-            MemoryRegion region;
-            region.base = base;
-            region.size = size;
-            bool committed = info.State == MEM_COMMIT;
-            region.readable = committed && protectionReadable(info.Protect);
-            region.writable = committed && protectionWritable(info.Protect);
-            region.allocationProtect = static_cast<int32_t>(info.AllocationProtect);
-            result.push_back(region);
-        }
-        address = base + size;
     }
-    return result;
 }
 
 int Win32ProcessMemory::read(uint64_t address, std::span<uint8_t> out) {

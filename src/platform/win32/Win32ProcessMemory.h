@@ -3,6 +3,9 @@
 #include "platform/ProcessMemory.h"
 #include "platform/win32/WinHandle.h"
 
+#include <chrono>
+#include <optional>
+
 namespace wisp {
 
 // Another process's memory on Windows: regions from a VirtualQueryEx walk, bytes with
@@ -19,7 +22,12 @@ public:
     // The error of the failed copy, 0 when it is open.
     DWORD openError() const { return openError_; }
 
+    // Without a budget, the whole walk at once. With one, each call walks on for about that
+    // long from where the last stopped and answers the last whole walk (before the first
+    // has ended, the part walked so far): listing another process costs one round trip to
+    // it per region, about 0.3 ms each under Wine, and a starting DOSBox has hundreds.
     std::vector<MemoryRegion> regions() override;
+    void setListingBudget(std::chrono::microseconds budget) { listingBudget_ = budget; }
     int lastError() const override { return static_cast<int>(lastError_); }
     int read(uint64_t address, std::span<uint8_t> out) override;
     int write(uint64_t address, std::span<const uint8_t> in) override;
@@ -29,6 +37,11 @@ private:
     DWORD openError_ = 0;
     DWORD lastError_ = 0;
     bool listingLogged_ = false;
+    std::optional<std::chrono::microseconds> listingBudget_;
+    // The walk in progress (from walkAt_ on) and the last whole one.
+    std::vector<MemoryRegion> walking_;
+    uint64_t walkAt_ = 0;
+    std::optional<std::vector<MemoryRegion>> walked_;
     bool readLogged_ = false;
 };
 
