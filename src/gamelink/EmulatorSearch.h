@@ -48,8 +48,19 @@ struct SearchOutcome {
 
 // Searches another process (DOSBox) for the emulated machine's 16 MiB of memory.
 //
+// Where DOSBox 0.74 keeps it (one malloc of memsize MiB, from the heap's own allocation for
+// blocks that big):
+// - Linux, Debian's DOSBox: a glibc mmap chunk, the machine 16 bytes past a page boundary,
+//   inside a read-write mapping the kernel may have merged with its neighbours;
+// - Windows, the official 32-bit release: a private region of exactly 0x1001000 bytes,
+//   allocated read-write, the machine 32 bytes in;
+// - Wine 8, a 64-bit DOSBox 0.74-3 built with MinGW-w64: a private region of 0x1010000
+//   bytes (16 MiB and 64 KiB), read-write from its allocation on, the machine at its base
+//   + 0x40, found by the rule for region starts below in the first attempt.
+//
 // Candidates: a region of exactly 0x1001000 bytes allocated read-write (allocation
-// protection 4) gives its base + 32; and every page of a run of private, readable, writable
+// protection 4) gives its base + 32; the start of every private read-write region of 16 MiB
+// or more gives each of kEntryOffsetsInPage; and every page of a run of private, readable, writable
 // mappings gives the page plus each of kEntryOffsetsInPage where the whole 16 MiB fits in
 // the run. A candidate is accepted only when the marks above stand where they must, so a
 // stray copy of the BIOS text cannot be taken for the machine. Reads only, in small batches.

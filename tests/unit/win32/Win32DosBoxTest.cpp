@@ -2,10 +2,9 @@
 // scripts/build-windows-dosbox.sh) running the stand-in game (tests/standins/dosgame.asm)
 // under Wine: wisp.exe started from its menus finds the emulated memory by itself and writes
 // the versus screen's names, colours and enhancements; F2 typed into DOSBox's window resets
-// both fighters; a pad press reaches the game as player 1's key.
-//
-// Not yet run: they wait for the 64-bit DOSBox of scripts/build-windows-dosbox.sh to be built
-// and tried under Wine (test-windows.sh does not build it yet).
+// both fighters, with SDL 1.2's DirectX driver (DirectInput keyboard) and its windib one; a
+// pad press reaches the game as player 1's key; folders named outside the code page reach
+// DOSBox by their short names. scripts/test-windows.sh builds that DOSBox (64-bit) first.
 
 #include "ProgramDriver.h"
 #include "Win32TestSupport.h"
