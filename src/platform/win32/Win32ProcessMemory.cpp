@@ -2,7 +2,11 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace wisp {
 
@@ -66,8 +70,9 @@ std::vector<MemoryRegion> Win32ProcessMemory::regions() {
         return {};
     }
     const auto started = std::chrono::steady_clock::now();
-    for (;;) {
-        if (listingBudget_ && !walking_.empty() && std::chrono::steady_clock::now() - started >= *listingBudget_) {
+    for (bool stepped = false;; stepped = true) {
+        if (listingBudget_ && stepped && !walking_.empty() &&
+            std::chrono::steady_clock::now() - started >= *listingBudget_) {
             // On with the walk next time.
             return walked_ ? *walked_ : walking_;
         }
@@ -130,6 +135,50 @@ int Win32ProcessMemory::read(uint64_t address, std::span<uint8_t> out) {
         return static_cast<int>(error);
     }
     return done == out.size() ? 0 : ERROR_PARTIAL_COPY;
+}
+
+int Win32ProcessMemory::readMany(std::span<const ReadPiece> pieces) {
+    // Pieces at most this far apart share a span, up to this size.
+    constexpr uint64_t kGap = 16 * 1024;
+    constexpr uint64_t kMaxSpan = 256 * 1024;
+    if (pieces.size() < 2 || !process_) {
+        return ProcessMemory::readMany(pieces);
+    }
+    std::vector<size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return pieces[a].address < pieces[b].address; });
+    for (size_t first = 0; first < order.size();) {
+        const uint64_t start = pieces[order[first]].address;
+        uint64_t end = start + pieces[order[first]].size;
+        size_t last = first + 1;
+        for (; last < order.size(); ++last) {
+            const ReadPiece& next = pieces[order[last]];
+            const uint64_t nextEnd = std::max(end, next.address + next.size);
+            if (next.address > end + kGap || nextEnd - start > kMaxSpan) {
+                break;
+            }
+            end = nextEnd;
+        }
+        bool whole = false;
+        if (last - first > 1) {
+            span_.resize(end - start);
+            SIZE_T done = 0;
+            whole = ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(start)),
+                                      span_.data(), span_.size(), &done) &&
+                    done == span_.size();
+        }
+        for (size_t i = first; i < last; ++i) {
+            const ReadPiece& piece = pieces[order[i]];
+            if (whole) {
+                std::memcpy(piece.out, span_.data() + (piece.address - start), piece.size);
+            } else if (int error = read(piece.address, {piece.out, piece.size}); error != 0) {
+                return error;
+            }
+        }
+        first = last;
+    }
+    return 0;
 }
 
 int Win32ProcessMemory::write(uint64_t address, std::span<const uint8_t> in) {

@@ -30,6 +30,11 @@ public:
     void setListingBudget(std::chrono::microseconds budget) { listingBudget_ = budget; }
     int lastError() const override { return static_cast<int>(lastError_); }
     int read(uint64_t address, std::span<uint8_t> out) override;
+    // Pieces lying close together are read as one span: each ReadProcessMemory is a round
+    // trip to the other process under Wine (about 50 us), and a frame reads a few dozen
+    // places in a handful of clusters. A span that cannot be read whole is read piece by
+    // piece.
+    int readMany(std::span<const ReadPiece> pieces) override;
     int write(uint64_t address, std::span<const uint8_t> in) override;
 
 private:
@@ -43,6 +48,7 @@ private:
     uint64_t walkAt_ = 0;
     std::optional<std::vector<MemoryRegion>> walked_;
     bool readLogged_ = false;
+    std::vector<uint8_t> span_;
 };
 
 // The readable and writable flags of one page protection value (PAGE_*).

@@ -523,6 +523,83 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     EXPECT_TRUE(popups.popups.empty());
 }
 
+// The training dummy: inputs recorded from a pad as player 2's (a hat press for the dummy's
+// punch) are played back into DOSBox as player 2's keys, every press followed by its release,
+// the last one added when the recording stopped while the pad was still held.
+TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
+    const ButtonMap padPunch{ControlType::HAT, 0, 0, "Joy 0 Hat 0 2", 0, 2};
+    test::writeText(game / "LIVE.FLG", "");
+    step('S');
+    cwd.emplace(work);
+    ASSERT_TRUE(window.init());
+    ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
+    writeSettings([&](WispConf& conf) {
+        conf.setJoyEnabled(true);
+        conf.p1Config().setPunch(padPunch);
+    });
+    project = std::make_unique<WispProject>(work / "wispcfg.json");
+    project->setProgramDirectory(executableDirectory().parent_path());
+    project->onStart(window);
+    project->startLoopClock();
+    project->startTraining();
+    ASSERT_TRUE(waitForPhase('S', [&] { pass(); })) << "the game did not start";
+    ASSERT_TRUE(waitFor([&] { return project->gameLink().located(); }, [&] { pass(); }))
+        << "DOSBox's memory was not found";
+    step('V');
+    ASSERT_TRUE(waitForPhase('V', [&] { pass(); }));
+    step('M');
+    ASSERT_TRUE(waitForPhase('M', [&] { pass(); }));
+    ASSERT_TRUE(waitFor([&] { return project->gameLink().status().matchRunning; }, [&] { pass(); }));
+    HWND dosbox = findDosBoxWindow();
+    ASSERT_NE(dosbox, nullptr);
+    ASSERT_TRUE(bringToFront(dosbox));
+
+    const TrainingMapping keys = project->wispConf().trainingConfig();
+    project->trainingModeButton(keys.record());
+    ASSERT_TRUE(waitFor([&] { return project->gameLink().status().recording; }, [&] { pass(); }));
+    for (int punch = 0; punch < 4; ++punch) {
+        project->handleInput(padPunch, false);
+        runFor(120ms);
+        if (punch < 3) {
+            project->handleInput(padPunch, true);
+            runFor(150ms);
+        }
+    }
+    project->trainingModeButton(keys.record());
+    ASSERT_TRUE(waitFor([&] { return !project->gameLink().status().recording; }, [&] { pass(); }));
+    runFor(100ms);
+    project->handleInput(padPunch, true);
+    EXPECT_EQ(project->gameLink().status().recordedInputs, 8u);
+
+    project->trainingModeButton(keys.playback());
+    ASSERT_TRUE(waitFor([&] { return project->gameLink().status().playing; }, [&] { pass(); }));
+    ASSERT_TRUE(waitFor([&] { return !project->gameLink().status().playing; }, [&] { pass(); }));
+    // Player 2's punch is Tab (scan code 0F): live while recording, then played back.
+    auto tabBytes = [&] {
+        std::vector<uint8_t> tab;
+        for (const std::string& line : fileLines(game / "RAWKEYS.TXT")) {
+            auto b = static_cast<uint8_t>(std::stoul(line.substr(0, 2), nullptr, 16));
+            if ((b & 0x7F) == 0x0F) {
+                tab.push_back(b);
+            }
+        }
+        return tab;
+    };
+    ASSERT_TRUE(waitFor([&] { return tabBytes().size() >= 16; }, [&] { pass(); }))
+        << test::readText(game / "RAWKEYS.TXT");
+    runFor(300ms);
+    std::vector<uint8_t> tab = tabBytes();
+    ASSERT_EQ(tab.size(), 16u) << test::readText(game / "RAWKEYS.TXT");
+    for (size_t i = 0; i < tab.size(); ++i) {
+        EXPECT_EQ(tab[i], i % 2 == 0 ? 0x0F : 0x8F) << "byte " << i;
+    }
+    EXPECT_TRUE(window.keyInjector()->heldKeys().empty());
+
+    step('E');
+    EXPECT_TRUE(waitFor([&] { return !project->gameRunning(); }, [&] { pass(); })) << "DOSBox did not end";
+    EXPECT_TRUE(popups.popups.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(SdlVideo, Win32DosBoxPadTest, ::testing::Values("directx", "windib"),
                          [](const auto& info) { return std::string(info.param); });
 

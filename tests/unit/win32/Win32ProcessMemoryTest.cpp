@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,94 @@ TEST_F(Win32ProcessMemoryTest, FailuresReportTheSystemsErrorCodes) {
     EXPECT_EQ(memory_->write(readOnly->base, bytes), ERROR_ACCESS_DENIED);
     // Empty transfers succeed without touching anything.
     EXPECT_EQ(memory_->read(0, std::span<uint8_t>()), 0);
+}
+
+// Memory of this very process, laid out for reads in many pieces: 80 KiB with a pattern, its
+// third page made unreadable for this program (Wine reads it all the same).
+class Win32ReadManyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        ASSERT_NE(base_, nullptr);
+        for (size_t i = 0; i < kSize; ++i) {
+            base_[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+        }
+        DWORD old = 0;
+        ASSERT_TRUE(VirtualProtect(base_ + 2 * kPage, kPage, PAGE_NOACCESS, &old));
+    }
+    void TearDown() override { VirtualFree(base_, 0, MEM_RELEASE); }
+
+    uint64_t at(size_t offset) const { return reinterpret_cast<uintptr_t>(base_) + offset; }
+    std::vector<uint8_t> expected(size_t offset, size_t size) const {
+        return std::vector<uint8_t>(base_ + offset, base_ + offset + size);
+    }
+
+    static constexpr size_t kPage = 4096;
+    static constexpr size_t kSize = 80 * 1024;
+    uint8_t* base_ = nullptr;
+    Win32ProcessMemory memory_{GetCurrentProcess()};
+};
+
+TEST_F(Win32ReadManyTest, PiecesComeBackWhereverTheyLie) {
+    struct Place {
+        size_t offset;
+        size_t size;
+    };
+    // Out of address order, overlapping, next to each other, across the unreadable page
+    // (which a span would take in), and far apart.
+    const std::vector<Place> places = {{3 * kPage + 5, 8}, {10, 8},        {14, 16},         {kPage - 4, 8},
+                                       {100, 1},           {64 * 1024, 32}, {3 * kPage, 4096}, {2 * kPage - 1, 1}};
+    std::vector<std::vector<uint8_t>> out;
+    std::vector<ReadPiece> pieces;
+    for (const Place& p : places) {
+        out.emplace_back(p.size, 0xEE);
+    }
+    for (size_t i = 0; i < places.size(); ++i) {
+        pieces.push_back({at(places[i].offset), out[i].data(), places[i].size});
+    }
+    ASSERT_EQ(memory_.readMany(pieces), 0);
+    for (size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(out[i], expected(places[i].offset, places[i].size)) << "piece at " << places[i].offset;
+    }
+
+    // A piece where nothing is mapped (the first pages of the address space) fails the whole
+    // call, alone or in a span with others.
+    std::array<uint8_t, 4> bytes{};
+    std::array<uint8_t, 4> more{};
+    for (std::vector<ReadPiece> bad : {std::vector<ReadPiece>{{at(10), out[1].data(), 8}, {16, bytes.data(), 4}},
+                                       std::vector<ReadPiece>{{16, bytes.data(), 4}, {64, more.data(), 4}}}) {
+        EXPECT_EQ(memory_.readMany(bad), ERROR_NOACCESS);
+    }
+}
+
+// With a listing budget each call walks on from where the last stopped and, once a walk has
+// ended, answers the whole of it.
+TEST(Win32ProcessMemoryListing, ABudgetedListingEndsAsTheWholeOne) {
+    Win32ProcessMemory whole(GetCurrentProcess());
+    Win32ProcessMemory budgeted(GetCurrentProcess());
+    budgeted.setListingBudget(std::chrono::microseconds(0));
+    const std::vector<MemoryRegion> all = whole.regions();
+    ASSERT_GT(all.size(), 10u);
+    // A step or two a call: the first calls answer the part walked so far.
+    size_t before = 0;
+    for (int i = 0; i < 5; ++i) {
+        size_t now = budgeted.regions().size();
+        EXPECT_GE(now, before);
+        EXPECT_LE(now, 1u + static_cast<size_t>(i));
+        before = now;
+    }
+    // A walk steps over each region and each gap between them once.
+    std::vector<MemoryRegion> listed;
+    for (size_t i = 0; i < 4 * all.size() + 20; ++i) {
+        listed = budgeted.regions();
+    }
+    // This process may have mapped or freed a little meanwhile.
+    ASSERT_GE(listed.size() + 5, all.size());
+    ASSERT_LE(listed.size(), all.size() + 5);
+    EXPECT_EQ(listed.front().base, all.front().base);
+    for (size_t i = 1; i < listed.size(); ++i) {
+        EXPECT_GE(listed[i].base, listed[i - 1].base + listed[i - 1].size);
+    }
 }
 
 TEST(Win32ProcessMemoryErrors, MissingHandleHasNoRegionsAndFailsEveryTransfer) {
