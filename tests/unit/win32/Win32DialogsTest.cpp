@@ -90,5 +90,34 @@ TEST_F(Win32DialogsTest, ErrorBoxIsShownAndClosedWithEnter) {
     EXPECT_EQ(driver.title(), "Runtime Error");
 }
 
+// An error box belongs to the program's window and comes up in front of everything, even
+// when the window was minimised to the taskbar.
+TEST_F(Win32DialogsTest, ErrorBoxBelongsToTheOwnerWindowAndComesToTheFront) {
+    HWND owner = CreateWindowExW(0, L"STATIC", L"Wisp Project", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 200,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    ShowWindow(owner, SW_MINIMIZE);
+    dialogs.setOwner(owner);
+    HWND boxOwner = nullptr;
+    bool boxInFront = false;
+    bool ownerRestored = false;
+    DialogDriver driver([&](DialogDriver& d, HWND box) {
+        boxOwner = GetWindow(box, GW_OWNER);
+        for (int i = 0; i < 100 && GetForegroundWindow() != box; ++i) {
+            Sleep(20);
+        }
+        boxInFront = GetForegroundWindow() == box;
+        ownerRestored = !IsIconic(owner);
+        d.press(VK_RETURN);
+    });
+    EXPECT_TRUE(dialogs.showErrorBox("Runtime Error", "The game folder cannot be passed to DOSBox"));
+    driver.finish();
+    DestroyWindow(owner);
+    EXPECT_TRUE(driver.sawDialog());
+    EXPECT_EQ(boxOwner, owner);
+    EXPECT_TRUE(boxInFront);
+    EXPECT_TRUE(ownerRestored);
+}
+
 } // namespace
 } // namespace wisp

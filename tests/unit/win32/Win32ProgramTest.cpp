@@ -272,8 +272,7 @@ TEST_F(Win32ProgramTest, KeyboardStartsTheGameTwiceAndTheChangedSettingIsSaved) 
 
 // A start that is refused (a game folder whose name DOSBox's shell would act on) is told in
 // an error box that belongs to Wisp's window and comes up in front of it.
-// Not yet run under Wine.
-TEST_F(Win32ProgramTest, DISABLED_ErrorPopupBelongsToTheProgramsWindowAndComesToTheFront) {
+TEST_F(Win32ProgramTest, ErrorPopupBelongsToTheProgramsWindowAndComesToTheFront) {
     const fs::path refused = temp / "OMF 100%";
     fs::copy(game, refused);
     WispConf conf(work / "wispcfg.json");
