@@ -15,10 +15,12 @@
 #include "gamelink/EmulatorSearch.h"
 #include "gamelink/GameLink.h"
 #include "platform/ExecutablePath.h"
-#include "platform/win32/WinText.h"
 #include "platform/win32/Win32ProcessMemory.h"
+#include "platform/win32/WinText.h"
 #include "settings/WispConf.h"
 #include "ui/Win32Container.h"
+
+#include "WinBenchSupport.h"
 
 #include <windows.h>
 
@@ -38,15 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
-double processCpuSeconds() {
-    FILETIME created, ended, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
-
 double millisSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
@@ -64,7 +57,9 @@ void report(const char* what, std::vector<double> times) {
         return;
     }
     std::sort(times.begin(), times.end());
-    auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<size_t>(q * times.size()))]; };
+    auto at = [&](double q) {
+        return times[std::min(times.size() - 1, static_cast<size_t>(q * times.size()))];
+    };
     std::printf("%s: %zu attempts, median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, times.size(), at(0.5),
                 at(0.99), times.back());
 }
@@ -79,12 +74,14 @@ int main(int argc, char** argv) {
     const fs::path dosboxExe(dosboxPath);
     const fs::path standin = wisp::executableDirectory().parent_path() / "standins" / "game";
     if (!fs::is_regular_file(dosboxExe) || !fs::is_regular_file(standin / "FILE0001.EXE")) {
-        std::fputs("live_link_win32: needs the DOSBox of scripts/build-windows-dosbox.sh and the stand-in game "
-                   "(nasm)\n",
-                   stderr);
+        std::fputs(
+            "live_link_win32: needs the DOSBox of scripts/build-windows-dosbox.sh and the stand-in game "
+            "(nasm)\n",
+            stderr);
         return 2;
     }
-    const fs::path dir = fs::temp_directory_path() / ("wisp-live-bench-" + std::to_string(GetCurrentProcessId()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("wisp-live-bench-" + std::to_string(GetCurrentProcessId()));
     struct RemoveOnExit {
         fs::path dir;
         ~RemoveOnExit() {
@@ -164,13 +161,15 @@ int main(int argc, char** argv) {
                 wisp::Win32ProcessMemory whole(dosbox);
                 auto listed = Steady::now();
                 size_t count = whole.regions().size();
-                std::printf("DOSBox's memory listed whole: %zu regions in %.3f ms\n", count, millisSince(listed));
+                std::printf("DOSBox's memory listed whole: %zu regions in %.3f ms\n", count,
+                            millisSince(listed));
                 for (int i = 0; i < 500; ++i) {
                     auto t = Steady::now();
                     wisp::EmulatedMemorySearch fresh;
                     fresh.setTimeBudget(std::chrono::milliseconds(2));
                     if (fresh.attempt(memory) != entry) {
-                        std::puts("live_link_win32: a fresh search did not find the machine in its first attempt");
+                        std::puts(
+                            "live_link_win32: a fresh search did not find the machine in its first attempt");
                         status = 1;
                         break;
                     }
@@ -183,23 +182,25 @@ int main(int argc, char** argv) {
         report("search once it is (first attempt of a fresh search), wall clock", found);
         std::puts("target: under 5 ms per attempt");
 
-        bool ready = entry.has_value() && run(30, [&] { return project.gameLink().located(); }) &&
-                     run(60, phase('S'));
+        bool ready =
+            entry.has_value() && run(30, [&] { return project.gameLink().located(); }) && run(60, phase('S'));
         step('V');
         ready = ready && run(30, phase('V'));
         step('M');
-        ready = ready && run(30, phase('M')) && run(30, [&] { return project.gameLink().status().matchRunning; });
+        ready =
+            ready && run(30, phase('M')) && run(30, [&] { return project.gameLink().status().matchRunning; });
         if (!ready) {
             std::fputs("live_link_win32: the stand-in game did not reach its match\n", stderr);
             status = 1;
         } else {
-            double cpuBefore = processCpuSeconds();
+            double cpuBefore = wisp::bench::processCpuSeconds();
             auto wallBefore = Steady::now();
             run(seconds, nullptr);
             double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
             std::printf("CPU while a training match runs and the hooks poll: %.2f %% of one core (%.1f s, %d "
                         "frames); target at most 3 %%\n",
-                        100.0 * (processCpuSeconds() - cpuBefore) / wall, wall, project.frameCount());
+                        100.0 * (wisp::bench::processCpuSeconds() - cpuBefore) / wall, wall,
+                        project.frameCount());
         }
         step('E');
         if (!run(20, [&] { return !project.gameRunning(); }) && window.dosBoxPid() > 0) {

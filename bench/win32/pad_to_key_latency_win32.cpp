@@ -13,11 +13,13 @@
 #include "dosbox/KeyTables.h"
 #include "input/EventProcessor.h"
 #include "input/KeyInjector.h"
-#include "settings/WispConf.h"
 #include "platform/win32/WinText.h"
+#include "settings/WispConf.h"
 #include "ui/Win32Container.h"
 
+#include "WinBenchSupport.h"
 #include <SDL2/SDL.h>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -42,15 +44,6 @@ int64_t nowMicros() {
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     return counter.QuadPart * 1000000 / frequency;
-}
-
-double cpuSeconds() {
-    FILETIME created, ended, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
 }
 
 // The receiving window, on a thread of its own: notes the arrival of each press and release
@@ -113,8 +106,8 @@ LRESULT CALLBACK observerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 template <typename Predicate> bool waitFor(Predicate done, int millis) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     while (!done()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return false;
         }
@@ -177,7 +170,8 @@ int main(int argc, char** argv) {
     struct EndStandIn {
         int pid;
         ~EndStandIn() {
-            if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
+            if (HANDLE process =
+                    OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
                 TerminateProcess(process, 0);
                 WaitForSingleObject(process, 5000);
                 CloseHandle(process);
@@ -281,14 +275,14 @@ int main(int argc, char** argv) {
     // CPU while the stick is held still to one side: the loop waits as the program's does.
     SDL_JoystickSetVirtualAxis(pad, 0, SDL_JOYSTICK_AXIS_MIN);
     auto start = std::chrono::steady_clock::now();
-    double cpuStart = cpuSeconds();
+    double cpuStart = wisp::bench::processCpuSeconds();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(stillSeconds)) {
         window.waitForEvents(1000 / 60);
         window.processEvents(target);
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("CPU while a pad axis is held still: %.2f %% of one core\n",
-                (cpuSeconds() - cpuStart) / wall * 100.0);
+                (wisp::bench::processCpuSeconds() - cpuStart) / wall * 100.0);
 
     stop.store(true);
     receiver.join();

@@ -44,7 +44,8 @@ bool runningUnderWine() {
 Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs)
     : link_(std::make_unique<Win32ProcessLauncher>(), [](ChildProcess& dosbox) {
           // Every process this window starts is one of Win32ProcessLauncher's.
-          auto memory = std::make_unique<Win32ProcessMemory>(static_cast<Win32ChildProcess&>(dosbox).handle());
+          auto memory =
+              std::make_unique<Win32ProcessMemory>(static_cast<Win32ChildProcess&>(dosbox).handle());
           // The search lists DOSBox's memory once a frame until it finds the machine.
           memory->setListingBudget(std::chrono::milliseconds(1));
           return memory;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 namespace wisp {
 
@@ -78,7 +78,8 @@ bool WispWindowSDL::init() {
     // program chooses its own, and DOSBox still gets the variable.
     const bool notOurs = asked != nullptr && *asked != '\0' && !namesVideoDriverOfOurs(asked);
     if (notOurs) {
-        writeLog("SDL_VIDEODRIVER=" + std::string(asked) + " names no video driver of this program: left to DOSBox");
+        writeLog("SDL_VIDEODRIVER=" + std::string(asked) +
+                 " names no video driver of this program: left to DOSBox");
         asked = nullptr;
     }
     // When its X connection is refused (an X server can reset one made right after another

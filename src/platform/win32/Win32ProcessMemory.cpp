@@ -77,8 +77,9 @@ std::vector<MemoryRegion> Win32ProcessMemory::regions() {
             return walked_ ? *walked_ : walking_;
         }
         MEMORY_BASIC_INFORMATION info{};
-        bool ended = VirtualQueryEx(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(walkAt_)),
-                                    &info, sizeof info) != sizeof info;
+        bool ended =
+            VirtualQueryEx(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(walkAt_)), &info,
+                           sizeof info) != sizeof info;
         if (ended) {
             // The end of the address space answers ERROR_INVALID_PARAMETER; a failure before
             // any region is a listing that failed.
@@ -164,9 +165,10 @@ int Win32ProcessMemory::readMany(std::span<const ReadPiece> pieces) {
         if (last - first > 1) {
             span_.resize(end - start);
             SIZE_T done = 0;
-            whole = ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(start)),
-                                      span_.data(), span_.size(), &done) &&
-                    done == span_.size();
+            whole =
+                ReadProcessMemory(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(start)),
+                                  span_.data(), span_.size(), &done) &&
+                done == span_.size();
         }
         for (size_t i = first; i < last; ++i) {
             const ReadPiece& piece = pieces[order[i]];

@@ -93,8 +93,8 @@ TEST_F(Win32DialogsTest, ErrorBoxIsShownAndClosedWithEnter) {
 // An error box belongs to the program's window and comes up in front of everything, even
 // when the window was minimised to the taskbar.
 TEST_F(Win32DialogsTest, ErrorBoxBelongsToTheOwnerWindowAndComesToTheFront) {
-    HWND owner = CreateWindowExW(0, L"STATIC", L"Wisp Project", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 200,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"Wisp Project", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320,
+                                 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
     ShowWindow(owner, SW_MINIMIZE);
     dialogs.setOwner(owner);

@@ -145,8 +145,9 @@ TEST_F(Win32ReadManyTest, PiecesComeBackWhereverTheyLie) {
     };
     // Out of address order, overlapping, next to each other, across the unreadable page
     // (which a span would take in), and far apart.
-    const std::vector<Place> places = {{3 * kPage + 5, 8}, {10, 8},        {14, 16},         {kPage - 4, 8},
-                                       {100, 1},           {64 * 1024, 32}, {3 * kPage, 4096}, {2 * kPage - 1, 1}};
+    const std::vector<Place> places = {{3 * kPage + 5, 8}, {10, 8},           {14, 16},
+                                       {kPage - 4, 8},     {100, 1},          {64 * 1024, 32},
+                                       {3 * kPage, 4096},  {2 * kPage - 1, 1}};
     std::vector<std::vector<uint8_t>> out;
     std::vector<ReadPiece> pieces;
     for (const Place& p : places) {
@@ -164,8 +165,9 @@ TEST_F(Win32ReadManyTest, PiecesComeBackWhereverTheyLie) {
     // call, alone or in a span with others.
     std::array<uint8_t, 4> bytes{};
     std::array<uint8_t, 4> more{};
-    for (std::vector<ReadPiece> bad : {std::vector<ReadPiece>{{at(10), out[1].data(), 8}, {16, bytes.data(), 4}},
-                                       std::vector<ReadPiece>{{16, bytes.data(), 4}, {64, more.data(), 4}}}) {
+    for (std::vector<ReadPiece> bad :
+         {std::vector<ReadPiece>{{at(10), out[1].data(), 8}, {16, bytes.data(), 4}},
+          std::vector<ReadPiece>{{16, bytes.data(), 4}, {64, more.data(), 4}}}) {
         EXPECT_EQ(memory_.readMany(bad), ERROR_NOACCESS);
     }
 }
