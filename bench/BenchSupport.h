@@ -68,4 +68,19 @@ inline void reportPresses(const char* what, std::vector<double> micros) {
                 at(0.5) / 1000.0, at(0.99) / 1000.0, micros.back() / 1000.0);
 }
 
+// Prints "<what>: N attempts, median …, p99 …, max … ms" for times in milliseconds.
+inline void reportAttempts(const char* what, std::vector<double> millis) {
+    if (millis.empty()) {
+        std::printf("%s: no attempts\n", what);
+        return;
+    }
+    std::sort(millis.begin(), millis.end());
+    auto at = [&](double q) {
+        return millis[std::min(millis.size() - 1,
+                               static_cast<size_t>(q * static_cast<double>(millis.size())))];
+    };
+    std::printf("%s: %zu attempts, median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, millis.size(), at(0.5),
+                at(0.99), millis.back());
+}
+
 } // namespace wisp::bench

@@ -3,6 +3,7 @@
 // runs on every frame until it succeeds, so each attempt should stay under 5 ms. Needs an X server (DISPLAY;
 // run under xvfb-run) and /usr/bin/dosbox (or the path in WISP_DOSBOX).
 
+#include "BenchSupport.h"
 #include "gamelink/EmulatorSearch.h"
 #include "platform/linux/LinuxProcessMemory.h"
 
@@ -37,19 +38,6 @@ double cpuMillis() {
 
 double millisSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void report(const char* what, std::vector<double> times) {
-    if (times.empty()) {
-        std::printf("%s: no attempts\n", what);
-        return;
-    }
-    std::sort(times.begin(), times.end());
-    auto at = [&](double q) {
-        return times[std::min(times.size() - 1, static_cast<size_t>(q * times.size()))];
-    };
-    std::printf("%s: %zu attempts, median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, times.size(), at(0.5),
-                at(0.99), times.back());
 }
 
 } // namespace
@@ -125,10 +113,10 @@ int main(int argc, char** argv) {
     waitpid(pid, nullptr, 0);
     std::filesystem::remove_all(dir);
 
-    report("not yet found, wall clock", missing);
-    report("not yet found, CPU time", missingCpu);
-    report("found (first attempt of a fresh search), wall clock", found);
-    report("found (first attempt of a fresh search), CPU time", foundCpu);
+    wisp::bench::reportAttempts("not yet found, wall clock", missing);
+    wisp::bench::reportAttempts("not yet found, CPU time", missingCpu);
+    wisp::bench::reportAttempts("found (first attempt of a fresh search), wall clock", found);
+    wisp::bench::reportAttempts("found (first attempt of a fresh search), CPU time", foundCpu);
     std::puts("target: under 5 ms per attempt");
     return status;
 }

@@ -20,6 +20,7 @@
 #include "settings/WispConf.h"
 #include "ui/Win32Container.h"
 
+#include "../BenchSupport.h"
 #include "WinBenchSupport.h"
 
 #include <windows.h>
@@ -49,19 +50,6 @@ std::string readText(const fs::path& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-void report(const char* what, std::vector<double> times) {
-    if (times.empty()) {
-        std::printf("%s: no attempts\n", what);
-        return;
-    }
-    std::sort(times.begin(), times.end());
-    auto at = [&](double q) {
-        return times[std::min(times.size() - 1, static_cast<size_t>(q * times.size()))];
-    };
-    std::printf("%s: %zu attempts, median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, times.size(), at(0.5),
-                at(0.99), times.back());
 }
 
 } // namespace
@@ -178,8 +166,8 @@ int main(int argc, char** argv) {
             }
             CloseHandle(dosbox);
         }
-        report("search while the machine is not there yet, wall clock", missing);
-        report("search once it is (first attempt of a fresh search), wall clock", found);
+        wisp::bench::reportAttempts("search while the machine is not there yet, wall clock", missing);
+        wisp::bench::reportAttempts("search once it is (first attempt of a fresh search), wall clock", found);
         std::puts("target: under 5 ms per attempt");
 
         bool ready =
