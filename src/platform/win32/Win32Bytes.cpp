@@ -1,4 +1,5 @@
-// Windows forms of the file reader, the atomic writer and the mover of platform/Bytes.h.
+// Windows forms of the file reader, the atomic writer, the mover and the file time of
+// platform/Bytes.h.
 // Paths are handed to the wide ("W") entry points as they are (std::filesystem::path holds
 // UTF-16 on Windows); messages name them in UTF-8.
 
@@ -270,6 +271,20 @@ fs::path moveAsideToFreeName(const fs::path& path, std::string_view suffix) {
         throw systemError("Cannot move", path, error);
     }
     throw std::runtime_error("Cannot move " + shown(path) + ": no free name beside it");
+}
+
+int64_t fileModifiedMillis(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    constexpr int64_t kEpochDifference = 116444736000000000LL;
+    int64_t ticks = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    int64_t since1970 = ticks - kEpochDifference;
+    // Whole milliseconds towards minus infinity, as for times before 1970.
+    return since1970 >= 0 ? since1970 / 10000 : -((-since1970 + 9999) / 10000);
 }
 
 } // namespace wisp
