@@ -2,6 +2,7 @@
 // POSIX calls. Windows has its own in platform/win32/Win32Bytes.cpp.
 
 #include "platform/Bytes.h"
+#include "platform/BytesShared.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,9 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 namespace wisp {
@@ -69,56 +70,6 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
-std::string temporaryPrefix(const fs::path& target) {
-    // Built by appending: GCC 12 warns falsely about "." + std::string (-Wrestrict).
-    std::string prefix(1, '.');
-    prefix += target.filename().string();
-    prefix += '.';
-    return prefix;
-}
-
-constexpr std::string_view temporarySuffix = ".wisptmp";
-
-// A temporary name no other process and no other call of this process uses.
-fs::path temporaryName(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return target.parent_path() / (temporaryPrefix(target) + std::to_string(::getpid()) + "." +
-                                   std::to_string(counter++) + std::string(temporarySuffix));
-}
-
-// Removes temporary files that a process killed while writing `target` left behind. Only
-// files of processes that no longer run are removed.
-void removeStaleTemporaries(const fs::path& target) {
-    const std::string prefix = temporaryPrefix(target);
-    std::error_code ec;
-    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix) || !name.ends_with(temporarySuffix)) {
-            continue;
-        }
-        std::string_view rest(name);
-        rest.remove_prefix(prefix.size());
-        size_t dot = rest.find('.');
-        long pid = 0;
-        for (char c : rest.substr(0, dot)) {
-            if (c < '0' || c > '9' || pid > 1000000000) {
-                pid = 0;
-                break;
-            }
-            pid = pid * 10 + (c - '0');
-        }
-        if (pid <= 0 || pid == ::getpid()) {
-            continue;
-        }
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-            std::error_code removeError;
-            fs::remove(it->path(), removeError);
-        }
-    }
-}
-
 // For a folder that refuses new files while the file itself may be written (a game folder
 // where only the files are writable): the complete new contents are ready in memory, then
 // written over the old ones in place.
@@ -151,36 +102,18 @@ std::vector<uint8_t> readFile(const fs::path& path, size_t maxBytes, Overflow ov
     if (!S_ISREG(info.st_mode)) {
         throw std::runtime_error("Cannot read " + path.string() + ": it is not a regular file");
     }
-    // One byte more than allowed tells a file that is too long from one that fits exactly.
-    const size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
-    std::vector<uint8_t> data;
-    data.reserve(std::min(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), maxBytes));
-    while (data.size() < limit) {
-        const size_t old = data.size();
-        const size_t chunk = std::min<size_t>(65536, limit - old);
-        data.resize(old + chunk);
-        ssize_t n = ::read(fd.get(), data.data() + old, chunk);
-        if (n < 0) {
-            data.resize(old);
-            if (errno == EINTR) {
-                continue;
-            }
-            throw systemError("Cannot read", path, errno);
-        }
-        data.resize(old + static_cast<size_t>(n));
-        if (n == 0) {
-            break;
-        }
-    }
-    if (data.size() > maxBytes) {
-        if (overflow == Overflow::Refuse) {
-            throw FileTooLarge("Cannot read " + path.string() + ": the file is larger than " +
-                               std::to_string(maxBytes) + " bytes");
-        }
-        data.resize(maxBytes);
-    }
-    data.shrink_to_fit();
-    return data;
+    return readUpToLimit(maxBytes, overflow, static_cast<uint64_t>(std::max<off_t>(info.st_size, 0)),
+                         path.string(), [&](uint8_t* into, size_t count) {
+                             for (;;) {
+                                 const ssize_t n = ::read(fd.get(), into, count);
+                                 if (n >= 0) {
+                                     return static_cast<size_t>(n);
+                                 }
+                                 if (errno != EINTR) {
+                                     throw systemError("Cannot read", path, errno);
+                                 }
+                             }
+                         });
 }
 
 void writeFileAtomic(const fs::path& path, std::span<const uint8_t> data) {
@@ -259,6 +192,18 @@ fs::path moveAsideToFreeName(const fs::path& path, std::string_view suffix) {
         return candidate;
     }
     throw std::runtime_error("Cannot move " + path.string() + ": no free name beside it");
+}
+
+uint32_t ownProcessId() {
+    return static_cast<uint32_t>(::getpid());
+}
+
+bool processHasEnded(uint32_t pid) {
+    if (pid > static_cast<uint32_t>(INT_MAX)) {
+        // No process here has such an id: not a file of ours to judge.
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 int64_t fileModifiedMillis(const std::filesystem::path& path) {
