@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         project.setProgramDirectory(WISP_BINARY_DIR);
         project.onStart(window, session);
         project.startLoopClock();
-        project.startTraining();
+        project.games().startTraining();
 
         // The main loop's own passes, for a while or until `done`.
         auto run = [&](double forSeconds, const std::function<bool()>& done) {
@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
             }
         }
         step('E');
-        run(20, [&] { return !project.gameRunning(); });
-        if (project.gameRunning() && dosbox > 0) {
+        run(20, [&] { return !project.games().running(); });
+        if (project.games().running() && dosbox > 0) {
             kill(dosbox, SIGKILL);
             waitpid(dosbox, &status, 0);
         }

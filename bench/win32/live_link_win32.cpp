@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         project.setProgramDirectory(wisp::executableDirectory().parent_path());
         project.onStart(window, session);
         project.startLoopClock();
-        project.startTraining();
+        project.games().startTraining();
 
         auto run = [&](double forSeconds, const std::function<bool()>& done) {
             auto end = Steady::now() + std::chrono::duration<double>(forSeconds);
@@ -194,12 +194,12 @@ int main(int argc, char** argv) {
                         project.frameCount());
         }
         step('E');
-        if (!run(20, [&] { return !project.gameRunning(); }) && session.pid() > 0) {
+        if (!run(20, [&] { return !project.games().running(); }) && session.pid() > 0) {
             if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(session.pid()))) {
                 TerminateProcess(p, 1);
                 CloseHandle(p);
             }
-            run(10, [&] { return !project.gameRunning(); });
+            run(10, [&] { return !project.games().running(); });
         }
     }
     session.close();

@@ -1,6 +1,5 @@
 #include "app/NetworkGame.h"
 
-#include "app/WispProject.h"
 #include "dosbox/NetworkAddress.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
@@ -10,9 +9,6 @@
 namespace wisp {
 
 namespace {
-
-constexpr const char* hostTitle = "Cannot host the network game";
-constexpr const char* joinTitle = "Cannot join the network game";
 
 class ReadOnlyProcessMemory : public ProcessMemory {
 public:
@@ -64,71 +60,6 @@ std::vector<std::string> joinAddresses(const std::vector<std::string>& ipv4Addre
 
 std::unique_ptr<ProcessMemory> readOnlyProcessMemory(ProcessMemory& memory) {
     return std::make_unique<ReadOnlyProcessMemory>(memory);
-}
-
-bool WispProject::startNetworkHost(std::optional<uint16_t> port) {
-    const uint16_t chosen = port.value_or(static_cast<uint16_t>(extraSettings_.get(networkPortSetting)));
-    {
-        // Taken and let go at once: DOSBox binds the same port moments later.
-        UdpBinding::Outcome outcome = UdpBinding::bind(chosen);
-        if (!outcome.binding) {
-            writeLog("UDP port " + std::to_string(chosen) + " cannot be bound: " + outcome.systemMessage);
-            showErrorPopup(hostTitle, udpPortProblemMessage(chosen, outcome));
-            return false;
-        }
-    }
-    hostAddresses_ = localIpv4Addresses();
-    return startNetwork(IpxTunnel{true, {}, chosen});
-}
-
-bool WispProject::startNetworkJoin(std::optional<std::string> address) {
-    if (!address) {
-        try {
-            address =
-                window().showTextInput("Join Network Game", "Address of the host, as ADDRESS or ADDRESS:PORT",
-                                       extraSettings_.get(lastJoinAddressSetting));
-        } catch (const DialogUnavailable& e) {
-            dialogUnavailable(e);
-            return false;
-        }
-        if (address->empty()) {
-            return false; // cancelled
-        }
-    }
-    NetworkEndpoint endpoint;
-    try {
-        endpoint = parseJoinAddress(*address, static_cast<uint16_t>(extraSettings_.get(networkPortSetting)));
-    } catch (const std::invalid_argument& e) {
-        showErrorPopup(joinTitle, e.what());
-        return false;
-    }
-    const bool portGiven = address->find(':') != std::string::npos;
-    extraSettings_.set(lastJoinAddressSetting,
-                       portGiven ? endpoint.host + ":" + std::to_string(endpoint.port) : endpoint.host);
-    hostAddresses_.clear();
-    return startNetwork(IpxTunnel{false, endpoint.host, endpoint.port});
-}
-
-bool WispProject::startNetwork(const IpxTunnel& tunnel) {
-    writeOmfConfig(true);
-    networkGame_ = tunnel;
-    try {
-        launch(false, std::nullopt, wispConf_.userConf(), wispConf_.saveReplays(), "advanced", tunnel);
-    } catch (...) {
-        networkGame_.reset();
-        throw;
-    }
-    writeLog(tunnel.serve ? "Hosting a network game on UDP port " + std::to_string(tunnel.port)
-                          : "Joining the network game at " + tunnel.host + ":" + std::to_string(tunnel.port));
-    return true;
-}
-
-void WispProject::updateNetworkGameState() {
-    GameLink& link = *gameLink_;
-    matchStarted_ = link.isMatchStarted();
-    vsScreen_ = link.isVsScreen();
-    harSelect_ = !vsScreen_ && !matchStarted_ && link.isHarSelect();
-    gameStatus_ = link.status();
 }
 
 } // namespace wisp

@@ -130,11 +130,11 @@ TEST_F(LaunchTest, StandInEmulatorReceivesTheCommandAndItsEndIsSeen) {
     project.setProgramDirectory(WISP_BINARY_DIR);
     project.onStart(window, session);
     project.startLoopClock();
-    ASSERT_NE(project.omfConfig(), nullptr);
-    project.omfConfig()->setSpeed(5);
+    ASSERT_NE(project.setupFile().omfConfig(), nullptr);
+    project.setupFile().omfConfig()->setSpeed(5);
 
-    project.startVs();
-    EXPECT_TRUE(project.gameRunning());
+    project.games().startVs();
+    EXPECT_TRUE(project.games().running());
     EXPECT_TRUE(session.running());
     // The game's options were written before the start.
     EXPECT_EQ(OMFConf::loadFile(game / "SETUP.CFG").speed(), 5);
@@ -164,11 +164,11 @@ TEST_F(LaunchTest, StandInEmulatorReceivesTheCommandAndItsEndIsSeen) {
         CapturedStdout capture(log);
         std::ofstream(exitFile) << "0";
         EXPECT_TRUE(runUntil(
-            project, [&] { return !project.gameRunning(); }, 20s));
+            project, [&] { return !project.games().running(); }, 20s));
     }
     EXPECT_FALSE(session.running());
     EXPECT_NE(slurpFile(log).find("DOSBox has terminated"), std::string::npos) << slurpFile(log);
-    EXPECT_EQ(project.omfConfig()->speed(), 9);
+    EXPECT_EQ(project.setupFile().omfConfig()->speed(), 9);
     EXPECT_TRUE(popups.empty());
     window.destroy();
 }
@@ -199,12 +199,13 @@ TEST_F(LaunchTest, AGameNeverFoundIsExplainedInTheWindow) {
     ASSERT_NE(session.keyInjector(), nullptr);
     EXPECT_EQ(session.keyInjector()->inputToKeyMapping().size(), 1u);
     ASSERT_TRUE(runUntil(
-        project, [&] { return project.gameStatus().link == LinkState::LOOKING && project.frameCount() > 10; },
+        project,
+        [&] { return project.gameState().status().link == LinkState::LOOKING && project.frameCount() > 10; },
         std::chrono::seconds(5)));
     ASSERT_TRUE(runUntil(
-        project, [&] { return project.gameStatus().link == LinkState::NOT_FOUND; },
+        project, [&] { return project.gameState().status().link == LinkState::NOT_FOUND; },
         std::chrono::seconds(20)));
-    EXPECT_EQ(project.gameStatus().notFoundWhy,
+    EXPECT_EQ(project.gameState().status().notFoundWhy,
               "The program started is not DOSBox itself (a launcher script, Flatpak or Snap)");
     runUntil(
         project, [] { return false; }, std::chrono::seconds(1));
@@ -212,7 +213,7 @@ TEST_F(LaunchTest, AGameNeverFoundIsExplainedInTheWindow) {
 
     ::kill(session.pid(), SIGKILL);
     ASSERT_TRUE(runUntil(
-        project, [&] { return !project.gameRunning(); }, std::chrono::seconds(10)));
+        project, [&] { return !project.games().running(); }, std::chrono::seconds(10)));
     window.destroy();
 }
 
@@ -226,13 +227,13 @@ TEST_F(LaunchTest, StartThatCannotRunReportsTheSystemError) {
     project.setProgramDirectory(WISP_BINARY_DIR);
     project.onStart(window, session);
     try {
-        project.startNormal();
+        project.games().startNormal();
         FAIL() << "the start should fail";
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Could not start program " + (dir / "no-such-dosbox").string() + " - Error 2");
     }
-    EXPECT_FALSE(project.gameRunning());
+    EXPECT_FALSE(project.games().running());
     window.destroy();
 }
 
@@ -257,9 +258,9 @@ TEST_F(LaunchTest, RealDosBoxRunsTheGameAndEnds) {
     fs::path log = dir / "log.txt";
     {
         CapturedStdout capture(log);
-        project.startNormal();
+        project.games().startNormal();
         EXPECT_TRUE(runUntil(
-            project, [&] { return !project.gameRunning(); }, 90s))
+            project, [&] { return !project.games().running(); }, 90s))
             << "DOSBox did not end";
     }
     std::string logText = slurpFile(log);

@@ -145,7 +145,7 @@ protected:
         project->onStart(window, session);
         project->startLoopClock();
         runFor(100ms); // the pad is taken up
-        project->startNormal();
+        project->games().startNormal();
         ASSERT_TRUE(runUntil([&] { return fs::exists(game / "RANARGS.TXT"); }, 60s))
             << "the game did not start";
         Display* d = listener.display();
@@ -237,7 +237,7 @@ TEST_F(PadInjectionTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
                         {punchCode, false}, {punchCode, true}, {upCode, false}, {upCode, true}}));
 
     test::writeText(game / "QUIT.FLG", "");
-    EXPECT_TRUE(runUntil([&] { return !project->gameRunning(); }, 30s)) << "DOSBox did not end";
+    EXPECT_TRUE(runUntil([&] { return !project->games().running(); }, 30s)) << "DOSBox did not end";
 }
 
 TEST_F(PadInjectionTest, UnpluggingThePadMidPressReleasesTheKey) {
@@ -257,7 +257,7 @@ TEST_F(PadInjectionTest, UnpluggingThePadMidPressReleasesTheKey) {
     EXPECT_EQ(keysRead().front(), "1C0D");
 
     test::writeText(game / "QUIT.FLG", "");
-    EXPECT_TRUE(runUntil([&] { return !project->gameRunning(); }, 30s)) << "DOSBox did not end";
+    EXPECT_TRUE(runUntil([&] { return !project->games().running(); }, 30s)) << "DOSBox did not end";
 }
 
 // A key held when DOSBox ends is let go: the desktop must not inherit it.
@@ -268,7 +268,7 @@ TEST_F(PadInjectionTest, KeysHeldWhenDosBoxEndsAreReleased) {
     SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_UP);
     ASSERT_TRUE(runUntil([&] { return listener.keyDown(upCode); }, 5s));
     test::writeText(game / "QUIT.FLG", "");
-    ASSERT_TRUE(runUntil([&] { return !project->gameRunning(); }, 30s)) << "DOSBox did not end";
+    ASSERT_TRUE(runUntil([&] { return !project->games().running(); }, 30s)) << "DOSBox did not end";
     listener.collect(50ms);
     EXPECT_FALSE(listener.keyDown(upCode));
 }

@@ -232,7 +232,7 @@ protected:
     }
 
     bool waitForDosBoxEnd() {
-        bool ended = runUntil([&] { return !project->gameRunning(); });
+        bool ended = runUntil([&] { return !project->games().running(); });
         if (ended) {
             dosboxPid = -1; // reaped by the program's own process watch
         }

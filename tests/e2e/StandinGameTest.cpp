@@ -14,7 +14,7 @@ protected:
             return;
         }
         // A link that never writes: the test plays its part.
-        start(&WispProject::startVs, nullptr, std::make_unique<GameLink>());
+        start([](WispProject& p) { p.games().startVs(); }, nullptr, std::make_unique<GameLink>());
     }
 };
 

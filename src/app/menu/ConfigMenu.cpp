@@ -1,7 +1,7 @@
 #include "app/menu/ConfigMenu.h"
 #include "platform/PathText.h"
 
-#include "app/WispProject.h"
+#include "app/menu/MenuContext.h"
 #include "app/menu/NetworkSettings.h"
 #include "platform/Log.h"
 #include "ui/MenuFonts.h"
@@ -82,15 +82,15 @@ std::string powerText(int32_t power) {
 }
 
 bool ConfigMenu::canRunSetup() {
-    return !contains(project.wispConf().validateOmfSetup(), "SETUP.EXE");
+    return !contains(parts.conf.validateOmfSetup(), "SETUP.EXE");
 }
 
 bool ConfigMenu::canRunDosbox() {
-    return !project.wispConf().validateDosbox().has_value();
+    return !parts.conf.validateDosbox().has_value();
 }
 
 bool ConfigMenu::canConfigOmf() {
-    return project.omfConfig() != nullptr;
+    return parts.setupFile.omfConfig() != nullptr;
 }
 
 bool ConfigMenu::startConfig() {
@@ -162,27 +162,27 @@ bool ConfigMenu::acceptChosenPath(const std::optional<std::string>& answer, bool
 }
 
 void ConfigMenu::selectWispConf() {
-    WispConf& conf = project.wispConf();
+    WispConf& conf = parts.conf;
     switch (selectedIndex_) {
     case 0: {
         std::string start = conf.dosboxPath().empty() ? besideProgram(dosboxStartName) : conf.dosboxPath();
         // Cancelling keeps the program chosen before: there is no use for an empty one.
-        acceptChosenPath(project.showFileChooser(start, dosboxTitle, dosboxFilter, dosboxFilterDesc), false,
-                         [&conf](std::string path) { conf.setDosboxPath(std::move(path)); });
-        project.clearNotices();
+        acceptChosenPath(parts.prompts.showFileChooser(start, dosboxTitle, dosboxFilter, dosboxFilterDesc),
+                         false, [&conf](std::string path) { conf.setDosboxPath(std::move(path)); });
+        parts.backdrop.clearNotices();
         break;
     }
     case 1: {
         std::string start = conf.omfPath().empty() ? "." : conf.omfPath();
-        if (acceptChosenPath(project.showFolderChooser(start, "Select OMF2097 Location"), false,
+        if (acceptChosenPath(parts.prompts.showFolderChooser(start, "Select OMF2097 Location"), false,
                              [&conf](std::string path) { conf.setOmfPath(std::move(path)); })) {
-            project.loadOmfConfig();
+            parts.setupFile.load();
         }
         break;
     }
     case 2:
         conf.setJoyEnabled(!conf.joyEnabled());
-        project.setJoystickEnabled(conf.joyEnabled());
+        parts.input.setControllersEnabled(conf.joyEnabled());
         break;
     case 3:
         conf.setSaveReplays(!conf.saveReplays());
@@ -199,11 +199,11 @@ void ConfigMenu::selectWispConf() {
 void ConfigMenu::selectOmfConf() {
     if (selectedIndex_ == 0) {
         if (canRunDosbox() && canRunSetup()) {
-            project.startSetup();
+            parts.games.startSetup();
         }
         return;
     }
-    OMFConf* omf = project.omfConfig();
+    OMFConf* omf = parts.setupFile.omfConfig();
     if (omf == nullptr) {
         return;
     }
@@ -233,7 +233,7 @@ void ConfigMenu::selectOmfConf() {
 }
 
 void ConfigMenu::selectDosboxConf() {
-    WispConf& conf = project.wispConf();
+    WispConf& conf = parts.conf;
     switch (selectedIndex_) {
     case 0:
         conf.setStagingCompat(!conf.stagingCompat());
@@ -244,13 +244,13 @@ void ConfigMenu::selectDosboxConf() {
     case 2: {
         std::string start = conf.confPath().empty() ? besideProgram("*.conf") : conf.confPath();
         // Cancelling is the way to stop using a custom configuration.
-        acceptChosenPath(project.showFileChooser(start, "Select DOSBox configuration", "*.conf",
-                                                 "DOSBox configuration file"),
+        acceptChosenPath(parts.prompts.showFileChooser(start, "Select DOSBox configuration", "*.conf",
+                                                       "DOSBox configuration file"),
                          true, [&conf](std::string path) { conf.setConfPath(std::move(path)); });
         break;
     }
     case 3:
-        askNetworkPort(project);
+        askNetworkPort(parts);
         break;
     default:
         break;
@@ -303,12 +303,12 @@ void ConfigMenu::drawValue(WispWindow& window, const std::string& value, int row
 }
 
 void ConfigMenu::drawPath(WispWindow& window, const std::string& path, int y) {
-    window.showText(reversedText(path), project.menuFonts().smallFont_yellow, valueX, y * scale,
+    window.showText(reversedText(path), parts.fonts.smallFont_yellow, valueX, y * scale,
                     TextAlignment::RIGHT);
 }
 
 void ConfigMenu::drawHelp(WispWindow& window, const std::string& help) {
-    window.showText(help, project.menuFonts().smallFont_gray, hintCoordX, hintCoordY);
+    window.showText(help, parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
 }
 
 void ConfigMenu::renderCategories(WispWindow& window, int frame) {
@@ -321,7 +321,7 @@ void ConfigMenu::renderCategories(WispWindow& window, int frame) {
 }
 
 void ConfigMenu::renderWispConf(WispWindow& window, int frame) {
-    WispConf& conf = project.wispConf();
+    WispConf& conf = parts.conf;
     drawLabel(window, "DOSBox location", 0, 20, frame);
     drawPath(window, conf.dosboxPath(), 33);
     drawLabel(window, "OMF location", 1, 46, frame);
@@ -343,7 +343,7 @@ void ConfigMenu::renderWispConf(WispWindow& window, int frame) {
 }
 
 void ConfigMenu::renderOmfConf(WispWindow& window, int frame) {
-    const OMFConf* omf = project.omfConfig();
+    const OMFConf* omf = parts.setupFile.omfConfig();
     const bool missing = omf == nullptr;
     drawLabel(window, "Run Setup", 0, 20, frame, !(canRunDosbox() && canRunSetup()));
     drawLabel(window, "Hyper Mode", 1, 33, frame, missing);
@@ -373,7 +373,7 @@ void ConfigMenu::renderOmfConf(WispWindow& window, int frame) {
 }
 
 void ConfigMenu::renderDosboxConf(WispWindow& window, int frame) {
-    WispConf& conf = project.wispConf();
+    WispConf& conf = parts.conf;
     drawLabel(window, "Is DOSBox Staging?", 0, 20, frame);
     drawValue(window, yesNo(conf.stagingCompat()), 0, 20, frame);
     drawLabel(window, "Use My DOSBox Settings", 1, 33, frame);
@@ -381,7 +381,7 @@ void ConfigMenu::renderDosboxConf(WispWindow& window, int frame) {
     drawLabel(window, "Custom DOSBox Conf Path", 2, 46, frame);
     drawPath(window, conf.confPath(), 59);
     drawLabel(window, "Network Port", 3, 72, frame);
-    drawValue(window, std::to_string(project.extraSettings().get(networkPortSetting)), 3, 72, frame);
+    drawValue(window, std::to_string(parts.extra.get(networkPortSetting)), 3, 72, frame);
     static const char* const help[] = {
         "Turn this on if you're having an issue with keyboard controls.",
         "Turn this on to load DOSBox settings from your user profile. (-userconf parameter)",

@@ -17,7 +17,7 @@ class ConfigMenu : public WispMenu {
 public:
     enum class State { MENU, WISPCONF, OMFCONF, DOSBOXCONF };
 
-    explicit ConfigMenu(WispProject& project) : WispMenu(project) {}
+    explicit ConfigMenu(MenuContext& parts) : WispMenu(parts) {}
 
     void render(WispWindow& window, int frame) override;
     void reset() override { selectedIndex_ = 0; }

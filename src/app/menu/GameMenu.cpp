@@ -1,6 +1,6 @@
 #include "app/menu/GameMenu.h"
 
-#include "app/WispProject.h"
+#include "app/menu/MenuContext.h"
 #include "app/menu/NetworkPanel.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
@@ -51,13 +51,13 @@ std::string colorsLine(const std::vector<std::string>& colors) {
 } // namespace
 
 void GameMenu::hostNetworkGame(std::optional<uint16_t> port) {
-    if (project.startNetworkHost(port)) {
+    if (parts.games.startNetworkHost(port)) {
         currentState_ = State::GAME;
     }
 }
 
 void GameMenu::joinNetworkGame(std::optional<std::string> address) {
-    if (project.startNetworkJoin(std::move(address))) {
+    if (parts.games.startNetworkJoin(std::move(address))) {
         currentState_ = State::GAME;
     }
 }
@@ -68,18 +68,18 @@ void GameMenu::reset() {
 }
 
 void GameMenu::select() {
-    WispConf& conf = project.wispConf();
+    WispConf& conf = parts.conf;
     switch (selectedIndex_) {
     case 0:
-        project.startVs();
+        parts.games.startVs();
         currentState_ = State::GAME;
         break;
     case 1:
-        project.startTraining();
+        parts.games.startTraining();
         currentState_ = State::TRAINING;
         break;
     case 2:
-        project.startNormal();
+        parts.games.startNormal();
         currentState_ = State::GAME;
         break;
     case 3:
@@ -87,19 +87,19 @@ void GameMenu::select() {
         currentState_ = State::MENU;
         break;
     case 4:
-        project.getP1PilotName();
+        parts.prompts.getP1PilotName();
         currentState_ = State::MENU;
         break;
     case 5:
-        project.getP2PilotName();
+        parts.prompts.getP2PilotName();
         currentState_ = State::MENU;
         break;
     case 6:
-        project.getP1PilotColor();
+        parts.prompts.getP1PilotColor();
         currentState_ = State::MENU;
         break;
     case 7:
-        project.getP2PilotColor();
+        parts.prompts.getP2PilotColor();
         currentState_ = State::MENU;
         break;
     case 8:
@@ -115,7 +115,7 @@ void GameMenu::select() {
 }
 
 std::string GameMenu::helpText(int item) {
-    WispConf& conf = project.wispConf();
+    WispConf& conf = parts.conf;
     switch (item) {
     case 0:
         return "Fight against another player!";
@@ -135,7 +135,7 @@ std::string GameMenu::helpText(int item) {
         return "Set P2 Pilot Color    Leave Blank For Defaults\n" + colorsLine(conf.p2Colors());
     case 8:
         return "Host a game over the network on UDP port " +
-               std::to_string(project.extraSettings().get(networkPortSetting)) + ".\nYour opponent joins it.";
+               std::to_string(parts.extra.get(networkPortSetting)) + ".\nYour opponent joins it.";
     case 9:
         return "Join a game that another player hosts over the network.\nYou will be asked for the address.";
     default:
@@ -156,13 +156,13 @@ void GameMenu::render(WispWindow& window, int frame) {
             const Item& item = items[static_cast<size_t>(i)];
             renderText(window, item.label, item.x, item.y, selectedIndex_ == i, frame);
         }
-        renderText(window, std::to_string(project.wispConf().enhancement()), 360, 144,
+        renderText(window, std::to_string(parts.conf.enhancement()), 360, 144,
                    selectedIndex_ == enhancementItem, frame);
-        window.showText(helpText(selectedIndex_), project.menuFonts().smallFont_gray, hintCoordX, hintCoordY);
+        window.showText(helpText(selectedIndex_), parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
         break;
     case State::GAME:
-        if (project.networkGame()) {
-            renderNetworkPanel(window, project.menuFonts(), *project.networkGame(), project.hostAddresses(),
+        if (parts.games.networkGame()) {
+            renderNetworkPanel(window, parts.fonts, *parts.games.networkGame(), parts.games.hostAddresses(),
                                gameStateLine());
         } else {
             renderGamePanel(window, frame);
@@ -175,23 +175,23 @@ void GameMenu::render(WispWindow& window, int frame) {
 }
 
 std::string GameMenu::gameStateLine() const {
-    const GameStatus& status = project.gameStatus();
+    const GameStatus& status = parts.gameState.status();
     if (!status.located) {
         return "Looking for the game in DOSBox's memory";
     }
-    if (project.matchStartedFlag()) {
+    if (parts.gameState.matchStarted()) {
         return "Fight!";
     }
-    if (project.vsScreenFlag()) {
+    if (parts.gameState.vsScreen()) {
         return "Versus screen";
     }
-    return project.harSelectFlag() ? "Choosing robots" : "In the game's menus";
+    return parts.gameState.harSelect() ? "Choosing robots" : "In the game's menus";
 }
 
 void GameMenu::renderGamePanel(WispWindow& window, int frame) {
     renderText(window, "One Must Fall 2097", 208, 144, false, frame);
-    const MenuFonts& fonts = project.menuFonts();
-    WispConf& conf = project.wispConf();
+    const MenuFonts& fonts = parts.fonts;
+    WispConf& conf = parts.conf;
     auto pilot = [](const std::optional<std::string>& name) {
         return name && !name->empty() ? *name : std::string("the game's own pilot");
     };
@@ -202,8 +202,8 @@ void GameMenu::renderGamePanel(WispWindow& window, int frame) {
 }
 
 void GameMenu::renderLinkState(WispWindow& window, int x, int y) {
-    const GameStatus& status = project.gameStatus();
-    const MenuFonts& fonts = project.menuFonts();
+    const GameStatus& status = parts.gameState.status();
+    const MenuFonts& fonts = parts.fonts;
     if (status.link != LinkState::NOT_FOUND) {
         window.showText(gameStateLine(), fonts.smallFont_gray, x, y);
         return;
@@ -226,9 +226,9 @@ void GameMenu::renderLinkState(WispWindow& window, int x, int y) {
 }
 
 void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
-    const GameStatus& status = project.gameStatus();
-    const MenuFonts& fonts = project.menuFonts();
-    TrainingMapping keys = project.wispConf().trainingConfig();
+    const GameStatus& status = parts.gameState.status();
+    const MenuFonts& fonts = parts.fonts;
+    TrainingMapping keys = parts.conf.trainingConfig();
     auto keyName = [&](std::string_view action) {
         ButtonMap binding = keys.get(action);
         return binding.name && !binding.name->empty() ? *binding.name : std::string("?");
@@ -286,7 +286,7 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
     window.showText(dummy, status.recording ? fonts.smallFont_red : fonts.smallFont_yellow, 120, 40);
 
     // Each player's last inputs, newest first ("+": still held, else frames held).
-    const InputDisplay& inputs = project.inputDisplay();
+    const InputDisplay& inputs = parts.input.display();
     window.showText("Inputs 1  " + inputs.line(0), fonts.smallFont_sand, 120, 330);
     window.showText("Inputs 2  " + inputs.line(1), fonts.smallFont_sand, 120, 346);
 

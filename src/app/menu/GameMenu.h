@@ -17,7 +17,7 @@ public:
     // Number of items in the list.
     static constexpr int itemCount = 10;
 
-    explicit GameMenu(WispProject& project) : WispMenu(project) {}
+    explicit GameMenu(MenuContext& parts) : WispMenu(parts) {}
 
     void render(WispWindow& window, int frame) override;
     void reset() override;

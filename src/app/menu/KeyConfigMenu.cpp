@@ -1,6 +1,6 @@
 #include "app/menu/KeyConfigMenu.h"
 
-#include "app/WispProject.h"
+#include "app/menu/MenuContext.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
@@ -71,7 +71,7 @@ void KeyConfigMenu::reset() {
 }
 
 ControlMapping KeyConfigMenu::currentConfig() {
-    return currentPlayer_ == 1 ? project.wispConf().p1Config() : project.wispConf().p2Config();
+    return currentPlayer_ == 1 ? parts.conf.p1Config() : parts.conf.p2Config();
 }
 
 bool KeyConfigMenu::startConfig() {
@@ -95,7 +95,7 @@ void KeyConfigMenu::storePlayerBinding(int row, const ButtonMap& binding) {
 
 void KeyConfigMenu::storeTrainingBinding(int row, const ButtonMap& binding) {
     if (row >= 0 && row < static_cast<int>(trainingRows.size())) {
-        project.wispConf().trainingConfig().set(trainingRows[static_cast<size_t>(row)].key, binding);
+        parts.conf.trainingConfig().set(trainingRows[static_cast<size_t>(row)].key, binding);
     }
 }
 
@@ -130,7 +130,7 @@ void KeyConfigMenu::select() {
 void KeyConfigMenu::cancel() {
     if (currentState_ == KeyConfigState::CONFIGURE || currentState_ == KeyConfigState::TRAININGCONFIG) {
         currentState_ = KeyConfigState::MENU;
-        project.wispConf().checkErrors();
+        parts.conf.checkErrors();
     }
 }
 
@@ -161,7 +161,7 @@ void KeyConfigMenu::render(WispWindow& window, int frame) {
     } else if (currentState_ == KeyConfigState::AWAIT || currentState_ == KeyConfigState::TRAININGAWAIT) {
         hint = "Press any key, gamepad, or joystick input.";
     }
-    window.showText(hint, project.menuFonts().smallFont_gray, hintCoordX, hintCoordY);
+    window.showText(hint, parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
 }
 
 void KeyConfigMenu::renderBindings(WispWindow& window, int frame, bool training) {
@@ -176,8 +176,8 @@ void KeyConfigMenu::renderBindings(WispWindow& window, int frame, bool training)
     }
     for (size_t row = 0; row < count; ++row) {
         const bool selected = static_cast<int>(row) == selectedIndex_;
-        ButtonMap binding = training ? project.wispConf().trainingConfig().get(rows[row].key)
-                                     : currentConfig().get(rows[row].key);
+        ButtonMap binding =
+            training ? parts.conf.trainingConfig().get(rows[row].key) : currentConfig().get(rows[row].key);
         renderText(window, binding.name.value_or("null"), valueX, rows[row].y * scale, selected, frame,
                    awaiting && selected);
     }

@@ -16,7 +16,7 @@ class KeyConfigMenu : public WispMenu {
 public:
     enum class KeyConfigState { MENU, CONFIGURE, AWAIT, TRAININGCONFIG, TRAININGAWAIT };
 
-    explicit KeyConfigMenu(WispProject& project) : WispMenu(project) {}
+    explicit KeyConfigMenu(MenuContext& parts) : WispMenu(parts) {}
 
     // While a row waits for its new binding, takes the press as that binding; otherwise
     // moves through the menu.

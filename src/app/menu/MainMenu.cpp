@@ -1,7 +1,7 @@
 #include "app/menu/MainMenu.h"
 #include "platform/PathText.h"
 
-#include "app/WispProject.h"
+#include "app/menu/MenuContext.h"
 #include "platform/Log.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
@@ -46,14 +46,13 @@ std::string describeBinding(const ButtonMap& input) {
            ", direction=" + std::to_string(input.direction) + ")";
 }
 
-MainMenu::MainMenu(WispProject& project)
-    : WispMenu(project), keyConfigMenu_(project), gameMenu_(project), configMenu_(project),
-      replayMenu_(project) {}
+MainMenu::MainMenu(MenuContext& parts)
+    : WispMenu(parts), keyConfigMenu_(parts), gameMenu_(parts), configMenu_(parts), replayMenu_(parts) {}
 
 MainMenu::~MainMenu() = default;
 
 bool MainMenu::canPlay() {
-    WispConf& conf = project.wispConf();
+    WispConf& conf = parts.conf;
     checkedDosboxPath_ = conf.dosboxPath();
     checkedOmfPath_ = conf.omfPath();
     framesSinceCheck_ = 0;
@@ -67,7 +66,7 @@ bool MainMenu::canPlay() {
 }
 
 bool MainMenu::playableForDrawing() {
-    const WispConf& conf = project.wispConf();
+    const WispConf& conf = parts.conf;
     if (!playable_ || conf.dosboxPath() != checkedDosboxPath_ || conf.omfPath() != checkedOmfPath_) {
         return canPlay();
     }
@@ -100,7 +99,7 @@ void MainMenu::handleInput(const ButtonMap& input) {
             currentState_ = State::MENU;
             // The game folder may have changed.
             if (canPlay()) {
-                replayMenu_.loadReplays(pathFromUtf8(project.wispConf().omfPath()));
+                replayMenu_.loadReplays(pathFromUtf8(parts.conf.omfPath()));
             }
         }
         break;
@@ -179,7 +178,7 @@ void MainMenu::select() {
 void MainMenu::refuseStart() {
     // The list at the bottom may be older than what made the game unplayable: bring it up
     // to date so that it names the reason.
-    WispConf& conf = project.wispConf();
+    WispConf& conf = parts.conf;
     conf.checkErrors();
     std::string reasons;
     for (const std::string& error : conf.errors()) {
@@ -190,7 +189,7 @@ void MainMenu::refuseStart() {
 
 void MainMenu::recheck() {
     canPlay();
-    project.wispConf().checkErrors();
+    parts.conf.checkErrors();
 }
 
 void MainMenu::startOnPlayTab(const std::function<void()>& start) {
@@ -207,7 +206,7 @@ void MainMenu::startFromMenu(const std::function<void()>& start) {
         currentState_ = restingState();
         throw;
     }
-    if (!project.gameRunning()) {
+    if (!parts.games.running()) {
         currentState_ = restingState();
     }
 }
@@ -243,7 +242,7 @@ void MainMenu::render(WispWindow& window, int frame) {
     case playTab:
     case replayTab:
         if (!playable) {
-            window.showText("Check settings!", project.menuFonts().smallFont_red, hintCoordX, hintCoordY);
+            window.showText("Check settings!", parts.fonts.smallFont_red, hintCoordX, hintCoordY);
         } else if (selectedIndex_ == playTab) {
             gameMenu_.render(window, frame);
         } else {
@@ -262,7 +261,7 @@ void MainMenu::render(WispWindow& window, int frame) {
 
     // Attract mode never starts a second game (the game's setup may run from the settings)
     // and never tries what cannot be played.
-    if (project.wispConf().attract() && currentState_ != State::GAME && !project.gameRunning() &&
+    if (parts.conf.attract() && currentState_ != State::GAME && !parts.games.running() &&
         idleCounter_ > idleLimit && playable && replayMenu_.hasPlayableReplay()) {
         startAttract();
     }
@@ -280,7 +279,7 @@ void MainMenu::startAttract() {
     } catch (...) {
         showErrorPopup("Runtime Error", "Unknown Error");
     }
-    if (!project.gameRunning()) {
+    if (!parts.games.running()) {
         currentState_ = before;
         // Try again only after another idle period, not on every frame.
         idleCounter_ = 0;

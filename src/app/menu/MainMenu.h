@@ -13,7 +13,7 @@
 
 namespace wisp {
 
-class WispProject;
+struct MenuContext;
 class WispWindow;
 
 // The one screen of the program: a row of four tabs (Play, Controls, Replay, Settings) and
@@ -26,7 +26,7 @@ public:
     // Frames without input before attract mode starts: 90 seconds at 60 frames a second.
     static constexpr int idleLimit = 5400;
 
-    explicit MainMenu(WispProject& project);
+    explicit MainMenu(MenuContext& parts);
     ~MainMenu() override;
 
     // Every press while no game runs.

@@ -1,6 +1,6 @@
 #include "app/menu/NetworkSettings.h"
 
-#include "app/WispProject.h"
+#include "app/menu/MenuContext.h"
 #include "dosbox/NetworkAddress.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
@@ -9,12 +9,13 @@
 
 namespace wisp {
 
-void askNetworkPort(WispProject& project) {
-    ExtraSettings& extra = project.extraSettings();
+void askNetworkPort(MenuContext& parts) {
+    ExtraSettings& extra = parts.extra;
     std::string answer;
     try {
-        answer = project.window().showTextInput("Network Port", "UDP port for network games (1024 to 65535)",
-                                                std::to_string(extra.get(networkPortSetting)));
+        answer =
+            parts.prompts.window().showTextInput("Network Port", "UDP port for network games (1024 to 65535)",
+                                                 std::to_string(extra.get(networkPortSetting)));
     } catch (const DialogUnavailable& e) {
         showErrorPopup("No dialog can be shown", e.what());
         return;

@@ -2,7 +2,7 @@
 
 namespace wisp {
 
-class WispProject;
+struct MenuContext;
 
 // The help line of the Network Port setting.
 inline constexpr const char* networkPortHelp = "The UDP port of network games: the host's DOSBox serves on "
@@ -10,6 +10,6 @@ inline constexpr const char* networkPortHelp = "The UDP port of network games: t
 
 // Asks for the Network Port with the text dialog (prefilled with the current one). A cancel
 // keeps it; a text that is not a port from 1 to 65535 is refused with a message.
-void askNetworkPort(WispProject& project);
+void askNetworkPort(MenuContext& parts);
 
 } // namespace wisp

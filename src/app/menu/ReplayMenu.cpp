@@ -1,7 +1,7 @@
 #include "app/menu/ReplayMenu.h"
 #include "platform/PathText.h"
 
-#include "app/WispProject.h"
+#include "app/menu/MenuContext.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
@@ -95,8 +95,8 @@ std::string replayTimeText(int64_t timestamp) {
     return result;
 }
 
-ReplayMenu::ReplayMenu(WispProject& project) : WispMenu(project), random_(std::random_device{}()) {
-    const std::string& omfPath = project.wispConf().omfPath();
+ReplayMenu::ReplayMenu(MenuContext& parts) : WispMenu(parts), random_(std::random_device{}()) {
+    const std::string& omfPath = parts.conf.omfPath();
     if (!isBlank(omfPath)) {
         loadReplays(pathFromUtf8(omfPath));
     }
@@ -133,7 +133,7 @@ void ReplayMenu::loadReplays(const std::filesystem::path& folder) {
 }
 
 std::optional<std::string> ReplayMenu::playablePath(const Replay& replay) const {
-    const std::string& omfPath = project.wispConf().omfPath();
+    const std::string& omfPath = parts.conf.omfPath();
     if (!replay.problem().empty() || isBlank(omfPath) ||
         !sameFolder(replay.path().parent_path(), pathFromUtf8(omfPath))) {
         return std::nullopt;
@@ -147,7 +147,7 @@ std::optional<std::string> ReplayMenu::playablePath(const Replay& replay) const 
 
 void ReplayMenu::play(const Replay& replay) {
     if (auto path = playablePath(replay)) {
-        project.startReplay(*path);
+        parts.games.startReplay(*path);
     }
 }
 
@@ -200,7 +200,7 @@ void ReplayMenu::render(WispWindow& window, int frame) {
     }
 
     const Replay& replay = replays_[static_cast<size_t>(selected_)];
-    const MenuFonts& fonts = project.menuFonts();
+    const MenuFonts& fonts = parts.fonts;
     const int sand = fonts.smallFont_sand;
     const int yellow = fonts.smallFont_yellow;
     const int x = hintCoordX;
@@ -226,7 +226,7 @@ void ReplayMenu::render(WispWindow& window, int frame) {
 
     if (!replay.problem().empty()) {
         window.showText(replay.problem(), fonts.smallFont_red, x, hintCoordY + 32);
-    } else if (project.omfConfig() == nullptr) {
+    } else if (parts.setupFile.omfConfig() == nullptr) {
         window.showText(std::string(noSetupNote), fonts.smallFont_red, x, hintCoordY + 32);
     } else if (!playablePath(replay)) {
         window.showText(std::string(unplayableNote), fonts.smallFont_red, x, hintCoordY + 32);

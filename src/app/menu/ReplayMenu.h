@@ -23,7 +23,7 @@ namespace wisp {
 class ReplayMenu : public WispMenu {
 public:
     // Reads the replays of the game folder when one is set.
-    explicit ReplayMenu(WispProject& project);
+    explicit ReplayMenu(MenuContext& parts);
 
     void render(WispWindow& window, int frame) override;
     void reset() override { selected_ = 0; }

@@ -1,7 +1,7 @@
 #include "app/menu/WispMenu.h"
 #include "platform/PlainText.h"
 
-#include "app/WispProject.h"
+#include "app/menu/MenuContext.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
@@ -140,7 +140,7 @@ void WispMenu::renderReversed(WispWindow& window, const std::string& text, int x
 
 void WispMenu::drawLine(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
                         bool red, bool rightAligned) {
-    const MenuFonts& fonts = project.menuFonts();
+    const MenuFonts& fonts = parts.fonts;
     const TextAlignment align = rightAligned ? TextAlignment::RIGHT : TextAlignment::LEFT;
     window.showText(text, fonts.bigFont_shadow, x, y + scale, align);
 

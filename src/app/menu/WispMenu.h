@@ -7,7 +7,7 @@
 
 namespace wisp {
 
-class WispProject;
+struct MenuContext;
 class WispWindow;
 
 // The six commands every menu understands.
@@ -29,7 +29,7 @@ public:
     static constexpr int hintCoordX = 14 * scale;
     static constexpr int hintCoordY = 151 * scale;
 
-    explicit WispMenu(WispProject& project) : project(project) {}
+    explicit WispMenu(MenuContext& parts) : parts(parts) {}
     virtual ~WispMenu() = default;
     WispMenu(const WispMenu&) = delete;
     WispMenu& operator=(const WispMenu&) = delete;
@@ -61,7 +61,7 @@ protected:
     void renderReversed(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
                         bool red = false);
 
-    WispProject& project;
+    MenuContext& parts;
 
 private:
     void drawLine(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,

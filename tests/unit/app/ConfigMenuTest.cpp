@@ -140,8 +140,8 @@ TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
     EXPECT_EQ(window.folderStarts.back(), game.string());
     EXPECT_EQ(window.dialogs.back(), "Select OMF2097 Location");
     EXPECT_EQ(project->wispConf().omfPath(), other.string());
-    ASSERT_NE(project->omfConfig(), nullptr);
-    EXPECT_EQ(project->omfConfig()->speed(), 3);
+    ASSERT_NE(project->setupFile().omfConfig(), nullptr);
+    EXPECT_EQ(project->setupFile().omfConfig()->speed(), 3);
     EXPECT_TRUE(project->wispConf().errors().empty());
 
     // The custom configuration: cancelling is the way to clear it.
@@ -197,7 +197,7 @@ TEST_F(ConfigMenuTest, DialogThatNeverAppearedChangesNothingAndIsReportedOnce) {
     EXPECT_EQ(project->wispConf().dosboxPath(), dosbox.string());
     EXPECT_EQ(project->wispConf().omfPath(), game.string());
     EXPECT_EQ(project->wispConf().confPath(), dosbox.string());
-    ASSERT_NE(project->omfConfig(), nullptr);
+    ASSERT_NE(project->setupFile().omfConfig(), nullptr);
     EXPECT_EQ(popups.popups,
               (std::vector<test::Popup>{{"No dialog can be shown", *window.dialogsUnavailable}}));
 }
@@ -237,7 +237,7 @@ TEST_F(ConfigMenuTest, AnswerThatIsNotAnExistingPathIsRefusedKeepingTheOldOne) {
     window.folderAnswers.push_back(utf8(cafe));
     press(kEnter);
     EXPECT_EQ(project->wispConf().omfPath(), utf8(cafe));
-    EXPECT_EQ(project->omfConfig(), nullptr);
+    EXPECT_EQ(project->setupFile().omfConfig(), nullptr);
 }
 
 TEST_F(ConfigMenuTest, LowerCaseGameFolderIsReadAndWritten) {
@@ -256,10 +256,10 @@ TEST_F(ConfigMenuTest, LowerCaseGameFolderIsReadAndWritten) {
     goToRow(1);
     press(kEnter);
     EXPECT_TRUE(project->wispConf().errors().empty());
-    ASSERT_NE(project->omfConfig(), nullptr);
-    EXPECT_EQ(project->omfConfig()->speed(), 3);
-    project->omfConfig()->setSpeed(5);
-    project->writeOmfConfig(true);
+    ASSERT_NE(project->setupFile().omfConfig(), nullptr);
+    EXPECT_EQ(project->setupFile().omfConfig()->speed(), 3);
+    project->setupFile().omfConfig()->setSpeed(5);
+    project->setupFile().write(true);
     EXPECT_EQ(OMFConf::loadFile(other / "setup.cfg").speed(), 5);
 #ifndef _WIN32
     // Windows finds the file by either name.
@@ -304,7 +304,7 @@ TEST_F(ConfigMenuTest, GameSpeedAndPowerWrap) {
     start();
     openCategory(1);
     ASSERT_EQ(config().currentState(), CState::OMFCONF);
-    OMFConf& omf = *project->omfConfig();
+    OMFConf& omf = *project->setupFile().omfConfig();
     omf.setSpeed(10);
     omf.setP1power(7);
     omf.setP2power(4);
@@ -389,7 +389,7 @@ TEST_F(ConfigMenuTest, GameSettingsNeedSetupOrASetupFile) {
         press(kDown);
         press(kEnter);
         if (!haveCfg) {
-            EXPECT_EQ(project->omfConfig(), nullptr);
+            EXPECT_EQ(project->setupFile().omfConfig(), nullptr);
         }
     }
 }

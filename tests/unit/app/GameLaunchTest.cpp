@@ -81,19 +81,22 @@ TEST_F(GameLaunchTest, StartsEachModeWithItsGameArguments) {
         std::function<void(WispProject&)> start;
         std::string gameCommand;
     } cases[] = {
-        {"normal", true, [](WispProject& p) { p.startNormal(); }, "file0001 advanced rec save_rec"},
-        {"normal without replays", false, [](WispProject& p) { p.startNormal(); }, "file0001 advanced"},
-        {"versus", true, [](WispProject& p) { p.startVs(); }, "file0001 two_player rec save_rec"},
-        {"training never records", true, [](WispProject& p) { p.startTraining(); }, "file0001 two_player"},
-        {"replay", true, [](WispProject& p) { p.startReplay("REPLAY01.REC"); }, "file0001 play REPLAY01.REC"},
-        {"setup", true, [](WispProject& p) { p.startSetup(); }, "setup"},
+        {"normal", true, [](WispProject& p) { p.games().startNormal(); }, "file0001 advanced rec save_rec"},
+        {"normal without replays", false, [](WispProject& p) { p.games().startNormal(); },
+         "file0001 advanced"},
+        {"versus", true, [](WispProject& p) { p.games().startVs(); }, "file0001 two_player rec save_rec"},
+        {"training never records", true, [](WispProject& p) { p.games().startTraining(); },
+         "file0001 two_player"},
+        {"replay", true, [](WispProject& p) { p.games().startReplay("REPLAY01.REC"); },
+         "file0001 play REPLAY01.REC"},
+        {"setup", true, [](WispProject& p) { p.games().startSetup(); }, "setup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.commands.clear();
         auto project = makeProject([&](WispConf& conf) { conf.setSaveReplays(c.saveReplays); });
         c.start(*project);
-        EXPECT_TRUE(project->gameRunning());
+        EXPECT_TRUE(project->games().running());
         ASSERT_EQ(session.commands.size(), 1u);
         EXPECT_EQ(session.commands[0].first, (dir / "dosbox").string());
         auto args = lastArguments();
@@ -117,9 +120,9 @@ TEST_F(GameLaunchTest, StartsEachModeWithItsGameArguments) {
 TEST_F(GameLaunchTest, ReplayBeforeSetupFileWasReadStartsNothing) {
     fs::remove(game / "SETUP.CFG");
     auto project = makeProject();
-    EXPECT_FALSE(project->startReplay("REPLAY01.REC"));
+    EXPECT_FALSE(project->games().startReplay("REPLAY01.REC"));
     EXPECT_TRUE(session.commands.empty());
-    EXPECT_FALSE(project->gameRunning());
+    EXPECT_FALSE(project->games().running());
 }
 
 TEST_F(GameLaunchTest, RefusedStartLeavesNothingHalfStarted) {
@@ -129,16 +132,16 @@ TEST_F(GameLaunchTest, RefusedStartLeavesNothingHalfStarted) {
         std::function<void(WispProject&)> start;
     } cases[] = {
         {"quotation mark in the game folder", [](WispConf& c) { c.setOmfPath("/games/\"OMF\""); },
-         [](WispProject& p) { p.startTraining(); }},
+         [](WispProject& p) { p.games().startTraining(); }},
         {"replay name outside DOS names", [](WispConf&) {},
-         [](WispProject& p) { p.startReplay("a\" -c \"del *.*"); }},
+         [](WispProject& p) { p.games().startReplay("a\" -c \"del *.*"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir / "work" / "omf.conf");
         auto project = makeProject(c.configure);
         EXPECT_ANY_THROW(c.start(*project));
-        EXPECT_FALSE(project->gameRunning());
+        EXPECT_FALSE(project->games().running());
         EXPECT_FALSE(project->trainingModeActive());
         EXPECT_TRUE(session.commands.empty());
         EXPECT_FALSE(fs::exists(dir / "work" / "omf.conf"));
@@ -147,9 +150,9 @@ TEST_F(GameLaunchTest, RefusedStartLeavesNothingHalfStarted) {
 
 TEST_F(GameLaunchTest, StartRewritesSetupFileAndEndReadsItAgain) {
     auto project = makeProject();
-    ASSERT_NE(project->omfConfig(), nullptr);
-    project->omfConfig()->setSpeed(3);
-    project->startVs();
+    ASSERT_NE(project->setupFile().omfConfig(), nullptr);
+    project->setupFile().omfConfig()->setSpeed(3);
+    project->games().startVs();
     EXPECT_EQ(OMFConf::loadFile(game / "SETUP.CFG").speed(), 3);
 
     // Meanwhile the game changed its options; the end of DOSBox reads them.
@@ -157,22 +160,22 @@ TEST_F(GameLaunchTest, StartRewritesSetupFileAndEndReadsItAgain) {
     changed.setSpeed(7);
     changed.writeFile(game / "SETUP.CFG", false);
     project->dosBoxFinished();
-    EXPECT_FALSE(project->gameRunning());
-    EXPECT_EQ(project->omfConfig()->speed(), 7);
+    EXPECT_FALSE(project->games().running());
+    EXPECT_EQ(project->setupFile().omfConfig()->speed(), 7);
 }
 
 TEST_F(GameLaunchTest, PilotPromptsStoreAnswersAndKeepCancelledColours) {
     auto project = makeProject();
     window.textAnswers = {"Crystal", ""};
-    project->getP1PilotName();
-    project->getP2PilotName();
+    project->prompts().getP1PilotName();
+    project->prompts().getP2PilotName();
     EXPECT_EQ(project->wispConf().p1Name(), std::optional<std::string>("Crystal"));
     EXPECT_EQ(project->wispConf().p2Name(), std::optional<std::string>(""));
 
     project->wispConf().p1Colors() = {"111111", "222222", "333333"};
     window.colorAnswers = {std::array<uint8_t, 3>{255, 128, 0}, std::nullopt,
                            std::array<uint8_t, 3>{0, 15, 16}};
-    project->getP1PilotColor();
+    project->prompts().getP1PilotColor();
     EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "222222", "000F10"}));
     EXPECT_EQ(window.dialogs.back(), "Tertiary Color");
 }
@@ -184,10 +187,10 @@ TEST_F(GameLaunchTest, PilotPromptsThatCannotAppearKeepNamesAndColoursAndSaySoOn
     });
     project->wispConf().p1Colors() = {"111111", "222222", "333333"};
     window.dialogsUnavailable = "zenity is not installed (apt install zenity), so no dialog can be shown";
-    project->getP1PilotName();
-    project->getP2PilotName();
-    project->getP1PilotColor();
-    project->getP2PilotColor();
+    project->prompts().getP1PilotName();
+    project->prompts().getP2PilotName();
+    project->prompts().getP1PilotColor();
+    project->prompts().getP2PilotColor();
     EXPECT_EQ(project->wispConf().p1Name(), std::optional<std::string>("Crystal"));
     EXPECT_EQ(project->wispConf().p2Name(), std::optional<std::string>("Shirro"));
     EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"111111", "222222", "333333"}));

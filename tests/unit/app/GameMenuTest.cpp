@@ -41,7 +41,7 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
         ASSERT_EQ(session.commands.size(), 1u);
         EXPECT_NE(lastCommand().find(c.piece), std::string::npos) << lastCommand();
         EXPECT_EQ(menu().gameMenu().currentState(), c.state);
-        EXPECT_EQ(project->trainingMode(), c.state == GameMenu::State::TRAINING);
+        EXPECT_EQ(project->games().trainingMode(), c.state == GameMenu::State::TRAINING);
         const auto& drawn = frame(0);
         for (const Draw& d : c.shown) {
             EXPECT_TRUE(has(drawn, d)) << d.text;
@@ -175,7 +175,7 @@ TEST_F(GameMenuTest, TrainingPanelShowsBothPlayersLastInputs) {
     start();
     press(kDown, 1);
     press(kEnter);
-    ASSERT_TRUE(project->trainingMode());
+    ASSERT_TRUE(project->games().trainingMode());
     const ButtonMap p1Up = project->wispConf().p1Config().up();
     project->handleInput(p1Up, false);
     // Player 2's W typed into DOSBox, seen by the desktop key watch.

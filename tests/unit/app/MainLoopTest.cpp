@@ -260,7 +260,7 @@ TEST_F(MainLoopTest, FrameShowsInputProblemsWhenAPadIsBound) {
 }
 
 TEST_F(MainLoopTest, GameStateHooksFollowTheProbesOnDrawnFrames) {
-    project->setGameRunningForTest(true);
+    project->games().setRunningForTest(true);
     struct Frame {
         bool match, vs, select;
         std::vector<std::string> calls;
@@ -284,7 +284,7 @@ TEST_F(MainLoopTest, GameStateHooksFollowTheProbesOnDrawnFrames) {
         now += 17;
         ASSERT_TRUE(project->runPass());
         EXPECT_EQ(link->calls, f.calls);
-        EXPECT_EQ(project->harSelectFlag(), f.harSelect);
+        EXPECT_EQ(project->gameState().harSelect(), f.harSelect);
     }
     // Passes that draw nothing read no probe.
     link->calls.clear();
@@ -302,7 +302,7 @@ TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
     project->handleInput(padDown, true);
     EXPECT_TRUE(session.sentKeys.empty());
 
-    project->setGameRunningForTest(true);
+    project->games().setRunningForTest(true);
     link->memory[0x1F77C6] = 5;
     // A keyboard key with the same binding does not nudge the cursor.
     ButtonMap keyDown = down;
@@ -326,7 +326,7 @@ TEST_F(MainLoopTest, AStartSetsUpDownKeysAndPadMappingsBeforeTheMemoryIsFound) {
     project->wispConf().p2Config().setDown(padDown);
     project->wispConf().setDosboxPath("/usr/bin/dosbox");
     project->wispConf().setOmfPath(dir.path().string());
-    project->startVs();
+    project->games().startVs();
     EXPECT_EQ(link->started, 1);
     ASSERT_EQ(link->downCodes.size(), 1u);
     EXPECT_EQ(link->downCodes[0].first, project->wispConf().p1Config().down().scancode);
@@ -354,12 +354,12 @@ TEST_F(MainLoopTest, DesktopKeysOfTrainingBindingsActLikeTheirControllerPress) {
     // No game, or a game that is not training: only the secret selection hears the key.
     project->desktopKeyPressed(f2.scancode);
     EXPECT_TRUE(link->trainingInputs.empty());
-    project->setGameRunningForTest(true);
+    project->games().setRunningForTest(true);
     project->desktopKeyPressed(f2.scancode);
     EXPECT_EQ(link->trainingInputs, (std::vector<int32_t>{f2.scancode}));
     EXPECT_TRUE(link->trainingButtons.empty());
 
-    project->setTrainingModeForTest(true);
+    project->games().setTrainingModeForTest(true);
     project->desktopKeyPressed(f2.scancode);
     ASSERT_EQ(link->trainingButtons.size(), 1u);
     EXPECT_EQ(link->trainingButtons[0], f2);

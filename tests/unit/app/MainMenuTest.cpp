@@ -194,7 +194,7 @@ TEST_F(MainMenuTest, FailedAttractStartIsReportedOnceAndTheMenuGoesOn) {
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "Runtime Error|Could not start program DOSBox.exe - Error 2");
     EXPECT_EQ(menu().currentState(), State::MENU);
-    EXPECT_FALSE(project->gameRunning());
+    EXPECT_FALSE(project->games().running());
     // No popup on every following frame: the next try waits for another idle period.
     idleFrames(MainMenu::idleLimit);
     EXPECT_EQ(popups.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(MainMenuTest, SelectionsThatStartNothingLeaveTheMenuUsable) {
         } else {
             press(kEnter);
         }
-        EXPECT_FALSE(project->gameRunning());
+        EXPECT_FALSE(project->games().running());
         EXPECT_EQ(menu().currentState(), State::MENU);
         EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
         EXPECT_TRUE(hasText(frame(0), "Play"));
@@ -246,7 +246,7 @@ TEST_F(MainMenuTest, GameEndReturnsToTheTabsOnTheSameTab) {
     press(kRight, 2);
     press(kEnter);
     EXPECT_EQ(menu().currentState(), State::GAME);
-    EXPECT_TRUE(project->gameRunning());
+    EXPECT_TRUE(project->games().running());
     // The replay list stays on screen without the tabs.
     auto drawn = frame(0);
     EXPECT_FALSE(hasText(drawn, "Replay"));

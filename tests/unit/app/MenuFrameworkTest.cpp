@@ -57,7 +57,7 @@ public:
 
 TEST_F(MenuLineTest, SelectedLinesBlinkEverySixtyFramesWithAShadowBelow) {
     start();
-    LineMenu lines(*project);
+    LineMenu lines(project->menuContext());
     struct Case {
         bool selected;
         bool red;
@@ -83,7 +83,7 @@ TEST_F(MenuLineTest, SelectedLinesBlinkEverySixtyFramesWithAShadowBelow) {
 
 TEST_F(MenuLineTest, ReversedLineEndsAtItsX) {
     start();
-    LineMenu lines(*project);
+    LineMenu lines(project->menuContext());
     window.startRender();
     lines.renderReversed(window, "Off", 600, 144, false, 0);
     window.endRender();

@@ -76,7 +76,7 @@ TEST_F(NetworkGameTest, TheTwoNetworkItemsFollowTheEightOthers) {
 
 TEST_F(NetworkGameTest, HostingServesTheTunnelBeforeTheGameAndTurnsIpxOnForThatStartOnly) {
     start();
-    project->startNormal();
+    project->games().startNormal();
     const std::string normalConf = omfConf();
     const std::string normalStart = lastCommand();
     project->dosBoxFinished();
@@ -84,7 +84,7 @@ TEST_F(NetworkGameTest, HostingServesTheTunnelBeforeTheGameAndTurnsIpxOnForThatS
     project->extraSettings().set(networkPortSetting, hostPort);
     highlight(8);
     press(kEnter);
-    ASSERT_TRUE(project->gameRunning()) << (popups.empty() ? "" : popups.back());
+    ASSERT_TRUE(project->games().running()) << (popups.empty() ? "" : popups.back());
     EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::GAME);
     EXPECT_EQ(menu().currentState(), MainMenu::State::GAME);
     auto args = arguments();
@@ -99,7 +99,7 @@ TEST_F(NetworkGameTest, HostingServesTheTunnelBeforeTheGameAndTurnsIpxOnForThatS
     project->dosBoxFinished();
 
     // The next ordinary start writes the same bytes as before.
-    project->startNormal();
+    project->games().startNormal();
     EXPECT_EQ(omfConf(), normalConf);
     EXPECT_EQ(lastCommand(), normalStart);
     EXPECT_TRUE(popups.empty());
@@ -112,7 +112,7 @@ TEST_F(NetworkGameTest, APortThatCannotBeTakenIsExplainedAndNothingStarts) {
     project->extraSettings().set(networkPortSetting, busyPort);
     highlight(8);
     press(kEnter);
-    EXPECT_FALSE(project->gameRunning());
+    EXPECT_FALSE(project->games().running());
     EXPECT_TRUE(session.commands.empty());
     EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
     EXPECT_NE(menu().currentState(), MainMenu::State::GAME);
@@ -122,7 +122,7 @@ TEST_F(NetworkGameTest, APortThatCannotBeTakenIsExplainedAndNothingStarts) {
               "another DOSBox. Close the program that uses it, or choose another Network Port (1024 to "
               "65535) in Settings, DOSBox Settings.");
     // The command line's port is checked the same way.
-    EXPECT_FALSE(project->startNetworkHost(busyPort));
+    EXPECT_FALSE(project->games().startNetworkHost(busyPort));
     EXPECT_TRUE(session.commands.empty());
 }
 
@@ -132,7 +132,7 @@ TEST_F(NetworkGameTest, JoiningAsksForTheAddressPrefilledWithTheLastOne) {
     window.textAnswers = {"10.0.0.5:4000"};
     highlight(9);
     press(kEnter);
-    ASSERT_TRUE(project->gameRunning()) << (popups.empty() ? "" : popups.back());
+    ASSERT_TRUE(project->games().running()) << (popups.empty() ? "" : popups.back());
     ASSERT_EQ(window.textInitials.size(), 1u);
     EXPECT_EQ(window.textInitials[0], "192.168.1.20");
     auto args = arguments();
@@ -167,8 +167,8 @@ TEST_F(NetworkGameTest, ARefusedOrCancelledAddressStartsNothing) {
         SCOPED_TRACE(c.answer);
         popups.clear();
         window.textAnswers = {c.answer};
-        EXPECT_FALSE(project->startNetworkJoin());
-        EXPECT_FALSE(project->gameRunning());
+        EXPECT_FALSE(project->games().startNetworkJoin());
+        EXPECT_FALSE(project->games().running());
         EXPECT_TRUE(session.commands.empty());
         ASSERT_EQ(popups.size(), c.popup ? 1u : 0u);
         if (c.popup) {
@@ -186,7 +186,7 @@ TEST_F(NetworkGameTest, NothingIsWrittenIntoTheGameWhileANetworkGameRuns) {
     ButtonMap padDown = padButton(3);
     project->wispConf().p1Config().setDown(padDown);
 
-    ASSERT_TRUE(project->startNetworkHost(hostPort)) << (popups.empty() ? "" : popups.back());
+    ASSERT_TRUE(project->games().startNetworkHost(hostPort)) << (popups.empty() ? "" : popups.back());
     clock.advance(1000);
     for (auto [vs, match] : {std::pair{false, false}, {true, false}, {false, true}, {false, false}}) {
         link.vs = vs;
@@ -196,8 +196,8 @@ TEST_F(NetworkGameTest, NothingIsWrittenIntoTheGameWhileANetworkGameRuns) {
         project->runPass();
         project->handleInput(padDown, false);
         project->desktopKeyPressed(274);
-        EXPECT_EQ(project->vsScreenFlag(), vs);
-        EXPECT_EQ(project->matchStartedFlag(), match);
+        EXPECT_EQ(project->gameState().vsScreen(), vs);
+        EXPECT_EQ(project->gameState().matchStarted(), match);
     }
     EXPECT_TRUE(link.calls.empty()) << link.calls.front();
     EXPECT_EQ(link.memory[0x1F77C6], 5);
@@ -207,7 +207,7 @@ TEST_F(NetworkGameTest, NothingIsWrittenIntoTheGameWhileANetworkGameRuns) {
 
     // After the network game, a versus game writes as always.
     project->dosBoxFinished();
-    project->startVs();
+    project->games().startVs();
     link.vs = true;
     clock.advance(20);
     project->runPass();
@@ -218,7 +218,7 @@ TEST_F(NetworkGameTest, TheHostsWindowShowsWhereToJoin) {
     start();
     // As the command line starts it: the Play tab waits for the game and shows the panel.
     menu().startOnPlayTab([&] { menu().gameMenu().hostNetworkGame(hostPort); });
-    ASSERT_TRUE(project->gameRunning()) << (popups.empty() ? "" : popups.back());
+    ASSERT_TRUE(project->games().running()) << (popups.empty() ? "" : popups.back());
     const auto& drawn = frame();
     EXPECT_TRUE(hasText(drawn, "Hosting a network game"));
     for (const std::string& address : joinAddresses(localIpv4Addresses(), hostPort)) {

@@ -183,7 +183,7 @@ TEST_F(ReplayMenuTest, ReplayBeforeTheGameOptionsWereReadSaysWhyOnScreen) {
 
     // Once the game has written its options, the note goes and the replay plays.
     writeFileAtomic(game / "setup.cfg", OMFConf().buildFile(true));
-    project->loadOmfConfig();
+    project->setupFile().load();
     EXPECT_FALSE(has(frame(0), note));
     press(kEnter);
     EXPECT_EQ(session.commands.size(), 1u);

@@ -493,7 +493,7 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     project->onStart(window, session);
     project->startLoopClock();
     runFor(100ms); // the pad is taken up
-    project->startNormal();
+    project->games().startNormal();
     ASSERT_TRUE(waitFor([&] { return fs::exists(game / "RANARGS.TXT"); }, [&] { pass(); }))
         << "the game did not start";
     HWND dosbox = nullptr;
@@ -523,7 +523,8 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     EXPECT_TRUE(session.keyInjector()->heldKeys().empty());
 
     test::writeText(game / "QUIT.FLG", "");
-    EXPECT_TRUE(waitFor([&] { return !project->gameRunning(); }, [&] { pass(); })) << "DOSBox did not end";
+    EXPECT_TRUE(waitFor([&] { return !project->games().running(); }, [&] { pass(); }))
+        << "DOSBox did not end";
     EXPECT_TRUE(popups.popups.empty());
 }
 
@@ -546,7 +547,7 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     project->setProgramDirectory(executableDirectory().parent_path());
     project->onStart(window, session);
     project->startLoopClock();
-    project->startTraining();
+    project->games().startTraining();
     ASSERT_TRUE(waitForPhase('S', [&] { pass(); })) << "the game did not start";
     ASSERT_TRUE(waitFor([&] { return project->gameLink().located(); }, [&] { pass(); }))
         << "DOSBox's memory was not found";
@@ -601,7 +602,8 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     EXPECT_TRUE(session.keyInjector()->heldKeys().empty());
 
     step('E');
-    EXPECT_TRUE(waitFor([&] { return !project->gameRunning(); }, [&] { pass(); })) << "DOSBox did not end";
+    EXPECT_TRUE(waitFor([&] { return !project->games().running(); }, [&] { pass(); }))
+        << "DOSBox did not end";
     EXPECT_TRUE(popups.popups.empty());
 }
 

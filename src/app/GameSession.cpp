@@ -1,0 +1,223 @@
+#include "app/GameSession.h"
+
+#include "app/NetworkGame.h"
+#include "dosbox/DosBoxPaths.h"
+#include "dosbox/LauncherCheck.h"
+#include "dosbox/NetworkAddress.h"
+#include "gamedata/SoundCard.h"
+#include "platform/Log.h"
+#include "platform/PathText.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace wisp {
+
+namespace {
+
+constexpr const char* hostTitle = "Cannot host the network game";
+constexpr const char* joinTitle = "Cannot join the network game";
+
+std::string messageOf(const std::exception& e) {
+    std::string what = e.what();
+    return what.empty() ? "Unknown Error" : what;
+}
+
+} // namespace
+
+GameSession::GameSession(WispConf& conf, ExtraSettings& extra, GameLink& link, GameSetupFile& setupFile,
+                         PlayerPrompts& prompts, const std::filesystem::path& settingsFolder)
+    : conf_(conf), extra_(extra), link_(link), setupFile_(setupFile), prompts_(prompts),
+      dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder) {}
+
+GameSession::~GameSession() {
+    setPopupDiverter(nullptr);
+}
+
+DosBoxSession& GameSession::session() {
+    if (session_ == nullptr) {
+        throw std::logic_error("DOSBox is used before the program started");
+    }
+    return *session_;
+}
+
+void GameSession::startNormal() {
+    setupFile_.write(true);
+    startDosBox(std::nullopt, conf_.userConf(), conf_.saveReplays(), "advanced");
+}
+
+void GameSession::startVs() {
+    setupFile_.write(false);
+    startDosBox(std::nullopt, conf_.userConf(), conf_.saveReplays(), "two_player");
+}
+
+void GameSession::startTraining() {
+    setupFile_.write(false);
+    trainingMode_ = true;
+    link_.setTrainingInputs(conf_.trainingConfig().map());
+    try {
+        startDosBox(std::nullopt, conf_.userConf(), false, "two_player");
+    } catch (...) {
+        // Nothing was started: training mode ends with the failed start.
+        trainingMode_ = false;
+        throw;
+    }
+}
+
+bool GameSession::startReplay(const std::string& path) {
+    if (setupFile_.omfConfig() == nullptr) {
+        writeLog("No OMF configuration read yet, the replay is not played");
+        return false;
+    }
+    startDosBox(path, conf_.userConf(), false, "two_player");
+    return true;
+}
+
+void GameSession::startSetup() {
+    launch(true, std::nullopt, conf_.userConf(), false, "two_player");
+}
+
+void GameSession::startDosBox(std::optional<std::string> replayFile, bool userconf, bool saveReplays,
+                              const std::string& mode) {
+    launch(false, std::move(replayFile), userconf, saveReplays, mode);
+}
+
+void GameSession::launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
+                         const std::string& mode, std::optional<IpxTunnel> ipx) {
+    // The paths DOSBox opens, named so that it can read them.
+    const NarrowPaths& paths = systemNarrowPaths();
+    DosBoxLaunch request;
+    request.dosboxPath = conf_.dosboxPath();
+    request.omfPath = pathForDosBox("The game folder", conf_.omfPath(), paths).commandLine;
+    request.confPath = conf_.confPath();
+    request.userconf = userconf;
+    std::error_code ec;
+    request.userConfExists =
+        !isBlank(conf_.confPath()) && std::filesystem::exists(pathFromUtf8(conf_.confPath()), ec);
+    if (request.userConfExists) {
+        request.confPath =
+            pathForDosBox("The custom DOSBox configuration file", request.confPath, paths).commandLine;
+    }
+    request.replayFile = std::move(replayFile);
+    request.saveReplays = saveReplays;
+    request.mode = mode;
+    request.omfConfPath =
+        pathForDosBox("The generated DOSBox configuration", utf8FromPath(dosboxConf_.getConfPath()), paths)
+            .commandLine;
+    const bool network = ipx.has_value();
+    request.ipx = std::move(ipx);
+    const std::string what = setup ? "setup" : (request.replayFile ? "replay" : network ? "network" : mode);
+    try {
+        // Built before anything is written, so that unsafe paths are refused with no trace.
+        DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
+        dosboxConf_.writeConfFiles(conf_, network);
+        // Whatever training was doing belongs to the last run; no game starts with the dummy on.
+        link_.processStarted(looksLikeLauncher(request.dosboxPath));
+        writeLog("Starting DOSBox (" + what + "): " + command.commandLine);
+        session().start(command.executable, command.commandLine);
+    } catch (const std::exception& e) {
+        writeLog("DOSBox not started (" + what + "): " + messageOf(e));
+        throw;
+    }
+    running_ = true;
+    problems_.clear();
+    // A box would stop the loop, with pad and dummy keys held, until someone closes it: while
+    // the game runs, problems are listed in the window instead.
+    setPopupDiverter([this](const std::string& title, const std::string& message) {
+        std::string line = title + ": " + message;
+        line = line.substr(0, std::min(line.find('\n'), line.size()));
+        if (std::find(problems_.begin(), problems_.end(), line) == problems_.end() &&
+            problems_.size() < kMaxGameProblems) {
+            problems_.push_back(std::move(line));
+        }
+    });
+    // Pads need only the spare keys, not the game's memory: they reach the game from the
+    // start, also when the memory is never found.
+    link_.setDownCodes(conf_.downKey(0), conf_.downKey(1));
+    session().createJoyToKeyMappings(conf_);
+}
+
+bool GameSession::startNetworkHost(std::optional<uint16_t> port) {
+    const uint16_t chosen = port.value_or(static_cast<uint16_t>(extra_.get(networkPortSetting)));
+    {
+        // Taken and let go at once: DOSBox binds the same port moments later.
+        UdpBinding::Outcome outcome = UdpBinding::bind(chosen);
+        if (!outcome.binding) {
+            writeLog("UDP port " + std::to_string(chosen) + " cannot be bound: " + outcome.systemMessage);
+            showErrorPopup(hostTitle, udpPortProblemMessage(chosen, outcome));
+            return false;
+        }
+    }
+    hostAddresses_ = localIpv4Addresses();
+    return startNetwork(IpxTunnel{true, {}, chosen});
+}
+
+bool GameSession::startNetworkJoin(std::optional<std::string> address) {
+    if (!address) {
+        address = prompts_.askText("Join Network Game", "Address of the host, as ADDRESS or ADDRESS:PORT",
+                                   extra_.get(lastJoinAddressSetting));
+        if (!address) {
+            return false;
+        }
+        if (address->empty()) {
+            return false; // cancelled
+        }
+    }
+    NetworkEndpoint endpoint;
+    try {
+        endpoint = parseJoinAddress(*address, static_cast<uint16_t>(extra_.get(networkPortSetting)));
+    } catch (const std::invalid_argument& e) {
+        showErrorPopup(joinTitle, e.what());
+        return false;
+    }
+    const bool portGiven = address->find(':') != std::string::npos;
+    extra_.set(lastJoinAddressSetting,
+               portGiven ? endpoint.host + ":" + std::to_string(endpoint.port) : endpoint.host);
+    hostAddresses_.clear();
+    return startNetwork(IpxTunnel{false, endpoint.host, endpoint.port});
+}
+
+bool GameSession::startNetwork(const IpxTunnel& tunnel) {
+    setupFile_.write(true);
+    networkGame_ = tunnel;
+    try {
+        launch(false, std::nullopt, conf_.userConf(), conf_.saveReplays(), "advanced", tunnel);
+    } catch (...) {
+        networkGame_.reset();
+        throw;
+    }
+    writeLog(tunnel.serve ? "Hosting a network game on UDP port " + std::to_string(tunnel.port)
+                          : "Joining the network game at " + tunnel.host + ":" + std::to_string(tunnel.port));
+    return true;
+}
+
+void GameSession::dosBoxRunning(ProcessMemory& memory) {
+    if (link_.located()) {
+        return;
+    }
+    ProcessMemory* target = &memory;
+    if (networkGame_) {
+        // What one side writes the other would not see: the game is only read.
+        if (!readOnlyMemory_) {
+            readOnlyMemory_ = readOnlyProcessMemory(memory);
+        }
+        target = readOnlyMemory_.get();
+    }
+    if (auto entry = link_.locate(*target)) {
+        printLine("Entry pointer at " + std::to_string(*entry));
+    }
+}
+
+void GameSession::ended() {
+    writeLog("DOSBox has terminated");
+    setPopupDiverter(nullptr);
+    link_.processEnded();
+    trainingMode_ = false;
+    networkGame_.reset();
+    readOnlyMemory_.reset();
+    running_ = false;
+}
+
+} // namespace wisp

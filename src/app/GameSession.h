@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/GameSetupFile.h"
+#include "app/PlayerPrompts.h"
+#include "dosbox/DOSBoxConf.h"
+#include "dosbox/DosBoxCommand.h"
+#include "gamelink/GameLink.h"
+#include "session/DosBoxSession.h"
+#include "settings/ExtraSettings.h"
+#include "settings/WispConf.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wisp {
+
+// A game in DOSBox from its start to its end: the five ways to start it (normal, versus,
+// training, a replay, the game's setup) and network games, each writing DOSBox's files
+// first; finding the game's memory while it runs; what went wrong meanwhile; and its end.
+class GameSession {
+public:
+    GameSession(WispConf& conf, ExtraSettings& extra, GameLink& link, GameSetupFile& setupFile,
+                PlayerPrompts& prompts, const std::filesystem::path& settingsFolder);
+    ~GameSession();
+
+    // The running DOSBox, once the program has started.
+    void attach(DosBoxSession& session) { session_ = &session; }
+
+    // Game starts. Each rewrites DOSBox's files, starts DOSBox without waiting and marks the
+    // game running. A start that fails throws and leaves nothing half-started.
+    void startNormal();
+    void startVs();
+    void startTraining();
+    // `path` is the replay's path relative to the game folder. Does nothing before a
+    // SETUP.CFG was read; returns whether DOSBox was started.
+    bool startReplay(const std::string& path);
+    void startSetup();
+
+    // Network games through DOSBox's IPX tunnel, started as the normal start starts the game.
+    // Hosting first checks that the UDP port (`port`, else the Network Port setting) can be
+    // taken here; joining asks for the address (prefilled with the last one) unless `address`
+    // is given. A refused address or port is explained in a popup and nothing starts; both
+    // return whether DOSBox was started. While a network game runs nothing is written into
+    // the game's memory.
+    bool startNetworkHost(std::optional<uint16_t> port = std::nullopt);
+    bool startNetworkJoin(std::optional<std::string> address = std::nullopt);
+    // The tunnel of the network game that runs, or nothing.
+    const std::optional<IpxTunnel>& networkGame() const { return networkGame_; }
+    // This machine's IPv4 addresses, learnt when hosting started.
+    const std::vector<std::string>& hostAddresses() const { return hostAddresses_; }
+
+    // DOSBox runs with `memory`: the game is looked for until found (read only in a network
+    // game).
+    void dosBoxRunning(ProcessMemory& memory);
+    // DOSBox has ended: the game is over, its memory forgotten.
+    void ended();
+
+    bool running() const { return running_; }
+    bool trainingMode() const { return trainingMode_; }
+    // What went wrong while the last game ran (errors that would otherwise have opened a
+    // box), one line each, drawn in red until the next start.
+    const std::vector<std::string>& problems() const { return problems_; }
+    static constexpr size_t kMaxGameProblems = 4;
+
+    // For tests of the loop's game-state rules.
+    void setRunningForTest(bool running) { running_ = running; }
+    void setTrainingModeForTest(bool on) { trainingMode_ = on; }
+
+private:
+    void startDosBox(std::optional<std::string> replayFile, bool userconf, bool saveReplays,
+                     const std::string& mode);
+    void launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
+                const std::string& mode, std::optional<IpxTunnel> ipx = std::nullopt);
+    bool startNetwork(const IpxTunnel& tunnel);
+    DosBoxSession& session();
+
+    WispConf& conf_;
+    ExtraSettings& extra_;
+    GameLink& link_;
+    GameSetupFile& setupFile_;
+    PlayerPrompts& prompts_;
+    DOSBoxConf dosboxConf_;
+    DosBoxSession* session_ = nullptr;
+    bool running_ = false;
+    bool trainingMode_ = false;
+    std::vector<std::string> problems_;
+    std::optional<IpxTunnel> networkGame_;
+    std::vector<std::string> hostAddresses_;
+    std::unique_ptr<ProcessMemory> readOnlyMemory_;
+};
+
+} // namespace wisp

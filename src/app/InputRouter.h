@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/FramePacer.h"
+#include "app/GameSession.h"
+#include "app/InputDisplay.h"
+#include "gamelink/GameLink.h"
+#include "session/DosBoxSession.h"
+#include "settings/WispConf.h"
+#include "ui/WispWindow.h"
+
+#include <cstdint>
+
+namespace wisp {
+
+class WispMenu;
+
+// The one place input is routed: every input — a key or pad in the window, a key anywhere
+// on the desktop, an input of the dummy's playback — becomes a menu command, a player's key
+// for DOSBox, a training action, the secret selection, or nothing; and the game inputs are
+// noted for the input display.
+class InputRouter {
+public:
+    InputRouter(WispConf& conf, GameLink& link, GameSession& games, FramePacer& pacer)
+        : conf_(conf), link_(link), games_(games), pacer_(pacer) {}
+
+    // Where input goes once the program has started.
+    void attach(WispWindow& window, DosBoxSession& session, WispMenu& menus);
+
+    // A binding pressed or released in the window: to the menus while no game runs (presses
+    // only), else to the game.
+    void handleInput(const ButtonMap& input, bool release);
+    // A pressed binding while training mode is on: resets, record, playback.
+    void trainingModeButton(const ButtonMap& input) { link_.getTrainingModeButton(input); }
+    // A key pressed or released anywhere on the desktop while DOSBox runs.
+    void desktopKeyPressed(int32_t sdlKey);
+    void desktopKeyReleased(int32_t sdlKey);
+    // An input of the dummy's playback, due now.
+    void dummyInput(const RecordedInput& recorded);
+
+    // Controllers on or off; off lets go of every key held for them.
+    void setControllersEnabled(bool enabled);
+    void controllerRemoved(int32_t instanceId);
+
+    // Both players' last game inputs, for the live panel in training.
+    const InputDisplay& display() const { return display_; }
+    void clearDisplay() { display_.clear(); }
+
+private:
+    // Notes a game input for the input display: the player whose binding it is (player 1's
+    // going to the dummy counts as player 2's while `toDummy`).
+    void noteInput(const ButtonMap& input, bool up, bool toDummy);
+    // A key (SDL 1.2 number) seen by the desktop key watch.
+    void noteKey(int32_t sdlKey, bool up);
+
+    WispConf& conf_;
+    GameLink& link_;
+    GameSession& games_;
+    FramePacer& pacer_;
+    WispWindow* window_ = nullptr;
+    DosBoxSession* session_ = nullptr;
+    WispMenu* menus_ = nullptr;
+    InputDisplay display_;
+};
+
+} // namespace wisp

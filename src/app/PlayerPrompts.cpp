@@ -1,0 +1,117 @@
+#include "app/PlayerPrompts.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Log.h"
+#include "settings/PilotName.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace wisp {
+
+namespace {
+
+std::string messageOf(const std::exception& e) {
+    std::string what = e.what();
+    return what.empty() ? "Unknown Error" : what;
+}
+
+void askColors(WispWindow& window, std::vector<std::string>& colors) {
+    static const char* const titles[] = {"Primary Color", "Secondary Color", "Tertiary Color"};
+    while (colors.size() < 3) {
+        colors.emplace_back("000000");
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (auto chosen = window.showColorChooser(titles[i])) {
+            colors[i] = colorToString(*chosen);
+        }
+    }
+}
+
+} // namespace
+
+WispWindow& PlayerPrompts::window() {
+    if (window_ == nullptr) {
+        throw std::logic_error("The window is used before the program started");
+    }
+    return *window_;
+}
+
+void PlayerPrompts::dialogUnavailable(const std::exception& e) {
+    writeLog(std::string("No dialog: ") + e.what());
+    if (!dialogProblemTold_) {
+        dialogProblemTold_ = true;
+        showErrorPopup("No dialog can be shown", messageOf(e));
+    }
+}
+
+void PlayerPrompts::askPilotName(int player) {
+    std::string answer;
+    try {
+        answer = window().showTextInput("Pilot Name", player == 0 ? "Player 1 Name?" : "Player 2 Name?");
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+        return;
+    }
+    if (auto problem = pilotNameProblem(answer)) {
+        writeLog("Pilot name refused: " + *problem);
+        showErrorPopup("Pilot name not changed", *problem);
+        return;
+    }
+    // Stored as the game will show it, so the menu shows the same.
+    std::string name = pilotNameForGame(answer);
+    if (player == 0) {
+        conf_.setP1Name(std::move(name));
+    } else {
+        conf_.setP2Name(std::move(name));
+    }
+}
+
+void PlayerPrompts::getP1PilotColor() {
+    try {
+        askColors(window(), conf_.p1Colors());
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
+}
+
+void PlayerPrompts::getP2PilotColor() {
+    try {
+        askColors(window(), conf_.p2Colors());
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+    }
+}
+
+std::optional<std::string> PlayerPrompts::showFileChooser(const std::string& start, const std::string& prompt,
+                                                          const std::string& filter,
+                                                          const std::string& filterDesc) {
+    try {
+        return window().showFileChooser(start, prompt, filter, filterDesc);
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> PlayerPrompts::showFolderChooser(const std::string& start,
+                                                            const std::string& prompt) {
+    try {
+        return window().showFolderChooser(start, prompt);
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> PlayerPrompts::askText(const std::string& title, const std::string& prompt,
+                                                  const std::string& initial) {
+    try {
+        return window().showTextInput(title, prompt, initial);
+    } catch (const DialogUnavailable& e) {
+        dialogUnavailable(e);
+        return std::nullopt;
+    }
+}
+
+} // namespace wisp

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "settings/WispConf.h"
+#include "ui/WispWindow.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace wisp {
+
+// What the program asks the player in the desktop's dialogs: pilot names and colours, files
+// and folders, lines of text. A dialog that cannot be shown at all is explained once.
+class PlayerPrompts {
+public:
+    explicit PlayerPrompts(WispConf& conf) : conf_(conf) {}
+
+    // The window the dialogs belong to, once the program has started.
+    void attach(WispWindow& window) { window_ = &window; }
+    WispWindow& window();
+
+    // Pilot prompts: names and the three colours of each player.
+    void getP1PilotName() { askPilotName(0); }
+    void getP2PilotName() { askPilotName(1); }
+    void getP1PilotColor();
+    void getP2PilotColor();
+
+    // The path chosen in a file or folder dialog: the empty text when the player cancelled,
+    // nothing when no dialog could be shown at all (the player is told what is missing the
+    // first time).
+    std::optional<std::string> showFileChooser(const std::string& start, const std::string& prompt,
+                                               const std::string& filter, const std::string& filterDesc);
+    std::optional<std::string> showFolderChooser(const std::string& start, const std::string& prompt);
+    // A line of text (empty when cancelled); nothing when no dialog could be shown, as above.
+    std::optional<std::string> askText(const std::string& title, const std::string& prompt,
+                                       const std::string& initial);
+
+private:
+    // Tells the player, once, why no dialog appears.
+    void dialogUnavailable(const std::exception& e);
+    // Asks for player 0's or 1's pilot name; one the game cannot show is refused with a
+    // message and the old name stays.
+    void askPilotName(int player);
+
+    WispConf& conf_;
+    WispWindow* window_ = nullptr;
+    bool dialogProblemTold_ = false;
+};
+
+} // namespace wisp
