@@ -88,9 +88,15 @@ TEST_F(DataFilesTest, ProgramArtworkFromTheBuildTreeAPackageOrTheSystem) {
     // A player's file in the settings folder wins; otherwise the program's own.
     std::filesystem::create_directories(root / "player");
     touch(root / "player" / "NETFONT1.PCX");
-    EXPECT_EQ(findDataFile("NETFONT1.PCX", root / "build", root / "player"),
+    // Also with nothing in the build tree (as the last case left it): the installed system's
+    // copy is not this test's business, so the system folder is one of the test's own.
+    EXPECT_EQ(findDataFile("NETFONT1.PCX", root / "build", root / "player", system),
               root / "player" / "NETFONT1.PCX");
-    EXPECT_EQ(findDataFile("NETARENA.PCX", root / "build", root / "player"), buildTree / "NETARENA.PCX");
+    EXPECT_EQ(findDataFile("NETARENA.PCX", root / "build", root / "player", system),
+              buildTree / "NETARENA.PCX");
+    std::filesystem::create_directories(system);
+    touch(system / "NETARENA.PCX");
+    EXPECT_EQ(findDataFile("NETARENA.PCX", root / "build", root / "player", system), system / "NETARENA.PCX");
 }
 
 TEST(ExecutableDirectory, HoldsTheRunningProgram) {
