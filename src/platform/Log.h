@@ -62,7 +62,7 @@ void flushRepeatedLine();
 // "<body> (N times in a row)": how a repeated line is written at the end of its run.
 std::string repeatedLineText(std::string_view body, uint64_t times);
 // A plain line on standard output, never timestamped: the low-level lines of the game link
-// ("Entry pointer at ...", "Error! ...", the playback lines). Flushed at once.
+// ("Entry pointer at ...", the playback lines). Flushed at once.
 void printLine(std::string_view line);
 void showErrorPopup(std::string_view title, std::string_view message);
 
