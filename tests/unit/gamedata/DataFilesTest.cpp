@@ -122,8 +122,9 @@ protected:
         EXPECT_LE(height + 1, maxLineHeight);
 
         std::vector<bool> covered(sheet.imageData().size(), false);
-        // Printable ASCII and the letters of Latin-1 (all but its two signs).
-        std::vector<char32_t> characters;
+        // Printable ASCII, the letters of Latin-1 (all but its two signs) and the arrows of
+        // the training panel.
+        std::vector<char32_t> characters{U'\u2190', U'\u2191', U'\u2192', U'\u2193'};
         for (char32_t c = 32; c < 0x100; c = c == 126 ? 0xC0 : c + 1) {
             if (c != 0xD7 && c != 0xF7) {
                 characters.push_back(c);
