@@ -345,6 +345,13 @@ void WispProject::setJoystickEnabled(bool joyEnabled) {
     window().setJoystickEnabled(joyEnabled);
 }
 
+void WispProject::dosBoxFailed(const DosBoxEndReport& report) {
+    writeLog(report.logLine());
+    // Shown until the next start, the headline above DOSBox's words (lines go up the screen).
+    std::vector<std::string> lines = report.windowLines(kGameProblemWidth);
+    gameProblems_.insert(gameProblems_.begin(), lines.rbegin(), lines.rend());
+}
+
 void WispProject::dosBoxFinished() {
     writeLog("DOSBox has terminated");
     setPopupDiverter(nullptr);

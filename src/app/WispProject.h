@@ -42,6 +42,7 @@ public:
     void handleInput(const ButtonMap& input, bool release) override;
     void quit() override { quit_ = true; }
     void dosBoxFinished() override;
+    void dosBoxFailed(const DosBoxEndReport& report) override;
     void dosBoxRunning(ProcessMemory& memory) override;
     void desktopKeyPressed(int32_t sdlKey) override;
     void windowFocusGained() override;
@@ -107,6 +108,8 @@ public:
     // one line each, drawn in red until the next start.
     const std::vector<std::string>& gameProblems() const { return gameProblems_; }
     static constexpr size_t kMaxGameProblems = 4;
+    // Characters of the big font that fit in one line across the window.
+    static constexpr size_t kGameProblemWidth = 70;
 
     // The loop's pieces, reachable for tests that step the clock by hand.
     void onStart(WispWindow& window);

@@ -76,6 +76,8 @@ void setLogFilePath(std::filesystem::path path);
 const std::filesystem::path& logFilePath();
 
 inline constexpr const char* logFileName = "logfile.txt";
+// Beside the log: what the last DOSBox started printed (Linux).
+inline constexpr const char* dosboxOutputFileName = "dosbox-output.txt";
 inline constexpr const char* oldLogFileName = "logfile.old.txt";
 // A log file larger than this at start is moved aside to oldLogFileName (replacing the one
 // there), so the log holds at most about twice this.

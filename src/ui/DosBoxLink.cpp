@@ -66,12 +66,15 @@ void DosBoxLink::watchDosBox(EventTarget& project) {
     if (!watch_.running()) {
         return;
     }
-    if (watch_.poll()) {
+    if (auto status = watch_.poll()) {
         // Nothing stays pressed after DOSBox: the desktop would get the held keys.
         if (injector_) {
             injector_->releaseAll();
         }
         dosboxMemory_.reset();
+        if (auto report = reportDosBoxEnd({*status, watch_.lastRunTime(), watch_.lastOutput()})) {
+            project.dosBoxFailed(*report);
+        }
         project.dosBoxFinished();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dosbox/DosBoxEnd.h"
 #include "input/EventProcessor.h"
 #include "platform/ProcessMemory.h"
 
@@ -24,6 +25,8 @@ enum class TextAlignment { LEFT, RIGHT, CENTER };
 class EventTarget : public InputTarget {
 public:
     virtual void dosBoxFinished() = 0;
+    // Before dosBoxFinished, when DOSBox failed: it ended at once or with a failure status.
+    virtual void dosBoxFailed(const DosBoxEndReport& /*report*/) {}
     // Called on every pass while the DOSBox process started by the window runs, with that
     // process's memory (valid until dosBoxFinished).
     virtual void dosBoxRunning(ProcessMemory& memory) = 0;

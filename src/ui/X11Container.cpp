@@ -21,7 +21,10 @@ namespace wisp {
 
 X11Container::X11Container(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<ProcessLauncher> launcher)
     : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<ZenityDialogs>()),
-      link_(launcher ? std::move(launcher) : std::make_unique<LinuxProcessLauncher>(),
+      // DOSBox's own words go to a file beside the log, for when it fails.
+      link_(launcher ? std::move(launcher) : std::make_unique<LinuxProcessLauncher>([] {
+                return logFilePath().parent_path() / dosboxOutputFileName;
+            }),
             [](ChildProcess& dosbox) { return std::make_unique<LinuxProcessMemory>(dosbox.pid()); }) {}
 
 X11Container::~X11Container() {
