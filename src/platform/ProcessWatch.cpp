@@ -14,6 +14,14 @@ void ProcessWatch::start(const std::vector<std::string>& argv, const std::string
     startedAt_ = std::chrono::steady_clock::now();
 }
 
+void ProcessWatch::startLine(const std::string& commandLine, const std::vector<std::string>& argv,
+                             const std::string& executable) {
+    if (child_) {
+        throw std::runtime_error("DOSBox is still running");
+    }
+    child_ = launcher_->startLine(commandLine, argv, executable);
+}
+
 void ProcessWatch::adopt(std::unique_ptr<ChildProcess> child) {
     if (child_) {
         throw std::runtime_error("DOSBox is still running");

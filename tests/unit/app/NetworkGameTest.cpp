@@ -113,7 +113,7 @@ TEST_F(NetworkGameTest, APortThatCannotBeTakenIsExplainedAndNothingStarts) {
     highlight(8);
     press(kEnter);
     EXPECT_FALSE(project->gameRunning());
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
     EXPECT_NE(menu().currentState(), MainMenu::State::GAME);
     ASSERT_EQ(popups.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(NetworkGameTest, APortThatCannotBeTakenIsExplainedAndNothingStarts) {
               "65535) in Settings, DOSBox Settings.");
     // The command line's port is checked the same way.
     EXPECT_FALSE(project->startNetworkHost(busyPort));
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
 }
 
 TEST_F(NetworkGameTest, JoiningAsksForTheAddressPrefilledWithTheLastOne) {
@@ -169,7 +169,7 @@ TEST_F(NetworkGameTest, ARefusedOrCancelledAddressStartsNothing) {
         window.textAnswers = {c.answer};
         EXPECT_FALSE(project->startNetworkJoin());
         EXPECT_FALSE(project->gameRunning());
-        EXPECT_TRUE(window.commands.empty());
+        EXPECT_TRUE(session.commands.empty());
         ASSERT_EQ(popups.size(), c.popup ? 1u : 0u);
         if (c.popup) {
             EXPECT_EQ(popups[0].rfind("Cannot join the network game|", 0), 0u) << popups[0];
@@ -202,8 +202,8 @@ TEST_F(NetworkGameTest, NothingIsWrittenIntoTheGameWhileANetworkGameRuns) {
     EXPECT_TRUE(link.calls.empty()) << link.calls.front();
     EXPECT_EQ(link.memory[0x1F77C6], 5);
     // The pad still reaches the game.
-    ASSERT_FALSE(window.sentKeys.empty());
-    EXPECT_EQ(window.sentKeys.back().button, padDown);
+    ASSERT_FALSE(session.sentKeys.empty());
+    EXPECT_EQ(session.sentKeys.back().button, padDown);
 
     // After the network game, a versus game writes as always.
     project->dosBoxFinished();
