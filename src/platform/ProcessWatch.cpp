@@ -20,6 +20,7 @@ void ProcessWatch::startLine(const std::string& commandLine, const std::vector<s
         throw std::runtime_error("DOSBox is still running");
     }
     child_ = launcher_->startLine(commandLine, argv, executable);
+    startedAt_ = std::chrono::steady_clock::now();
 }
 
 void ProcessWatch::adopt(std::unique_ptr<ChildProcess> child) {
