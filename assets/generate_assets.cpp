@@ -333,6 +333,11 @@ const std::vector<GlyphDesign> bigDesigns = {
     {U'\u00F0', {".##.", "..#.", ".###", "#..#", "#..#", ".##."}},                 // eth
     {U'\u00F8', {"....", "", ".###", "#.##", "##.#", "###."}},                     // o with stroke
     {U'\u00FE', {"#...", "#...", "###.", "#..#", "#..#", "###.", "#...", "#..."}}, // thorn
+    // The arrows of the training panel's inputs, as tall as the capitals.
+    {U'\u2190', {"..#...", ".#....", "######", ".#....", "..#..."}},     // left
+    {U'\u2191', {"..#..", ".###.", "#.#.#", "..#..", "..#..", "..#.."}}, // up
+    {U'\u2192', {"...#..", "....#.", "######", "....#.", "...#.."}},     // right
+    {U'\u2193', {"..#..", "..#..", "..#..", "#.#.#", ".###.", "..#.."}}, // down
 };
 
 // Small font: 7 rows. Capitals and digits fill rows 0-4, lower case 1-4, descenders 5-6.
@@ -449,6 +454,11 @@ const std::vector<GlyphDesign> smallDesigns = {
     {U'\u00F0', {".##", "..#", ".##", "#.#", ".#."}},               // eth
     {U'\u00F8', {"...", ".##", "###", "#.#", "##."}},               // o with stroke
     {U'\u00FE', {"#..", "##.", "#.#", "#.#", "##.", "#..", "#.."}}, // thorn
+    // The arrows of the training panel's inputs, as tall as the capitals.
+    {U'\u2190', {"..#..", ".#...", "#####", ".#...", "..#.."}}, // left
+    {U'\u2191', {"..#..", ".###.", "#.#.#", "..#..", "..#.."}}, // up
+    {U'\u2192', {"..#..", "...#.", "#####", "...#.", "..#.."}}, // right
+    {U'\u2193', {"..#..", "..#..", "#.#.#", ".###.", "..#.."}}, // down
 };
 
 // ---------------------------------------------------------------------------------------
@@ -735,6 +745,12 @@ Sheet drawFontSheet(const std::vector<GlyphDesign>& designs, int glyphHeight, in
     // Printable ASCII and the letters of Latin-1 (all but the two signs among them).
     for (char32_t c = 32; c < 0x100; c = c == 126 ? 0xC0 : c + 1) {
         if (!seen[c] && c != 0xD7 && c != 0xF7) {
+            throw std::logic_error("no glyph for " + utf8Of(c));
+        }
+    }
+    // The arrows the training panel shows the directions with (left, up, right, down).
+    for (char32_t c = 0x2190; c <= 0x2193; ++c) {
+        if (!seen[c]) {
             throw std::logic_error("no glyph for " + utf8Of(c));
         }
     }

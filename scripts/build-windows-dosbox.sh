@@ -4,10 +4,11 @@
 # Debian's own source (libsdl1.2). The first run takes a few minutes (half an hour on a busy
 # machine); later runs find the stamp and return at once.
 #
-# 64-bit, unlike the official Windows release of DOSBox 0.74-3 (32-bit): Wine runs 32-bit
-# programs through its 32-bit loader, a 32-bit Linux program, and the kernels of the
-# project's machines cannot execute 32-bit programs at all ("Exec format error"), so a 32-bit
-# DOSBox could not run in the tests here.
+# 32-bit, as the official Windows release of DOSBox 0.74-3 is, where this machine's kernel
+# runs 32-bit programs (scripts/windows-dosbox-bits.sh): Wine runs a 32-bit Windows program
+# through its 32-bit loader, a 32-bit Linux program ("wine32", installed here after
+# "dpkg --add-architecture i386", with 32-bit Mesa for SDL 1.2's DirectX driver). 64-bit
+# where the kernel cannot execute 32-bit programs at all ("Exec format error").
 #
 # SDL 1.2 is built with both of its Windows video drivers, DirectX (which DOSBox prefers)
 # and windib; SDL_VIDEODRIVER=windib or =directx chooses one when DOSBox starts.
@@ -15,14 +16,28 @@
 # Left out: SDL_net (Debian's source of it cannot be fetched here, so this DOSBox has no IPX
 # and no modem), sound libraries and PNG screenshots.
 #
-#   WISP_MINGW_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw)
+#   WISP_MINGW_CACHE          the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw)
+#   WISP_WINDOWS_DOSBOX_BITS  32 or 64 instead of the kernel's check
 #
-# dosbox.exe ends up in $WISP_MINGW_CACHE/dosbox with the DLLs it needs beside it; the last
-# line printed is its path.
+# dosbox.exe ends up in $WISP_MINGW_CACHE/dosbox (64-bit) or $WISP_MINGW_CACHE/dosbox32 with
+# the DLLs it needs beside it; the last line printed is its path. Which one was chosen is
+# said on standard error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${WISP_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw}
-out=$cache/dosbox
+bits=$("$root/scripts/windows-dosbox-bits.sh")
+if [ "$bits" = 32 ]; then
+    out=$cache/dosbox32
+    host=i686-w64-mingw32
+    # The C runtime's unwinder of 32-bit MinGW-w64 is libgcc_s_dw2-1 (64-bit: _seh-1).
+    runtime_dlls=(libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+    echo "DOSBox for Windows: 32-bit (i686), as DOSBox's own release: this kernel runs 32-bit programs" >&2
+else
+    out=$cache/dosbox
+    host=x86_64-w64-mingw32
+    runtime_dlls=(libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
+    echo "DOSBox for Windows: 64-bit (x86-64): this kernel cannot run 32-bit programs" >&2
+fi
 # Raise the number when what is built here changes, so that old caches are rebuilt.
 stamp=$out/.wisp-dosbox-2
 mkdir -p "$cache"
@@ -36,9 +51,11 @@ if [ -f "$stamp" ]; then
 fi
 
 "$root/scripts/install-deps.sh" windows >&2
+if [ "$bits" = 32 ]; then
+    "$root/scripts/install-deps.sh" windows32 >&2
+fi
 "$root/scripts/deb-src.sh" >&2
 
-host=x86_64-w64-mingw32
 for tool in $host-gcc-posix $host-g++-posix $host-windres; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is missing (scripts/install-deps.sh windows installs it)" >&2
@@ -104,7 +121,8 @@ fi
 # configure's link test for powf fails against SDL's WinMain, which makes DOSBox define a
 # powf of its own beside MinGW-w64's: MinGW-w64 has one.
 sed -i -e 's|^#define DB_HAVE_NO_POWF 1|/* MinGW-w64 has powf */|' config.h
-# A 64-bit Windows HANDLE does not fit the DWORD that 0.74's MIDI code casts it to.
+# A 64-bit Windows HANDLE does not fit the DWORD that 0.74's MIDI code casts it to (DWORD_PTR
+# is a DWORD in a 32-bit build).
 sed -i -e 's|(DWORD)m_event|(DWORD_PTR)m_event|g' src/gui/midi_win32.h
 # Debian's sdl-config names SDL alone; a Windows program also needs SDL's WinMain.
 make -j"$jobs" LIBS="-L$prefix/lib -lmingw32 -lSDLmain -lSDL -mwindows -lwinmm" >"$work/dosbox-make.log" 2>&1
@@ -113,7 +131,7 @@ mkdir -p "$out"
 $host-strip -o "$out/dosbox.exe" src/dosbox.exe
 cp "$prefix/bin/SDL.dll" "$out/"
 # The C and C++ runtimes of the -posix compilers, found where the compiler finds them.
-for dll in libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll; do
+for dll in "${runtime_dlls[@]}"; do
     found=$($CXX -print-file-name="$dll")
     if [ ! -f "$found" ]; then
         found=$(find /usr/lib/gcc/$host /usr/$host -name "$dll" 2>/dev/null | grep -m1 posix || true)

@@ -3,6 +3,9 @@
 # "install-deps.sh windows" installs what the Windows cross build and its tests need instead:
 # MinGW-w64, Wine and the tools that fetch and unpack and build Debian's source packages (the
 # Windows libraries and the DOSBox the end-to-end tests run).
+# "install-deps.sh windows32" adds what a 32-bit DOSBox for Windows needs (see
+# scripts/build-windows-dosbox.sh): the 32-bit MinGW-w64 compilers, Wine's 32-bit loader and
+# 32-bit Mesa for SDL 1.2's DirectX driver, after enabling Debian's i386 architecture.
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
@@ -18,8 +21,22 @@ if [ "${1:-}" = "windows" ]; then
         cmake ninja-build git xvfb xauth xdotool x11-utils
         gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
         wine wine64 dpkg-dev googletest nlohmann-json3-dev zip unzip
-        nasm make libsdl2-2.0-0 libsdl2-image-2.0-0
+        nasm binutils make libsdl2-2.0-0 libsdl2-image-2.0-0
     )
+fi
+sudo=""
+if [ "$(id -u)" != "0" ]; then
+    sudo="sudo"
+fi
+if [ "${1:-}" = "windows32" ]; then
+    packages=(
+        gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+        wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
+    )
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        echo "Enabling Debian's i386 architecture for Wine's 32-bit loader"
+        $sudo dpkg --add-architecture i386
+    fi
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -29,9 +46,5 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" != "0" ]; then
-    sudo="sudo"
-fi
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -2,7 +2,8 @@
 # Builds the Debian package build/linux/wisp_VERSION_amd64.deb: an optimised build that logs
 # to a file (WISP_DEBUG=OFF), installed under /usr with the executable stripped, the artwork
 # in /usr/share/wisp, desktop entry, icons, AppStream data, manual page, copyright and
-# changelog. Depends come from the libraries the program links (dpkg-shlibdeps).
+# changelog, built with dpkg-buildflags' flags (hardening on). Depends come from the
+# libraries the program links (dpkg-shlibdeps).
 # With --check the package's files are checked by desktop-file-validate, appstreamcli and
 # lintian, whose output is printed.
 set -euo pipefail
@@ -11,8 +12,15 @@ build="$root/build/linux"
 check=0
 [ "${1:-}" = --check ] && check=1
 
+# Built with the flags a Debian package build uses, hardening included: fortified C library
+# calls, stack protection, and a relocation table made read-only after immediate binding.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWISP_DEBUG=OFF \
-    -DWISP_BUILD_TESTS=OFF -DWISP_BUILD_BENCH=OFF >/dev/null
+    -DWISP_BUILD_TESTS=OFF -DWISP_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$build" --target wisp wisp_assets wisp_icons
 
 version=$(sed -n 's/^project(wisp VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")

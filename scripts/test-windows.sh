@@ -6,8 +6,9 @@
 #
 # Installs MinGW-w64 and Wine when they are missing (scripts/install-deps.sh windows). The
 # first run cross-builds SDL2, SDL2_image and GoogleTest (scripts/build-windows-deps.sh) and a
-# DOSBox 0.74-3 for Windows (scripts/build-windows-dosbox.sh), and creates the Wine prefix;
-# later runs reuse them.
+# DOSBox 0.74-3 for Windows (scripts/build-windows-dosbox.sh: 32-bit where this machine runs
+# 32-bit programs, else 64-bit; said before and after the tests), and creates the Wine
+# prefix; later runs reuse them.
 #
 #   WISP_WINDOWS_TEST_MINUTES  the time the whole test run may take (default 30)
 set -euo pipefail
@@ -35,6 +36,7 @@ if [ "${1:-}" = "--inside-display" ]; then
     if [ $status -eq 124 ]; then
         echo "The Windows tests took longer than ${WISP_WINDOWS_TEST_MINUTES:-30} minutes and were stopped" >&2
     fi
+    echo "$WISP_DOSBOX_BANNER"
     exit $status
 fi
 
@@ -45,8 +47,16 @@ if [ ! -x /usr/lib/wine/wine64 ] || [ ! -x "$wineserver" ]; then
 fi
 ./scripts/build-windows-deps.sh
 # The real DOSBox of the end-to-end tests, built once and cached beside the libraries.
-./scripts/build-windows-dosbox.sh >/dev/null
+dosbox=$(./scripts/build-windows-dosbox.sh | tail -n1)
+bits=$(./scripts/windows-dosbox-bits.sh)
+if [ "$bits" = 32 ]; then
+    why="32-bit (i686), as DOSBox's own Windows release: this kernel runs 32-bit programs"
+else
+    why="64-bit (x86-64), unlike DOSBox's own 32-bit release: this kernel cannot run 32-bit programs"
+fi
+export WISP_DOSBOX_BANNER="=== The Windows end-to-end tests run DOSBox 0.74-3 for Windows, $why: $dosbox ==="
+echo "$WISP_DOSBOX_BANNER"
 ./scripts/wine-prefix.sh
-cmake --preset windows >/dev/null
+cmake --preset windows -DWISP_WINDOWS_DOSBOX="$dosbox" >/dev/null
 cmake --build --preset windows
 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" --inside-display "$@"

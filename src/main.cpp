@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/DesktopCheck.h"
 #include "app/NativeWindow.h"
 #include "app/ProgramFolders.h"
 #include "app/WispProject.h"
@@ -74,6 +75,13 @@ int main(int argc, char** argv) {
         showUsageMessage(commandLineHelp(), false);
         return 0;
     }
+#ifndef _WIN32
+    // Before any file is touched: without a desktop nothing could be seen or closed.
+    if (auto problem = missingDesktop(processEnvironment)) {
+        std::fprintf(stderr, "wisp: %s\n", problem->c_str());
+        return 1;
+    }
+#endif
     const ProgramFolders folders = programFolders();
     if (!enterFolders(folders)) {
         return 1;

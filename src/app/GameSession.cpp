@@ -210,6 +210,13 @@ void GameSession::dosBoxRunning(ProcessMemory& memory) {
     }
 }
 
+void GameSession::failed(const DosBoxEndReport& report) {
+    writeLog(report.logLine());
+    // Shown until the next start, the headline above DOSBox's words (lines go up the screen).
+    std::vector<std::string> lines = report.windowLines(kGameProblemWidth);
+    problems_.insert(problems_.begin(), lines.rbegin(), lines.rend());
+}
+
 void GameSession::ended() {
     writeLog("DOSBox has terminated");
     setPopupDiverter(nullptr);

@@ -58,6 +58,9 @@ public:
     void dosBoxRunning(ProcessMemory& memory);
     // DOSBox has ended: the game is over, its memory forgotten.
     void ended();
+    // Before ended(), when DOSBox failed (it ended at once or with a failure status): logged,
+    // and listed with the game's problems until the next start.
+    void failed(const DosBoxEndReport& report);
 
     bool running() const { return running_; }
     bool trainingMode() const { return trainingMode_; }
@@ -65,6 +68,8 @@ public:
     // box), one line each, drawn in red until the next start.
     const std::vector<std::string>& problems() const { return problems_; }
     static constexpr size_t kMaxGameProblems = 4;
+    // Characters of the big font that fit in one line across the window.
+    static constexpr size_t kGameProblemWidth = 70;
 
     // For tests of the loop's game-state rules.
     void setRunningForTest(bool running) { running_ = running; }

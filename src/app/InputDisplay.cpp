@@ -6,38 +6,39 @@ namespace wisp {
 
 namespace {
 
-char letterOf(std::string_view action) {
+// The arrows are drawn by the program's own fonts; a font without them draws U, D, L and R.
+std::string_view symbolOf(std::string_view action) {
     if (action == "up") {
-        return 'U';
+        return "\u2191";
     }
     if (action == "down") {
-        return 'D';
+        return "\u2193";
     }
     if (action == "left") {
-        return 'L';
+        return "\u2190";
     }
     if (action == "right") {
-        return 'R';
+        return "\u2192";
     }
     if (action == "punch") {
-        return 'P';
+        return "P";
     }
     if (action == "kick") {
-        return 'K';
+        return "K";
     }
-    return 0;
+    return {};
 }
 
 } // namespace
 
 void InputDisplay::note(int player, std::string_view action, bool up, int32_t frame) {
-    char letter = letterOf(action);
-    if (letter == 0 || player < 0 || player > 1) {
+    std::string_view symbol = symbolOf(action);
+    if (symbol.empty() || player < 0 || player > 1) {
         return;
     }
     std::deque<Entry>& entries = entries_[static_cast<size_t>(player)];
     auto held = std::find_if(entries.begin(), entries.end(),
-                             [&](const Entry& e) { return e.letter == letter && !e.releasedFrame; });
+                             [&](const Entry& e) { return e.symbol == symbol && !e.releasedFrame; });
     if (up) {
         if (held != entries.end()) {
             held->releasedFrame = frame;
@@ -47,7 +48,7 @@ void InputDisplay::note(int player, std::string_view action, bool up, int32_t fr
     if (held != entries.end()) {
         return;
     }
-    entries.push_front({letter, frame, std::nullopt});
+    entries.push_front({symbol, frame, std::nullopt});
     if (entries.size() > kShown) {
         entries.pop_back();
     }
@@ -59,7 +60,7 @@ std::string InputDisplay::line(int player) const {
         if (!text.empty()) {
             text += "  ";
         }
-        text += e.letter;
+        text += e.symbol;
         if (e.releasedFrame) {
             text += ' ';
             text += std::to_string(std::max(1, *e.releasedFrame - e.pressedFrame));

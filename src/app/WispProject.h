@@ -52,6 +52,7 @@ public:
     // SessionListener: DOSBox's news.
     void dosBoxRunning(ProcessMemory& memory) override { games_.dosBoxRunning(memory); }
     void dosBoxFinished() override;
+    void dosBoxFailed(const DosBoxEndReport& report) override { games_.failed(report); }
     void desktopKeyPressed(int32_t sdlKey) override { input_.desktopKeyPressed(sdlKey); }
     void desktopKeyReleased(int32_t sdlKey) override { input_.desktopKeyReleased(sdlKey); }
 

@@ -20,13 +20,14 @@ std::filesystem::path programDataFolder(const std::filesystem::path& executableD
 }
 
 std::filesystem::path findDataFile(std::string_view name, const std::filesystem::path& executableDir,
-                                   const std::filesystem::path& playerFolder) {
+                                   const std::filesystem::path& playerFolder,
+                                   const std::filesystem::path& systemFolder) {
     std::filesystem::path local = playerFolder / std::filesystem::path(name);
     std::error_code error;
     if (executableDir.empty() || std::filesystem::exists(local, error)) {
         return local;
     }
-    return programDataFolder(executableDir) / std::filesystem::path(name);
+    return programDataFolder(executableDir, systemFolder) / std::filesystem::path(name);
 }
 
 std::filesystem::path findDataFile(std::string_view name) {

@@ -17,9 +17,10 @@ std::filesystem::path programDataFolder(const std::filesystem::path& executableD
 // Where to read one of the program's data files ("NETARENA.PCX", "NETFONT1.txt", ...):
 // the file of that name in `playerFolder` (the working folder when empty) when there is
 // one, so that a player's own artwork wins; otherwise the program's own copy (see
-// programDataFolder).
+// programDataFolder, which is given `systemFolder`).
 std::filesystem::path findDataFile(std::string_view name);
 std::filesystem::path findDataFile(std::string_view name, const std::filesystem::path& executableDir,
-                                   const std::filesystem::path& playerFolder = {});
+                                   const std::filesystem::path& playerFolder = {},
+                                   const std::filesystem::path& systemFolder = "/usr/share/wisp");
 
 } // namespace wisp

@@ -154,10 +154,31 @@ OmfFont::Glyph OmfFont::getGlyph(char32_t character) const {
     return it != glyphMap_.end() ? it->second : Glyph{};
 }
 
+namespace {
+
+// What a font without `character` draws instead: the direction's letter for an arrow (a
+// player's own font may lack the arrows of the training panel), else the plain form.
+std::string_view drawnForm(char32_t character) {
+    switch (character) {
+    case U'\u2190':
+        return "L";
+    case U'\u2191':
+        return "U";
+    case U'\u2192':
+        return "R";
+    case U'\u2193':
+        return "D";
+    default:
+        return plainForm(character);
+    }
+}
+
+} // namespace
+
 OmfFont::GlyphRun OmfFont::glyphsFor(char32_t character) const {
     GlyphRun run;
     if (glyphMap_.find(character) == glyphMap_.end()) {
-        std::string_view plain = plainForm(character);
+        std::string_view plain = drawnForm(character);
         if (!plain.empty() && plain.size() <= run.glyphs.size() &&
             !(plain.size() == 1 && static_cast<char32_t>(plain[0]) == character)) {
             for (char c : plain) {

@@ -42,7 +42,8 @@ public:
     Glyph getGlyph(char32_t character) const;
 
     // What draws `character`: its own glyph; for a letter the font lacks, the glyphs of its
-    // plain form (u for ü, s s for ß); else the space glyph.
+    // plain form (u for ü, s s for ß), for an arrow its direction's letter (U for ↑); else
+    // the space glyph.
     struct GlyphRun {
         std::array<char32_t, 2> characters{};
         std::array<Glyph, 2> glyphs{};

@@ -1,6 +1,7 @@
 #include "gamelink/EmulatorMemory.h"
 
 #include "platform/Log.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@ void EmulatorMemory::attach(ProcessMemory& memory, uint64_t entryPointer) {
     memory_ = &memory;
     entryPointer_ = entryPointer;
     outsideReported_ = false;
+    failuresReported_.clear();
 }
 
 void EmulatorMemory::detach() {
@@ -100,6 +102,17 @@ bool EmulatorMemory::allowed(int64_t offset, size_t size) {
     return true;
 }
 
+void EmulatorMemory::reportFailure(bool writing, int error) {
+    // Once DOSBox has ended, every read of the frame fails the same way until its end is seen.
+    const std::pair<bool, int> cause{writing, error};
+    if (std::find(failuresReported_.begin(), failuresReported_.end(), cause) != failuresReported_.end()) {
+        return;
+    }
+    failuresReported_.push_back(cause);
+    writeLog(std::string(writing ? "Could not write to" : "Could not read") +
+             " DOSBox's memory: " + systemErrorText(error));
+}
+
 void EmulatorMemory::readMemoryValue(int64_t offset, std::span<uint8_t> output) {
     if (!allowed(offset, output.size())) {
         return;
@@ -108,7 +121,7 @@ void EmulatorMemory::readMemoryValue(int64_t offset, std::span<uint8_t> output) 
         return;
     }
     if (int error = memory_->read(entryPointer_ + static_cast<uint64_t>(offset), output); error != 0) {
-        printLine("Error! " + std::to_string(error));
+        reportFailure(false, error);
     }
 }
 
@@ -117,7 +130,7 @@ void EmulatorMemory::writeMemoryValue(int64_t offset, std::span<const uint8_t> i
         return;
     }
     if (int error = memory_->write(entryPointer_ + static_cast<uint64_t>(offset), input); error != 0) {
-        printLine("Error! " + std::to_string(error));
+        reportFailure(true, error);
     } else if (!fetched_.empty()) {
         keepInFrame(offset, input);
     }

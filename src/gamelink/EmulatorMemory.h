@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wisp {
@@ -68,6 +69,8 @@ public:
 
 private:
     bool allowed(int64_t offset, size_t size);
+    // Logs a failed transfer in the system's words, once per direction and error in a run.
+    void reportFailure(bool writing, int error);
     // Answers a read from the frame's batch; false when the batch does not hold it.
     bool readFromFrame(int64_t offset, std::span<uint8_t> output);
     void keepInFrame(int64_t offset, std::span<const uint8_t> input);
@@ -86,6 +89,8 @@ private:
     uint32_t intCell_ = 0;
     // One report per DOSBox run of an access refused for falling outside.
     bool outsideReported_ = false;
+    // The failed transfers of this run already logged: (writing, error code).
+    std::vector<std::pair<bool, int>> failuresReported_;
     bool inFrame_ = false;
     // The places read so far in this frame, to fetch at the start of the next.
     std::vector<FramePlace> readThisFrame_;

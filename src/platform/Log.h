@@ -62,7 +62,7 @@ void flushRepeatedLine();
 // "<body> (N times in a row)": how a repeated line is written at the end of its run.
 std::string repeatedLineText(std::string_view body, uint64_t times);
 // A plain line on standard output, never timestamped: the low-level lines of the game link
-// ("Entry pointer at ...", "Error! ...", the playback lines). Flushed at once.
+// ("Entry pointer at ...", the playback lines). Flushed at once.
 void printLine(std::string_view line);
 void showErrorPopup(std::string_view title, std::string_view message);
 
@@ -76,6 +76,8 @@ void setLogFilePath(std::filesystem::path path);
 const std::filesystem::path& logFilePath();
 
 inline constexpr const char* logFileName = "logfile.txt";
+// Beside the log: what the last DOSBox started printed (Linux).
+inline constexpr const char* dosboxOutputFileName = "dosbox-output.txt";
 inline constexpr const char* oldLogFileName = "logfile.old.txt";
 // A log file larger than this at start is moved aside to oldLogFileName (replacing the one
 // there), so the log holds at most about twice this.

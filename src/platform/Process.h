@@ -19,6 +19,10 @@ public:
     // same status on every later call. A process ended by a signal reports 128 plus the signal
     // number, as a shell does; -1 means it ended but its status could not be learnt.
     virtual std::optional<int> poll() = 0;
+
+    // The end of what the program printed, where its launcher kept that (at most a few KiB,
+    // any bytes); empty when nothing was kept. Read once it has ended.
+    virtual std::string lastOutput() const { return {}; }
 };
 
 class ProcessLauncher {

@@ -11,6 +11,7 @@ void ProcessWatch::start(const std::vector<std::string>& argv, const std::string
         throw std::runtime_error("DOSBox is still running");
     }
     child_ = launcher_->start(argv, executable);
+    startedAt_ = std::chrono::steady_clock::now();
 }
 
 void ProcessWatch::startLine(const std::string& commandLine, const std::vector<std::string>& argv,
@@ -19,6 +20,7 @@ void ProcessWatch::startLine(const std::string& commandLine, const std::vector<s
         throw std::runtime_error("DOSBox is still running");
     }
     child_ = launcher_->startLine(commandLine, argv, executable);
+    startedAt_ = std::chrono::steady_clock::now();
 }
 
 void ProcessWatch::adopt(std::unique_ptr<ChildProcess> child) {
@@ -26,6 +28,7 @@ void ProcessWatch::adopt(std::unique_ptr<ChildProcess> child) {
         throw std::runtime_error("DOSBox is still running");
     }
     child_ = std::move(child);
+    startedAt_ = std::chrono::steady_clock::now();
 }
 
 std::optional<int> ProcessWatch::poll() {
@@ -34,6 +37,9 @@ std::optional<int> ProcessWatch::poll() {
     }
     std::optional<int> status = child_->poll();
     if (status) {
+        lastRunTime_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - startedAt_);
+        lastOutput_ = child_->lastOutput();
         child_.reset();
     }
     return status;

@@ -2,6 +2,7 @@
 
 #include "platform/Process.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +36,17 @@ public:
     // then forgets it); nothing while it runs or when none was started.
     std::optional<int> poll();
 
+    // About the process whose end poll() reported last: how long it ran (from its start or
+    // adoption) and the end of its output (ChildProcess::lastOutput).
+    std::chrono::milliseconds lastRunTime() const { return lastRunTime_; }
+    const std::string& lastOutput() const { return lastOutput_; }
+
 private:
     std::unique_ptr<ProcessLauncher> launcher_;
     std::unique_ptr<ChildProcess> child_;
+    std::chrono::steady_clock::time_point startedAt_;
+    std::chrono::milliseconds lastRunTime_{0};
+    std::string lastOutput_;
 };
 
 } // namespace wisp

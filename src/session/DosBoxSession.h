@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dosbox/DosBoxEnd.h"
 #include "platform/ProcessMemory.h"
 #include "settings/ButtonMap.h"
 
@@ -22,6 +23,8 @@ public:
     virtual void dosBoxRunning(ProcessMemory& memory) = 0;
     // DOSBox has ended; called once per run.
     virtual void dosBoxFinished() = 0;
+    // Before dosBoxFinished, when DOSBox failed: it ended at once or with a failure status.
+    virtual void dosBoxFailed(const DosBoxEndReport& /*report*/) {}
     // A key pressed anywhere on the desktop while DOSBox runs, as an SDL 1.2 key number (the
     // first in table order when several share the key). Keys the session itself sent are
     // never reported.

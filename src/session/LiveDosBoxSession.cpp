@@ -92,12 +92,15 @@ void LiveDosBoxSession::watchDosBox(SessionListener& listener) {
     if (!watch_.running()) {
         return;
     }
-    if (watch_.poll()) {
+    if (auto status = watch_.poll()) {
         // Nothing stays pressed after DOSBox: the desktop would get the held keys.
         if (injector_) {
             injector_->releaseAll();
         }
         dosboxMemory_.reset();
+        if (auto report = reportDosBoxEnd({*status, watch_.lastRunTime(), watch_.lastOutput()})) {
+            listener.dosBoxFailed(*report);
+        }
         listener.dosBoxFinished();
         return;
     }

@@ -217,6 +217,55 @@ TEST_F(LaunchTest, AGameNeverFoundIsExplainedInTheWindow) {
     window.destroy();
 }
 
+// A DOSBox that cannot open its window prints why and ends at once with status 1: the window
+// and the log say so, with its words, which it wrote into a file beside the log.
+TEST_F(LaunchTest, DosBoxThatEndsAtOnceIsExplainedWithItsLastWords) {
+    fs::path dosbox = dir / "dosbox-without-video";
+    test::writeText(dosbox, "#!/bin/sh\n"
+                            "echo 'DOSBox version 0.74-3'\n"
+                            "echo 'Exit to error: Can'\"'\"'t init SDL No available video device' >&2\n"
+                            "exit 1\n");
+    fs::permissions(dosbox, fs::perms::owner_all);
+    configure(dosbox.string());
+
+    X11Container window;
+    ASSERT_TRUE(window.init());
+    LiveDosBoxSession session;
+    session.openSystemKeys();
+    WispProject project(dir / "work" / "wispcfg.json");
+    project.setProgramDirectory(WISP_BINARY_DIR);
+    project.onStart(window, session);
+    project.startLoopClock();
+    fs::path log = dir / "log.txt";
+    {
+        CapturedStdout capture(log);
+        project.games().startVs();
+        ASSERT_TRUE(runUntil(
+            project, [&] { return !project.games().running(); }, 20s));
+    }
+    const std::string text = slurpFile(log);
+    EXPECT_NE(text.find("DOSBox ended after 0."), std::string::npos) << text;
+    EXPECT_NE(
+        text.find(" seconds with status 1; its last words: | DOSBox version 0.74-3 | Exit to error: Can't "
+                  "init SDL No available video device\n"),
+        std::string::npos)
+        << text;
+    EXPECT_LT(text.find("DOSBox ended after"), text.find("DOSBox has terminated")) << text;
+    // Nothing of DOSBox's reached our own output; it is in the file beside the log.
+    EXPECT_EQ(text.find("DOSBox version 0.74-3\n"), std::string::npos) << text;
+    EXPECT_NE(slurpFile(dir / "work" / "dosbox-output.txt").find("No available video device"),
+              std::string::npos);
+    const auto& lines = project.games().problems();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "DOSBox said: Exit to error: Can't init SDL No available video device");
+    EXPECT_EQ(lines[1].rfind("DOSBox ended after 0.", 0), 0u) << lines[1];
+    runUntil(
+        project, [] { return false; }, 1s);
+    e2e::saveWindowShot(window, "dosbox-ended-at-once");
+    EXPECT_TRUE(popups.empty());
+    window.destroy();
+}
+
 TEST_F(LaunchTest, StartThatCannotRunReportsTheSystemError) {
     configure((dir / "no-such-dosbox").string());
     X11Container window;

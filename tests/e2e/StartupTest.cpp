@@ -31,6 +31,18 @@ protected:
     std::filesystem::path dir;
 };
 
+// Started where there is no desktop (over ssh, from a service): it says so and ends at once
+// with a failure, having written nothing.
+TEST_F(StartupTest, WithoutADesktopItSaysSoAndEnds) {
+    ProgramRun run(WISP_EXE, dir, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    ASSERT_TRUE(run.started());
+    auto status = run.waitExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running without a desktop";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(run.output().find("Wisp needs a graphical desktop"), std::string::npos) << run.output();
+    EXPECT_FALSE(std::filesystem::exists(dir / "wispcfg.json"));
+}
+
 // Started from an empty folder: the window opens, settings are created, and the program
 // ends cleanly when asked to, by signal or by the window's close request.
 TEST_F(StartupTest, OpensItsWindowAndQuitsCleanly) {

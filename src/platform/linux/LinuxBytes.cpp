@@ -142,8 +142,9 @@ void writeFileAtomic(const fs::path& path, std::span<const uint8_t> data) {
             // Another owner needs the superuser, another group one the player belongs to;
             // what cannot be kept becomes the player's own, all a rename can give.
             if ((info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
-                ::fchown(fd.get(), info.st_uid, info.st_gid) != 0) {
-                (void)::fchown(fd.get(), static_cast<uid_t>(-1), info.st_gid);
+                ::fchown(fd.get(), info.st_uid, info.st_gid) != 0 &&
+                ::fchown(fd.get(), static_cast<uid_t>(-1), info.st_gid) != 0) {
+                // Neither owner nor group could be kept: the file is the player's own.
             }
             ::fchmod(fd.get(), info.st_mode & 07777);
         }

@@ -193,18 +193,39 @@ void OrphanedChildren::reap() {
     });
 }
 
-LinuxChildProcess::LinuxChildProcess(pid_t pid, std::shared_ptr<OrphanedChildren> orphans)
-    : pid_(pid), orphans_(std::move(orphans)) {}
+LinuxChildProcess::LinuxChildProcess(pid_t pid, std::shared_ptr<OrphanedChildren> orphans, int outputFd)
+    : pid_(pid), orphans_(std::move(orphans)), outputFd_(outputFd) {}
 
 LinuxChildProcess::~LinuxChildProcess() {
     if (!poll() && orphans_) {
         orphans_->adopt(pid_);
     }
+    if (outputFd_ >= 0) {
+        ::close(outputFd_);
+    }
+}
+
+std::string LinuxChildProcess::lastOutput() const {
+    struct stat st {};
+    if (outputFd_ < 0 || fstat(outputFd_, &st) != 0) {
+        return {};
+    }
+    const off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(kLastOutputBytes));
+    std::string text(static_cast<size_t>(st.st_size - from), '\0');
+    ssize_t got = pread(outputFd_, text.data(), text.size(), from);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
 }
 
 std::optional<int> LinuxChildProcess::poll() {
     if (status_) {
         return status_;
+    }
+    // The child appends (O_APPEND): after emptying, its next line lands at the start.
+    struct stat st {};
+    if (outputFd_ >= 0 && fstat(outputFd_, &st) == 0 && st.st_size > kMaxOutputFile &&
+        ftruncate(outputFd_, 0) != 0) {
+        // Tried again on the next poll.
     }
     for (;;) {
         int waitStatus = 0;
@@ -225,13 +246,29 @@ std::optional<int> LinuxChildProcess::poll() {
     }
 }
 
-LinuxProcessLauncher::LinuxProcessLauncher() : orphans_(std::make_shared<OrphanedChildren>()) {}
+LinuxProcessLauncher::LinuxProcessLauncher(std::function<std::filesystem::path()> outputFile)
+    : orphans_(std::make_shared<OrphanedChildren>()), outputFile_(std::move(outputFile)) {}
 
 std::unique_ptr<ChildProcess> LinuxProcessLauncher::start(const std::vector<std::string>& argv,
                                                           const std::string& executable) {
     orphans_->reap();
-    pid_t pid = spawnProgram(executable, argv);
-    return std::make_unique<LinuxChildProcess>(pid, orphans_);
+    const std::filesystem::path file = outputFile_ ? outputFile_() : std::filesystem::path();
+    // Read and write: the child writes through it, lastOutput reads its end back.
+    int fd =
+        file.empty() ? -1 : ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    StdStreams streams;
+    streams.output = fd;
+    streams.error = fd;
+    pid_t pid = -1;
+    try {
+        pid = spawnProgram(executable, argv, streams);
+    } catch (...) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw;
+    }
+    return std::make_unique<LinuxChildProcess>(pid, orphans_, fd);
 }
 
 } // namespace wisp

@@ -2,6 +2,8 @@
 
 #include "platform/Process.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,9 +58,17 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// Where a child's standard output and error go when its launcher keeps them: a file the
+// child appends to, emptied whenever a poll finds it larger than kMaxOutputFile, so that a
+// chatty program can never fill the disk (and never blocks on a full pipe).
+inline constexpr off_t kMaxOutputFile = 1 << 20;
+// How much of its end lastOutput() reads.
+inline constexpr size_t kLastOutputBytes = 4096;
+
 class LinuxChildProcess : public ChildProcess {
 public:
-    LinuxChildProcess(pid_t pid, std::shared_ptr<OrphanedChildren> orphans);
+    // `outputFd`, when not -1, is the open output file; the child process owns it from now.
+    LinuxChildProcess(pid_t pid, std::shared_ptr<OrphanedChildren> orphans, int outputFd = -1);
     // Does not wait and does not kill: a running child is handed to the orphan list.
     ~LinuxChildProcess() override;
     LinuxChildProcess(const LinuxChildProcess&) = delete;
@@ -66,16 +76,21 @@ public:
 
     int pid() const override { return pid_; }
     std::optional<int> poll() override;
+    std::string lastOutput() const override;
 
 private:
     pid_t pid_;
     std::optional<int> status_;
     std::shared_ptr<OrphanedChildren> orphans_;
+    int outputFd_;
 };
 
 class LinuxProcessLauncher : public ProcessLauncher {
 public:
-    LinuxProcessLauncher();
+    // `outputFile`, when given and not empty, names the file each started program's
+    // standard output and error go to (replaced at every start); otherwise they are ours.
+    // A file that cannot be opened leaves them ours.
+    explicit LinuxProcessLauncher(std::function<std::filesystem::path()> outputFile = {});
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
                                         const std::string& executable) override;
 
@@ -85,6 +100,7 @@ public:
 
 private:
     std::shared_ptr<OrphanedChildren> orphans_;
+    std::function<std::filesystem::path()> outputFile_;
 };
 
 } // namespace wisp

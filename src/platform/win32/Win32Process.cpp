@@ -2,6 +2,7 @@
 
 #include "platform/win32/WinText.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -53,7 +54,57 @@ void appendQuoted(std::string& line, const std::string& arg) {
     line += '"';
 }
 
+uint64_t ticks(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The end of `path` (at most `limit` bytes) when it was last written at or after `since`.
+std::string tailWrittenSince(const std::wstring& path, uint64_t since, size_t limit) {
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FILETIME written{};
+    LARGE_INTEGER size{};
+    if (!file || !GetFileTime(file.get(), nullptr, nullptr, &written) || ticks(written) < since ||
+        !GetFileSizeEx(file.get(), &size)) {
+        return {};
+    }
+    const uint64_t total = static_cast<uint64_t>(size.QuadPart);
+    const uint64_t from = total > limit ? total - limit : 0;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(from);
+    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) {
+        return {};
+    }
+    std::string text(static_cast<size_t>(total - from), '\0');
+    DWORD got = 0;
+    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) {
+        got = 0;
+    }
+    text.resize(got);
+    return text;
+}
+
 } // namespace
+
+std::string Win32ChildProcess::lastOutput() const {
+    if (folder_.empty()) {
+        return {};
+    }
+    // File times are kept coarser than the clock is read (and FAT keeps two seconds): a
+    // file written just after the start may carry a time a little before it.
+    constexpr uint64_t slack = 2ull * 10'000'000;
+    const uint64_t since = ticks(started_) > slack ? ticks(started_) - slack : 0;
+    std::string text;
+    for (const wchar_t* name : {L"stdout.txt", L"stderr.txt"}) {
+        std::string part = tailWrittenSince(folder_ + L"\\" + name, since, kLastOutputBytes);
+        if (!part.empty() && !text.empty() && text.back() != '\n') {
+            text += '\n';
+        }
+        text += part;
+    }
+    return text;
+}
 
 std::optional<int> Win32ChildProcess::poll() {
     if (status_) {
@@ -174,6 +225,14 @@ std::unique_ptr<Win32ChildProcess> Win32ProcessLauncher::startCommandLine(const 
     std::fflush(stdout);
     std::fflush(stderr);
 
+    // Where a DOSBox started with -noconsole writes what it prints, and since when.
+    std::wstring folder = std::filesystem::path(application).parent_path().wstring();
+    if (folder.empty()) {
+        folder = L".";
+    }
+    FILETIME started{};
+    GetSystemTimeAsFileTime(&started);
+
     PROCESS_INFORMATION info{};
     // The child gets the system's error boxes back (a missing DLL is reported to the player),
     // which this program keeps off for itself.
@@ -182,7 +241,8 @@ std::unique_ptr<Win32ChildProcess> Win32ProcessLauncher::startCommandLine(const 
         throw startFailure(executable, GetLastError());
     }
     CloseHandle(info.hThread);
-    return std::make_unique<Win32ChildProcess>(UniqueHandle(info.hProcess), info.dwProcessId);
+    return std::make_unique<Win32ChildProcess>(UniqueHandle(info.hProcess), info.dwProcessId,
+                                               std::move(folder), started);
 }
 
 } // namespace wisp

@@ -14,20 +14,34 @@ namespace wisp {
 // A program started with CreateProcessW. Whether it has ended is decided by waiting on its
 // handle with no time-out, never by its exit code: a program may well exit with 259
 // (STILL_ACTIVE), and that is an ordinary exit status here.
+//
+// Its last output: a program built with SDL 1.2 (DOSBox's Windows releases, started with
+// -noconsole) writes its standard output and error to stdout.txt and stderr.txt in its own
+// folder. lastOutput() reads the end of each (at most kLastOutputBytes), stderr.txt last,
+// and only a file written since this process started: an older one is another run's.
 class Win32ChildProcess : public ChildProcess {
 public:
     Win32ChildProcess(UniqueHandle process, DWORD pid) : process_(std::move(process)), pid_(pid) {}
+    // `folder`: where the program's stdout.txt and stderr.txt would be; `started`: the system
+    // time (UTC) just before it started.
+    Win32ChildProcess(UniqueHandle process, DWORD pid, std::wstring folder, FILETIME started)
+        : process_(std::move(process)), pid_(pid), folder_(std::move(folder)), started_(started) {}
     // Closes the handle; the program itself keeps running.
     ~Win32ChildProcess() override = default;
 
     int pid() const override { return static_cast<int>(pid_); }
     std::optional<int> poll() override;
+    std::string lastOutput() const override;
     HANDLE handle() const { return process_.get(); }
+
+    static constexpr size_t kLastOutputBytes = 4096;
 
 private:
     UniqueHandle process_;
     DWORD pid_;
     std::optional<int> status_;
+    std::wstring folder_;
+    FILETIME started_{};
 };
 
 // Quotes `argv` into one command line that Windows programs split back into the same

@@ -1,5 +1,6 @@
 #include "session/SystemParts.h"
 
+#include "platform/Log.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxProcessMemory.h"
 #include "platform/linux/XKeyWatch.h"
@@ -8,7 +9,9 @@
 namespace wisp {
 
 std::unique_ptr<ProcessLauncher> systemProcessLauncher() {
-    return std::make_unique<LinuxProcessLauncher>();
+    // DOSBox's own words go to a file beside the log, for when it fails.
+    return std::make_unique<LinuxProcessLauncher>(
+        [] { return logFilePath().parent_path() / dosboxOutputFileName; });
 }
 
 std::unique_ptr<ProcessMemory> systemProcessMemory(ChildProcess& dosbox) {

@@ -180,8 +180,8 @@ TEST_F(GameMenuTest, TrainingPanelShowsBothPlayersLastInputs) {
     project->handleInput(p1Up, false);
     // Player 2's W typed into DOSBox, seen by the desktop key watch.
     project->desktopKeyPressed(119);
-    EXPECT_TRUE(hasText(frame(0), "Inputs 1  U+"));
-    EXPECT_TRUE(hasText(frame(0), "Inputs 2  U+"));
+    EXPECT_TRUE(hasText(frame(0), "Inputs 1  \u2191+"));
+    EXPECT_TRUE(hasText(frame(0), "Inputs 2  \u2191+"));
     int32_t pressed = project->frameCount();
     for (int i = 0; i < 12; ++i) {
         clock.advance(17);
@@ -191,8 +191,8 @@ TEST_F(GameMenuTest, TrainingPanelShowsBothPlayersLastInputs) {
     project->desktopKeyReleased(119);
     std::string held = std::to_string(project->frameCount() - pressed);
     const auto& drawn = frame(0);
-    EXPECT_TRUE(hasText(drawn, "Inputs 1  U " + held));
-    EXPECT_TRUE(hasText(drawn, "Inputs 2  U " + held));
+    EXPECT_TRUE(hasText(drawn, "Inputs 1  \u2191 " + held));
+    EXPECT_TRUE(hasText(drawn, "Inputs 2  \u2191 " + held));
     project->dosBoxFinished();
 }
 

@@ -88,9 +88,15 @@ TEST_F(DataFilesTest, ProgramArtworkFromTheBuildTreeAPackageOrTheSystem) {
     // A player's file in the settings folder wins; otherwise the program's own.
     std::filesystem::create_directories(root / "player");
     touch(root / "player" / "NETFONT1.PCX");
-    EXPECT_EQ(findDataFile("NETFONT1.PCX", root / "build", root / "player"),
+    // Also with nothing in the build tree (as the last case left it): the installed system's
+    // copy is not this test's business, so the system folder is one of the test's own.
+    EXPECT_EQ(findDataFile("NETFONT1.PCX", root / "build", root / "player", system),
               root / "player" / "NETFONT1.PCX");
-    EXPECT_EQ(findDataFile("NETARENA.PCX", root / "build", root / "player"), buildTree / "NETARENA.PCX");
+    EXPECT_EQ(findDataFile("NETARENA.PCX", root / "build", root / "player", system),
+              buildTree / "NETARENA.PCX");
+    std::filesystem::create_directories(system);
+    touch(system / "NETARENA.PCX");
+    EXPECT_EQ(findDataFile("NETARENA.PCX", root / "build", root / "player", system), system / "NETARENA.PCX");
 }
 
 TEST(ExecutableDirectory, HoldsTheRunningProgram) {
@@ -116,8 +122,9 @@ protected:
         EXPECT_LE(height + 1, maxLineHeight);
 
         std::vector<bool> covered(sheet.imageData().size(), false);
-        // Printable ASCII and the letters of Latin-1 (all but its two signs).
-        std::vector<char32_t> characters;
+        // Printable ASCII, the letters of Latin-1 (all but its two signs) and the arrows of
+        // the training panel.
+        std::vector<char32_t> characters{U'\u2190', U'\u2191', U'\u2192', U'\u2193'};
         for (char32_t c = 32; c < 0x100; c = c == 126 ? 0xC0 : c + 1) {
             if (c != 0xD7 && c != 0xF7) {
                 characters.push_back(c);

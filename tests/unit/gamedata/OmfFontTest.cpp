@@ -212,6 +212,10 @@ TEST_F(OmfFontTest, LettersTheFontLacksAreDrawnInTheirPlainForm) {
          {{'s', 10, 20, s}, {'s', 14, 20, s}, {'A', 18, 20, a}}},
         {"reversed, the plain form keeps its order", "\xC3\x9F", true, {{'s', 6, 20, s}, {'s', 2, 20, s}}},
         {"no plain form: a space", "\xE2\x82\xAC", false, {{U'\u20AC', 10, 20, space}}},
+        {"an arrow the font lacks: its direction's letter (here none: a space)",
+         "\u2191",
+         false,
+         {{'U', 10, 20, space}}},
         {"a byte that is no UTF-8 reads as Latin-1", "\xFC", false, {{'u', 10, 20, u}}},
     };
     for (const auto& c : cases) {

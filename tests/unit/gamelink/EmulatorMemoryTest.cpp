@@ -1,4 +1,5 @@
 #include "GamelinkTestSupport.h"
+#include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
 
@@ -136,17 +137,34 @@ TEST(EmulatorMemoryTest, ARefusedAccessIsReportedOncePerRun) {
     EXPECT_NE(printed.find("outside"), std::string::npos);
 }
 
-TEST(EmulatorMemoryTest, FailedTransfersPrintTheErrorAndKeepTheCell) {
+// A failed transfer is logged in the system's words once per direction and cause in a run (a
+// DOSBox that has ended fails every read of a frame the same way), and keeps the cell.
+TEST(EmulatorMemoryTest, FailedTransfersAreLoggedOncePerCauseAndKeepTheCell) {
     LocatedMemory m;
     m.process.poke32(kEntry + 0x40, 77);
     EXPECT_EQ(m.memory.readMemoryInt(0x40), 77u);
     m.process.failReads = 14;
-    std::string printed = printedBy([&] { EXPECT_EQ(m.memory.readMemoryInt(0x44), 77u); });
-    EXPECT_EQ(printed, "Error! 14\n");
-    m.process.failWrites = 5;
-    printed = printedBy([&] { m.memory.writeMemoryShort(0x44, 3); });
-    EXPECT_EQ(printed, "Error! 5\n");
-    EXPECT_EQ(m.memory.shortCell(), 3);
+    std::string printed = printedBy([&] {
+        for (int i = 0; i < 17; ++i) {
+            EXPECT_EQ(m.memory.readMemoryInt(0x44 + i), 77u);
+        }
+        m.process.failReads = 3;
+        for (int i = 0; i < 17; ++i) {
+            m.memory.readMemoryByte(0x44 + i);
+        }
+        m.process.failWrites = 5;
+        m.memory.writeMemoryShort(0x44, 3);
+        m.memory.writeMemoryShort(0x46, 4);
+    });
+    EXPECT_EQ(printed, "Could not read DOSBox's memory: " + systemErrorText(14) + "\n" +
+                           "Could not read DOSBox's memory: " + systemErrorText(3) + "\n" +
+                           "Could not write to DOSBox's memory: " + systemErrorText(5) + "\n");
+    EXPECT_EQ(m.memory.shortCell(), 4);
+    // The next run reports again.
+    m.memory.detach();
+    m.memory.attach(m.process, kEntry);
+    printed = printedBy([&] { m.memory.readMemoryByte(0x44); });
+    EXPECT_EQ(printed, "Could not read DOSBox's memory: " + systemErrorText(3) + "\n");
 }
 
 TEST(EmulatorMemoryTest, AfterTheProcessEndedNothingIsReadOrWritten) {
@@ -193,7 +211,7 @@ TEST(EmulatorMemoryTest, AFrameReadsThePlacesOfTheFrameBeforeInOneTransfer) {
     m.process.failReads = 3;
     m.memory.beginFrame();
     std::string printed = printedBy([&] { m.memory.readMemoryInt(0x100); });
-    EXPECT_EQ(printed, "Error! 3\n");
+    EXPECT_EQ(printed, "Could not read DOSBox's memory: " + systemErrorText(3) + "\n");
     m.memory.endFrame();
     m.process.failReads = 0;
 

@@ -9,6 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace wisp {
 namespace {
 
@@ -153,6 +157,43 @@ TEST(LinuxProcessTest, StandardOutputAndErrorAreSharedAndOurLinesComeFirst) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(testing::readText(outFile), "logged before the start\nhello from the child\n");
     EXPECT_EQ(testing::readText(errFile), "hello from the child\n");
+}
+
+// With an output file, both streams go there and not to ours; a flood is emptied away on a
+// poll, and what the program says after it is its last output.
+TEST(LinuxProcessTest, OutputFileKeepsTheProgramsLastWordsWithinItsBound) {
+    TempDir dir;
+    const std::string outputFile = dir.file("state/dosbox-output.txt");
+    std::filesystem::create_directories(dir.file("state"));
+    testing::writeText(outputFile, "an earlier run's words\n");
+    LinuxProcessLauncher launcher([&] { return std::filesystem::path(outputFile); });
+    const std::string go = dir.file("go");
+    const std::string script = "head -c 2000000 /dev/zero | tr '\\0' x; echo; echo starting; "
+                               "while [ ! -e '" +
+                               go +
+                               "' ]; do sleep 0.02; done; "
+                               "echo 'Exit to error: no video device' >&2; exit 1";
+    auto child = launcher.start({"sh", "-c", script}, "/bin/sh");
+    // Polled while it runs, the file never stays far above its bound.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (testing::readText(outputFile).find("starting") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        EXPECT_FALSE(child->poll().has_value());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(child->poll().has_value());
+    EXPECT_LE(std::filesystem::file_size(outputFile), static_cast<uintmax_t>(kMaxOutputFile));
+    testing::writeText(go, "");
+    EXPECT_EQ(testing::waitForExit(*child), 1);
+    const std::string last = child->lastOutput();
+    EXPECT_LE(last.size(), kLastOutputBytes);
+    EXPECT_NE(last.find("Exit to error: no video device\n"), std::string::npos) << last;
+    EXPECT_EQ(testing::readText(outputFile).find("an earlier run"), std::string::npos);
+    // Without an output file nothing is kept.
+    LinuxProcessLauncher plain;
+    auto quiet = plain.start({"true"}, "/bin/true");
+    EXPECT_EQ(testing::waitForExit(*quiet), 0);
+    EXPECT_EQ(quiet->lastOutput(), "");
 }
 
 TEST(LinuxProcessTest, StartFailureNamesTheProgramAndTheSystemError) {

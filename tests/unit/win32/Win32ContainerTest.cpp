@@ -32,6 +32,7 @@ public:
     bool trainingModeActive() const override { return false; }
     void trainingModeButton(const ButtonMap&) override {}
     void dosBoxFinished() override { ++finished; }
+    void dosBoxFailed(const DosBoxEndReport& report) override { failures.push_back(report); }
     void dosBoxRunning(ProcessMemory& memory) override {
         ++running;
         runningAfterEnd = runningAfterEnd || finished > 0;
@@ -44,6 +45,7 @@ public:
     bool runningAfterEnd = false;
     bool regionsSeen = false;
     std::vector<int32_t> keys;
+    std::vector<DosBoxEndReport> failures;
 };
 
 class Win32ContainerTest : public ::testing::Test {
@@ -126,6 +128,61 @@ TEST_F(Win32ContainerTest, DosBoxExitingWithStatus259IsSeenToEnd) {
     RecordingTarget next;
     runUntilFinished(next);
     EXPECT_EQ(next.finished, 1);
+}
+
+// A DOSBox that cannot open its window writes why into stdout.txt beside itself and ends at
+// once: the report carries its status and those words, but never an older run's file.
+TEST_F(Win32ContainerTest, DosBoxThatEndsAtOnceIsReportedWithTheWordsBesideIt) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wisp-dosbox-ends-at-once";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "dosbox.exe";
+    std::filesystem::copy_file(childProgram(), program);
+    ScopedVariable status("WISP_CHILD_STATUS", "1");
+    struct Case {
+        const char* name;
+        const char* mode;
+        std::vector<std::string> lastWords;
+    };
+    const Case cases[] = {
+        {"its own words",
+         "noconsole",
+         {"DOSBox version 0.74-3", "Exit to error: Can't init SDL No available video device"}},
+        // The file of the run before, dated an hour back: not this run's words.
+        {"an older file", "exit", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedVariable mode("WISP_CHILD_MODE", c.mode);
+        ScopedVariable say(
+            "WISP_CHILD_SAY",
+            "DOSBox version 0.74-3\r\nExit to error: Can't init SDL No available video device\r\n");
+        if (c.lastWords.empty()) {
+            FILETIME now{};
+            GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER old{};
+            old.LowPart = now.dwLowDateTime;
+            old.HighPart = now.dwHighDateTime;
+            old.QuadPart -= 3600ull * 10'000'000;
+            FILETIME before{old.LowPart, old.HighPart};
+            HANDLE file = CreateFileW((folder / "stdout.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            SetFileTime(file, nullptr, nullptr, &before);
+            CloseHandle(file);
+        }
+        session.start(program.string(), "\"" + program.string() + "\" -noconsole");
+        ProcessGuard guard(session.pid());
+        RecordingTarget target;
+        runUntilFinished(target);
+        EXPECT_EQ(target.finished, 1);
+        ASSERT_EQ(target.failures.size(), 1u);
+        EXPECT_EQ(target.failures[0].headline.rfind("DOSBox ended after ", 0), 0u)
+            << target.failures[0].headline;
+        EXPECT_NE(target.failures[0].headline.find(" seconds with status 1"), std::string::npos);
+        EXPECT_EQ(target.failures[0].lastWords, c.lastWords);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Win32ContainerTest, ProgramThatCannotStartThrowsAndWatchesNothing) {

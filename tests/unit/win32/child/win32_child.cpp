@@ -30,6 +30,9 @@
 //             "line <its command line>" and one "arg <argument>" per argument (UTF-8 lines)
 //             to the file WISP_CHILD_OUT, waits WISP_CHILD_MILLIS milliseconds, appends "end"
 //             and exits with 0
+//   noconsole as a DOSBox built with SDL 1.2 and started with -noconsole: writes the text of
+//             WISP_CHILD_SAY (UTF-8) into stdout.txt in its own folder, then exits with the
+//             status in WISP_CHILD_STATUS
 #include "platform/Log.h"
 #include "platform/win32/Win32KeyInput.h"
 
@@ -65,6 +68,23 @@ std::string utf8(const std::wstring& wide) {
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
                         nullptr);
     return text;
+}
+
+int sayBesideItself() {
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    folder = folder.substr(0, folder.find_last_of(L'\\'));
+    HANDLE file = CreateFileW((folder + L"\\stdout.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 2;
+    }
+    std::string text = utf8(variable(L"WISP_CHILD_SAY"));
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return static_cast<int>(std::wcstoul(variable(L"WISP_CHILD_STATUS").c_str(), nullptr, 10));
 }
 
 int writeArguments() {
@@ -359,6 +379,9 @@ int main() {
     }
     if (mode == L"log") {
         return logLines();
+    }
+    if (mode == L"noconsole") {
+        return sayBesideItself();
     }
     if (mode == L"dosbox") {
         return standInDosBox();
