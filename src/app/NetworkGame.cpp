@@ -1,6 +1,7 @@
 #include "app/NetworkGame.h"
 
 #include "app/WispProject.h"
+#include "app/menu/MainMenu.h"
 #include "dosbox/NetworkAddress.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
@@ -78,7 +79,11 @@ bool WispProject::startNetworkHost(std::optional<uint16_t> port) {
         }
     }
     hostAddresses_ = localIpv4Addresses();
-    return startNetwork(IpxTunnel{true, {}, chosen});
+    if (!startNetwork(IpxTunnel{true, {}, chosen})) {
+        return false;
+    }
+    networkChecks_->hostStarted(chosen, extraSettings_.get(routerUpnpSetting) != 0);
+    return true;
 }
 
 bool WispProject::startNetworkJoin(std::optional<std::string> address) {
@@ -102,11 +107,47 @@ bool WispProject::startNetworkJoin(std::optional<std::string> address) {
         showErrorPopup(joinTitle, e.what());
         return false;
     }
+    hostAddresses_.clear();
+    if (networkChecks_->takeCleared(endpoint)) {
+        return startNetwork(IpxTunnel{false, endpoint.host, endpoint.port});
+    }
     const bool portGiven = address->find(':') != std::string::npos;
     extraSettings_.set(lastJoinAddressSetting,
                        portGiven ? endpoint.host + ":" + std::to_string(endpoint.port) : endpoint.host);
-    hostAddresses_.clear();
-    return startNetwork(IpxTunnel{false, endpoint.host, endpoint.port});
+    // DOSBox waits only five seconds for the host, then runs without a network and nobody is
+    // told why: the way is checked first, off the window's thread.
+    networkChecks_->beginJoinCheck(endpoint);
+    return false;
+}
+
+void WispProject::pollNetworkChecks() {
+    if (auto endpoint = networkChecks_->pollJoinCheck()) {
+        startCheckedJoin(*endpoint);
+    }
+}
+
+void WispProject::joinCheckInput(const ButtonMap& input) {
+    if (auto command = toMenuInput(input)) {
+        if (auto endpoint = networkChecks_->joinCheckInput(*command)) {
+            startCheckedJoin(*endpoint);
+        }
+    }
+}
+
+void WispProject::startCheckedJoin(const NetworkEndpoint& endpoint) {
+    const std::string address = endpoint.host + ":" + std::to_string(endpoint.port);
+    try {
+        mainMenu_->startOnPlayTab([&] { mainMenu_->gameMenu().joinNetworkGame(address); });
+    } catch (const std::exception& e) {
+        showErrorPopup(joinTitle, e.what());
+    }
+}
+
+NetworkPanelExtras WispProject::networkPanelExtras() const {
+    if (!networkGame_) {
+        return {};
+    }
+    return networkGame_->serve ? networkChecks_->hostExtras() : networkChecks_->joinExtras();
 }
 
 bool WispProject::startNetwork(const IpxTunnel& tunnel) {

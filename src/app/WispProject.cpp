@@ -47,8 +47,9 @@ std::string messageOf(const std::exception& e) {
 
 WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::unique_ptr<GameLink> gameLink)
     : wispConf_(std::move(settingsPath)), extraSettings_(ExtraSettings::besideSettings(wispConf_.location())),
-      dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()), programDir_(executableDirectory()),
-      clock_(clock != nullptr ? clock : &steadyClock_),
+      dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder()),
+      networkChecks_(std::make_unique<NetworkChecks>(wispConf_.location().parent_path() / "wisprouter.txt")),
+      programDir_(executableDirectory()), clock_(clock != nullptr ? clock : &steadyClock_),
       gameLink_(gameLink ? std::move(gameLink)
                          : std::make_unique<LiveGameLink>(wispConf_, *clock_, &extraSettings_)),
       mainMenu_(std::make_unique<MainMenu>(*this)) {
@@ -164,6 +165,7 @@ void WispProject::loadArtwork() {
 
 bool WispProject::runPass() {
     processEventsGuarded();
+    pollNetworkChecks();
     autosave_.tick(clock_->nowMillis());
     bool didSomething = false;
 
@@ -254,7 +256,11 @@ void WispProject::renderFrame() {
     w.startRender();
     w.showImage(bgTex_, 0, 0);
     w.showImage(darkener_, 0, 0);
-    mainMenu_->render(w, frameCount_);
+    if (networkChecks_->joinCheckShown()) {
+        renderPanelLines(w, menuFonts_, networkChecks_->joinCheckLines());
+    } else {
+        mainMenu_->render(w, frameCount_);
+    }
     const auto& errors = wispConf_.errors();
     for (size_t i = 0; i < errors.size(); ++i) {
         w.showText(errors[i], menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(i));
@@ -280,7 +286,9 @@ void WispProject::renderFrame() {
 
 void WispProject::handleInput(const ButtonMap& input, bool release) {
     if (!gameRunning_) {
-        if (!release) {
+        if (!release && networkChecks_->joinCheckShown()) {
+            joinCheckInput(input);
+        } else if (!release) {
             mainMenu_->handleInput(input);
         }
         return;
@@ -353,6 +361,7 @@ void WispProject::dosBoxFinished() {
     inputDisplay_.clear();
     trainingMode_ = false;
     networkGame_.reset();
+    networkChecks_->gameEnded();
     readOnlyMemory_.reset();
     wispConf_.checkErrors();
     gameRunning_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/InputDisplay.h"
+#include "app/NetworkChecks.h"
 #include "dosbox/DOSBoxConf.h"
 #include "dosbox/DosBoxCommand.h"
 #include "gamedata/OMFConf.h"
@@ -74,6 +75,10 @@ public:
     const std::optional<IpxTunnel>& networkGame() const { return networkGame_; }
     // This machine's IPv4 addresses, learnt when hosting started.
     const std::vector<std::string>& hostAddresses() const { return hostAddresses_; }
+    // The router's forwarding for the host, the check of the way to the host for the joiner
+    // (NetworkChecks.h).
+    NetworkChecks& networkChecks() { return *networkChecks_; }
+    NetworkPanelExtras networkPanelExtras() const;
 
     // Run once at the end of onStart, as if chosen in the menus (a start asked for on the
     // command line). Its errors are shown like those of input.
@@ -171,6 +176,11 @@ private:
     void launch(bool setup, std::optional<std::string> replayFile, bool userconf, bool saveReplays,
                 const std::string& mode, std::optional<IpxTunnel> ipx = std::nullopt);
     bool startNetwork(const IpxTunnel& tunnel);
+    // The join check (NetworkGame.cpp): polled on each pass; its panel takes the menu input;
+    // DOSBox starts for an endpoint it cleared.
+    void pollNetworkChecks();
+    void joinCheckInput(const ButtonMap& input);
+    void startCheckedJoin(const NetworkEndpoint& endpoint);
     // The probes alone, for a network game: no hook writes into the game.
     void updateNetworkGameState();
     std::filesystem::path setupCfgPath() const;
@@ -213,6 +223,7 @@ private:
     std::optional<IpxTunnel> networkGame_;
     std::vector<std::string> hostAddresses_;
     std::unique_ptr<ProcessMemory> readOnlyMemory_;
+    std::unique_ptr<NetworkChecks> networkChecks_;
     std::function<void()> launchAction_;
 
     std::filesystem::path programDir_;

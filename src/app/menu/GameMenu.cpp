@@ -179,7 +179,7 @@ void GameMenu::render(WispWindow& window, int frame) {
     case State::GAME:
         if (project.networkGame()) {
             renderNetworkPanel(window, project.menuFonts(), *project.networkGame(), project.hostAddresses(),
-                               gameStateLine());
+                               gameStateLine(), project.networkPanelExtras());
         } else {
             renderGamePanel(window, frame);
         }

@@ -29,4 +29,9 @@ void askNetworkPort(WispProject& project) {
     }
 }
 
+void toggleRouterUpnp(WispProject& project) {
+    ExtraSettings& extra = project.extraSettings();
+    extra.set(routerUpnpSetting, extra.get(routerUpnpSetting) != 0 ? 0 : 1);
+}
+
 } // namespace wisp
