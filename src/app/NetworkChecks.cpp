@@ -62,6 +62,7 @@ NetworkPanelExtras NetworkChecks::hostExtras() const {
     }
     extras.routerLines = wrapped(routerStatusText(status, router_->port()), 76);
     extras.forwarded = status.stage == Stage::MAPPED || status.stage == Stage::ALREADY;
+    extras.forwardingHopeless = status.stage == Stage::PRIVATE_OUTSIDE;
     return extras;
 }
 

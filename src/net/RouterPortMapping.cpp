@@ -9,11 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#if WISP_HAVE_MINIUPNPC
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/upnperrors.h>
-#endif
 
 namespace wisp {
 
@@ -90,7 +88,7 @@ std::string routerStatusText(const RouterStatus& s, uint16_t port) {
         return "Your router says it is not connected to the internet. " + manual;
     case Stage::PRIVATE_OUTSIDE:
         if (s.externalAddress.empty() || s.externalAddress == "0.0.0.0") {
-            return "Your router has no public address of its own: your provider shares one (NAT), no "
+            return "Your router has no public address of its own (your provider shares one, NAT): no "
                    "forwarding can help. Let the other player host.";
         }
         return "Your router's outside address " + s.externalAddress +
@@ -183,8 +181,6 @@ bool RouterPortMapping::waitForRelease(int seconds) {
     std::unique_lock lock(mutex_);
     return wake_.wait_for(lock, std::chrono::seconds(seconds), [&] { return released_; });
 }
-
-#if WISP_HAVE_MINIUPNPC
 
 namespace {
 
@@ -294,19 +290,22 @@ void RouterPortMapping::run() {
     }
     RouterStatus status;
     std::array<char, 40> outside{};
+    std::optional<uint32_t> address;
     if (UPNP_GetExternalIPAddress(router.control(), router.service(), outside.data()) ==
         UPNPCOMMAND_SUCCESS) {
         outside.back() = '\0';
-        if (auto address = parseDottedIpv4(outside.data())) {
-            status.externalAddress = dottedIpv4(*address);
-            if (!isPublicIpv4(*address)) {
-                status.stage = Stage::PRIVATE_OUTSIDE;
-                setStatus(status);
-                return;
-            }
-        }
+        address = parseDottedIpv4(outside.data());
     }
-    if (router.igd != 1 || status.externalAddress.empty()) {
+    if (!address || !isPublicIpv4(*address)) {
+        // No public address of its own (miniupnpd, for one, names none then): forwarding
+        // there cannot reach this machine from the internet.
+        status.stage = Stage::PRIVATE_OUTSIDE;
+        status.externalAddress = address && *address != 0 ? dottedIpv4(*address) : "";
+        setStatus(status);
+        return;
+    }
+    status.externalAddress = dottedIpv4(*address);
+    if (router.igd != 1) {
         status.stage = Stage::NOT_CONNECTED;
         setStatus(status);
         return;
@@ -372,16 +371,5 @@ void RouterPortMapping::run() {
     status.stage = Stage::REMOVED;
     setStatus(status);
 }
-
-#else
-
-void RouterPortMapping::run() {
-    earlier_.reset();
-    if (!leftover_) {
-        setStatus(statusOf(RouterStatus::Stage::NO_ROUTER));
-    }
-}
-
-#endif
 
 } // namespace wisp

@@ -144,7 +144,7 @@ inline std::vector<pid_t> childrenOf(pid_t parent) {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::string stat = slurp(fs::path("/proc") / name / "stat");
+        std::string stat = slurp(std::filesystem::path("/proc") / name / "stat");
         size_t close = stat.rfind(')');
         if (close == std::string::npos) {
             continue;

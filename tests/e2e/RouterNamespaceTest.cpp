@@ -110,6 +110,8 @@ protected:
         upnpd.reset();
         for (const std::string& ns : {home, router, outside}) {
             if (!ns.empty()) {
+                // Whatever still runs inside (a DOSBox left by a program that quit) ends first.
+                run("for p in $(" + ip + " netns pids " + ns + "); do kill -9 $p; done");
                 run(ip + " netns del " + ns);
             }
         }
@@ -194,7 +196,8 @@ protected:
                                      (dir / "miniupnpd.conf").string(), "-P", (dir / "upnpd.pid").string()});
         ASSERT_TRUE(upnpd->started());
         // Ready once it answers on the home side.
-        ASSERT_TRUE(waitFor([&] { return inHome("upnpc -s").find("Connected") != std::string::npos; }, 20s))
+        ASSERT_TRUE(waitFor(
+            [&] { return inHome("upnpc -s").find("desc: http://192.168.77.1") != std::string::npos; }, 20s))
             << inHome("upnpc -s") << upnpd->output();
     }
 
@@ -268,16 +271,17 @@ TEST_F(RouterNamespaceTest, TheRouterForwardsTheGameAndTheJoinerIsCheckedFirst) 
     test::writeText(host.work / "wispextra.json", "{\"routerUpnp\": 0}\n");
     ASSERT_NO_FATAL_FAILURE(launch(host, home, {"--host"}));
     ASSERT_TRUE(waitFor([&] { return !childrenOf(host.run->pid()).empty(); })) << host.run->output();
-    auto askedAt = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(launch(joiner, outside, {"--join", "11.77.0.1"}));
+    // The check starts as the window opens.
+    auto askedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return says(joiner, "Nothing answered at 11.77.0.1:21300."); }, 10s))
         << joiner.run->output();
     auto told = std::chrono::steady_clock::now() - askedAt;
-    // The window itself takes a moment to open: the check is told well within DOSBox's 5 s.
-    EXPECT_LT(told, 6s);
+    // Told before DOSBox alone would have given up (5 s), with nothing said.
+    EXPECT_LT(told, 4s);
     std::cout << "the joiner was told after "
               << std::chrono::duration_cast<std::chrono::milliseconds>(told).count()
-              << " ms (window opening included)\n";
+              << " ms after the window opened\n";
     EXPECT_TRUE(childrenOf(joiner.run->pid()).empty()) << "DOSBox started anyway";
     EXPECT_FALSE(forwarded()) << forwardings();
     shot(joiner, "router-joiner-no-answer");
@@ -329,9 +333,10 @@ TEST_F(RouterNamespaceTest, AForwardingGoesWhenWispQuitsAndAfterACrash) {
     // The host's stand-in waits for a peer that never comes: DOSBox runs on.
     ASSERT_NO_FATAL_FAILURE(launch(host, home, {"--host"}));
     ASSERT_TRUE(waitFor([&] { return forwarded(); }, 20s)) << forwardings() << host.run->output();
-    // Wisp quits while DOSBox runs.
+    // Wisp quits while DOSBox runs (and DOSBox runs on).
+    std::vector<pid_t> dosbox = childrenOf(host.run->pid());
     quit(host);
-    for (pid_t child : childrenOf(host.run->pid())) {
+    for (pid_t child : dosbox) {
         ::kill(child, SIGKILL);
     }
     EXPECT_FALSE(forwarded()) << forwardings();
@@ -361,11 +366,13 @@ TEST_F(RouterNamespaceTest, ARouterBehindTheProvidersNatAndOneWithoutUpnpAreTold
     ASSERT_NO_FATAL_FAILURE(startUpnpd());
     ASSERT_NO_FATAL_FAILURE(launch(host, home, {"--host"}));
     ASSERT_TRUE(waitFor([&] { return says(host, "Your router"); }, 15s)) << host.run->output();
+    std::vector<pid_t> dosbox;
     shot(host, "router-host-providers-nat");
     EXPECT_TRUE(says(host, "no forwarding can help. Let the other player host.")) << host.run->output();
     EXPECT_FALSE(forwarded()) << forwardings();
+    dosbox = childrenOf(host.run->pid());
     quit(host);
-    for (pid_t child : childrenOf(host.run->pid())) {
+    for (pid_t child : dosbox) {
         ::kill(child, SIGKILL);
     }
 

@@ -32,11 +32,11 @@ std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
         int y = 88;
         if (!extras.externalAddress.empty()) {
             lines.push_back({"From the internet:", Look::HINT, left + 24, y + 4});
-            lines.push_back({extras.externalAddress + ":" + port, Look::ADDRESS, left + 150, y});
+            lines.push_back({extras.externalAddress + ":" + port, Look::ADDRESS, left + 196, y});
             y += 24;
             lines.push_back({"On this network:", Look::HINT, left + 24, y + 4});
             for (const std::string& address : addresses) {
-                lines.push_back({address, Look::ADDRESS, left + 150, y});
+                lines.push_back({address, Look::ADDRESS, left + 196, y});
                 y += 24;
             }
         } else {
@@ -50,15 +50,16 @@ std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
             lines.push_back({line, Look::TEXT, left, y});
             y += 14;
         }
-        if (!extras.forwarded) {
-            y += extras.routerLines.empty() ? 0 : 8;
+        y += extras.routerLines.empty() ? 0 : 8;
+        const bool manualSteps = !extras.forwarded && !extras.forwardingHopeless;
+        if (manualSteps) {
             lines.push_back(
                 {"Over the internet: forward UDP port " + port + " on your router to this machine,",
                  Look::HINT, left, y});
             y += 14;
         }
-        lines.push_back({extras.forwarded ? "Allow DOSBox when the system's firewall asks."
-                                          : "and allow DOSBox when the system's firewall asks.",
+        lines.push_back({!manualSteps ? "Allow DOSBox when the system's firewall asks."
+                                      : "and allow DOSBox when the system's firewall asks.",
                          Look::HINT, left, y});
         lines.push_back({"In the game choose network play: it finds the other side by itself.", Look::HINT,
                          left, y + 22});

@@ -27,6 +27,7 @@ struct NetworkPanelExtras {
     std::string externalAddress;          // checked, dotted; empty when unknown
     std::vector<std::string> routerLines; // the router's state in words; empty when not asked
     bool forwarded = false;               // the port is forwarded to this machine
+    bool forwardingHopeless = false;      // no forwarding can help (the provider's NAT)
     std::optional<int> roundTripMillis;
 };
 

@@ -349,6 +349,10 @@ TEST(NetworkPanelTest, TheRouterAndTheCheckAreShown) {
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[3].text, "No router answered to UPnP.");
     EXPECT_EQ(lines[4].text, "Over the internet: forward UDP port 21300 on your router to this machine,");
+    // Behind the provider's NAT forwarding cannot help: no steps for it.
+    refused.forwardingHopeless = true;
+    lines = networkPanelLines(IpxTunnel{true, {}, 21300}, {"192.168.77.2"}, "", refused);
+    EXPECT_EQ(lines.at(4).text, "Allow DOSBox when the system's firewall asks.");
 
     NetworkPanelExtras answered;
     answered.roundTripMillis = 48;

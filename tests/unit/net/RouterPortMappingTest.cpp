@@ -64,7 +64,7 @@ TEST(RouterPortMappingTest, EachStateIsToldInWords) {
     s.externalAddress = "0.0.0.0"; // what a router says that has none
     EXPECT_EQ(
         routerStatusText(s, 21300),
-        "Your router has no public address of its own: your provider shares one (NAT), no forwarding can "
+        "Your router has no public address of its own (your provider shares one, NAT): no forwarding can "
         "help. Let the other player host.");
     s = statusOf(Stage::NO_ROUTER);
     EXPECT_EQ(
