@@ -1,7 +1,6 @@
 #include "net/RouterPortMapping.h"
 
 #include "net/IpxProbe.h"
-#include "platform/FileAccess.h"
 #include "platform/Log.h"
 
 #include <array>
