@@ -10,7 +10,8 @@
 #include "app/WispProject.h"
 #include "gamelink/LiveGameLink.h"
 #include "platform/linux/LinuxProcess.h"
-#include "ui/X11Container.h"
+#include "session/LiveDosBoxSession.h"
+#include "ui/linux/X11Container.h"
 
 #include <sys/resource.h>
 
@@ -121,17 +122,19 @@ int main(int argc, char** argv) {
     pid_t dosbox = -1;
     int status = 0;
     {
-        X11Container window(nullptr, std::make_unique<PidKeepingLauncher>(dosbox));
+        X11Container window;
         if (!window.init()) {
             return 1;
         }
+        LiveDosBoxSession session(std::make_unique<PidKeepingLauncher>(dosbox));
+        session.openSystemKeys();
         WispConf linkConf(dir / "work" / "wispcfg.json");
         SteadyClock clock;
         auto owned = std::make_unique<TimedLink>(linkConf, clock);
         TimedLink& link = *owned;
         WispProject project(dir / "work" / "wispcfg.json", &clock, std::move(owned));
         project.setProgramDirectory(WISP_BINARY_DIR);
-        project.onStart(window);
+        project.onStart(window, session);
         project.startLoopClock();
         project.startTraining();
 

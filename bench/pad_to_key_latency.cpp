@@ -10,10 +10,11 @@
 
 #include "BenchSupport.h"
 #include "input/EventProcessor.h"
-#include "input/KeyInjector.h"
 #include "platform/linux/XKeySyms.h"
+#include "session/KeyInjector.h"
+#include "session/LiveDosBoxSession.h"
 #include "settings/WispConf.h"
-#include "ui/X11Container.h"
+#include "ui/linux/X11Container.h"
 
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
@@ -49,11 +50,11 @@ double cpuSeconds() {
 }
 
 // While the game runs, the application forwards every input to the key injection.
-class GameRunningTarget : public wisp::EventTarget {
+class GameRunningTarget : public wisp::EventTarget, public wisp::SessionListener {
 public:
-    explicit GameRunningTarget(wisp::WispWindow& window) : window_(window) {}
+    explicit GameRunningTarget(wisp::DosBoxSession& session) : session_(session) {}
     void handleInput(const wisp::ButtonMap& input, bool release) override {
-        window_.sendKeyEvent(input, release, false, false);
+        session_.sendKeyEvent(input, release, false, false);
     }
     void quit() override {}
     bool trainingModeActive() const override { return false; }
@@ -63,7 +64,7 @@ public:
     void desktopKeyPressed(int32_t /*sdlKey*/) override {}
 
 private:
-    wisp::WispWindow& window_;
+    wisp::DosBoxSession& session_;
 };
 
 } // namespace
@@ -89,23 +90,26 @@ int main(int argc, char** argv) {
         std::fputs("pad_to_key_latency: no window\n", stderr);
         return 1;
     }
+    wisp::LiveDosBoxSession session;
+    session.openSystemKeys();
+    window.setWakeSource(session.wakeSource());
     window.setJoystickEnabled(true);
     SDL_Joystick* pad = wisp::bench::openLatencyStick();
     if (pad == nullptr) {
         std::fprintf(stderr, "pad_to_key_latency: no virtual joystick: %s\n", SDL_GetError());
         return 1;
     }
-    GameRunningTarget target(window);
+    GameRunningTarget target(session);
     window.processEvents(target); // the pad is taken up
 
     // Player 1's punch on the pad's button 0: its spare key is the first free one.
     wisp::WispConf conf(dir / "wispcfg.json");
     conf.p1Config().setPunch(wisp::EventProcessor::controllerBinding(
         wisp::ControllerEvent{wisp::ControlType::BUTTON, 0, 0, false}, SDL_JoystickInstanceID(pad)));
-    window.createJoyToKeyMappings(conf);
-    int32_t spare = window.keyInjector()->inputToKeyMapping().front().second;
+    session.createJoyToKeyMappings(conf);
+    int32_t spare = session.keyInjector()->inputToKeyMapping().front().second;
     // Keys go out only while a DOSBox runs: a sleeping process stands in for it.
-    window.executeCommand("/bin/sleep", "sleep 3600");
+    session.start("/bin/sleep", "sleep 3600");
 
     // The observer: another X client, seeing the key's raw press and release.
     Display* observer = XOpenDisplay(nullptr);
@@ -168,6 +172,7 @@ int main(int argc, char** argv) {
     while (!done.load()) {
         window.waitForEvents(1000 / 60);
         window.processEvents(target);
+        session.poll(target);
     }
     presser.join();
     wisp::bench::reportPresses("pad press to key seen by an X client", latencies);
@@ -179,6 +184,7 @@ int main(int argc, char** argv) {
     while (Clock::now() - start < std::chrono::seconds(5)) {
         window.waitForEvents(1000 / 60);
         window.processEvents(target);
+        session.poll(target);
     }
     double wall = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("CPU while a pad axis is held still: %.2f %% of one core\n",
@@ -190,6 +196,7 @@ int main(int argc, char** argv) {
     while (Clock::now() - start < std::chrono::seconds(5)) {
         SDL_WaitEventTimeout(nullptr, 1000 / 60);
         window.processEvents(target);
+        session.poll(target);
     }
     wall = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("CPU with SDL's own wait instead, for comparison: %.2f %% of one core\n",
@@ -199,8 +206,9 @@ int main(int argc, char** argv) {
     watcher.join();
     XCloseDisplay(observer);
     SDL_JoystickClose(pad);
-    ::kill(window.dosBoxPid(), SIGKILL);
-    ::waitpid(window.dosBoxPid(), nullptr, 0);
+    ::kill(session.pid(), SIGKILL);
+    ::waitpid(session.pid(), nullptr, 0);
+    session.close();
     window.destroy();
     std::filesystem::remove_all(dir);
     return 0;

@@ -5,6 +5,7 @@
 #include "app/menu/MainMenu.h"
 #include "platform/Log.h"
 #include "platform/UsageMessage.h"
+#include "session/LiveDosBoxSession.h"
 
 #include <chrono>
 #include <cstdio>
@@ -111,7 +112,10 @@ int main(int argc, char** argv) {
                 });
             });
         }
-        project.runLoop(*window);
+        // After the window: the key sender passes on the signals SDL's handlers take.
+        LiveDosBoxSession session;
+        session.openSystemKeys();
+        project.runLoop(*window, session);
     } catch (const std::exception& e) {
         showErrorPopup("Wisp cannot go on", e.what());
         window.reset();

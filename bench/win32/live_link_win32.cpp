@@ -17,8 +17,9 @@
 #include "platform/ExecutablePath.h"
 #include "platform/win32/Win32ProcessMemory.h"
 #include "platform/win32/WinText.h"
+#include "session/LiveDosBoxSession.h"
 #include "settings/WispConf.h"
-#include "ui/Win32Container.h"
+#include "ui/win32/Win32Container.h"
 
 #include "../BenchSupport.h"
 #include "WinBenchSupport.h"
@@ -102,10 +103,12 @@ int main(int argc, char** argv) {
         std::fputs("live_link_win32: no window\n", stderr);
         return 1;
     }
+    wisp::LiveDosBoxSession session;
+    session.openSystemKeys();
     {
         wisp::WispProject project(dir / "work" / "wispcfg.json");
         project.setProgramDirectory(wisp::executableDirectory().parent_path());
-        project.onStart(window);
+        project.onStart(window, session);
         project.startLoopClock();
         project.startTraining();
 
@@ -124,9 +127,9 @@ int main(int argc, char** argv) {
         // finds the machine; then fresh searches on the machine found.
         std::vector<double> missing, found;
         std::optional<uint64_t> entry;
-        bool started = run(60, [&] { return window.dosBoxPid() > 0; });
+        bool started = run(60, [&] { return session.pid() > 0; });
         HANDLE dosbox = started ? OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE,
-                                              static_cast<DWORD>(window.dosBoxPid()))
+                                              static_cast<DWORD>(session.pid()))
                                 : nullptr;
         if (dosbox != nullptr) {
             // As the program sets them up.
@@ -191,14 +194,15 @@ int main(int argc, char** argv) {
                         project.frameCount());
         }
         step('E');
-        if (!run(20, [&] { return !project.gameRunning(); }) && window.dosBoxPid() > 0) {
-            if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(window.dosBoxPid()))) {
+        if (!run(20, [&] { return !project.gameRunning(); }) && session.pid() > 0) {
+            if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(session.pid()))) {
                 TerminateProcess(p, 1);
                 CloseHandle(p);
             }
             run(10, [&] { return !project.gameRunning(); });
         }
     }
+    session.close();
     window.destroy();
     return status;
 }

@@ -12,10 +12,11 @@
 #include "../BenchSupport.h"
 #include "dosbox/KeyTables.h"
 #include "input/EventProcessor.h"
-#include "input/KeyInjector.h"
 #include "platform/win32/WinText.h"
+#include "session/KeyInjector.h"
+#include "session/LiveDosBoxSession.h"
 #include "settings/WispConf.h"
-#include "ui/Win32Container.h"
+#include "ui/win32/Win32Container.h"
 
 #include "WinBenchSupport.h"
 #include <SDL2/SDL.h>
@@ -61,15 +62,15 @@ struct Observer {
 Observer* observer = nullptr;
 
 // While the game runs, the application forwards every input to the key injection.
-class GameRunningTarget : public wisp::EventTarget {
+class GameRunningTarget : public wisp::EventTarget, public wisp::SessionListener {
 public:
-    explicit GameRunningTarget(wisp::WispWindow& window) : window_(window) {}
+    explicit GameRunningTarget(wisp::DosBoxSession& session) : session_(session) {}
     void handleInput(const wisp::ButtonMap& input, bool release) override {
         (release ? releases : presses).fetch_add(1);
         if (!release) {
             handedOn.push_back(static_cast<double>(nowMicros() - observer->pressedAt.load()));
         }
-        window_.sendKeyEvent(input, release, false, false);
+        session_.sendKeyEvent(input, release, false, false);
     }
     // The pad's presses and releases the loop handed on.
     std::atomic<int> presses{0}, releases{0};
@@ -83,7 +84,7 @@ public:
     void desktopKeyPressed(int32_t /*sdlKey*/) override {}
 
 private:
-    wisp::WispWindow& window_;
+    wisp::DosBoxSession& session_;
 };
 
 LRESULT CALLBACK observerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -147,26 +148,29 @@ int main(int argc, char** argv) {
         std::fputs("pad_to_key_latency_win32: no window\n", stderr);
         return 1;
     }
+    wisp::LiveDosBoxSession session;
+    session.openSystemKeys();
+    window.setWakeSource(session.wakeSource());
     window.setJoystickEnabled(true);
     SDL_Joystick* pad = wisp::bench::openLatencyStick();
     if (pad == nullptr) {
         std::fprintf(stderr, "pad_to_key_latency_win32: no virtual joystick: %s\n", SDL_GetError());
         return 1;
     }
-    GameRunningTarget target(window);
+    GameRunningTarget target(session);
     window.processEvents(target); // the pad is taken up
 
     // Player 1's punch on the pad's button 0: its spare key is the first free one.
     wisp::WispConf conf(dir / "wispcfg.json");
     conf.p1Config().setPunch(wisp::EventProcessor::controllerBinding(
         wisp::ControllerEvent{wisp::ControlType::BUTTON, 0, 0, false}, SDL_JoystickInstanceID(pad)));
-    window.createJoyToKeyMappings(conf);
-    const int32_t spare = window.keyInjector()->inputToKeyMapping().front().second;
+    session.createJoyToKeyMappings(conf);
+    const int32_t spare = session.keyInjector()->inputToKeyMapping().front().second;
     // Keys go out only while a DOSBox runs: this program, started again to wait, stands in.
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::string selfPath = wisp::toUtf8(self);
-    window.executeCommand(selfPath, "\"" + selfPath + "\" --stand-in");
+    session.start(selfPath, "\"" + selfPath + "\" --stand-in");
     struct EndStandIn {
         int pid;
         ~EndStandIn() {
@@ -177,7 +181,7 @@ int main(int argc, char** argv) {
                 CloseHandle(process);
             }
         }
-    } endStandIn{window.dosBoxPid()};
+    } endStandIn{session.pid()};
     const uint16_t vk = wisp::virtKeyForSdlKey(spare).value_or(0);
     if (vk == 0) {
         std::fprintf(stderr, "pad_to_key_latency_win32: spare key %d has no virtual key\n", spare);
@@ -219,6 +223,7 @@ int main(int argc, char** argv) {
             foreground = GetForegroundWindow() == hwnd;
         }
         window.processEvents(target);
+        session.poll(target);
         Sleep(10);
     }
     if (!foreground) {
@@ -256,6 +261,7 @@ int main(int argc, char** argv) {
     while (!done.load()) {
         window.waitForEvents(1000 / 60);
         window.processEvents(target);
+        session.poll(target);
     }
     presser.join();
     if (lost.load()) {
@@ -279,6 +285,7 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(stillSeconds)) {
         window.waitForEvents(1000 / 60);
         window.processEvents(target);
+        session.poll(target);
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("CPU while a pad axis is held still: %.2f %% of one core\n",
@@ -287,6 +294,7 @@ int main(int argc, char** argv) {
     stop.store(true);
     receiver.join();
     SDL_JoystickClose(pad);
+    session.close();
     window.destroy();
     return lost.load() ? 1 : 0;
 }

@@ -4,12 +4,13 @@
 
 #ifdef _WIN32
 #include "platform/win32/Win32Dialogs.h"
-#include "ui/Win32Container.h"
+#include "session/SystemParts.h"
+#include "ui/win32/Win32Container.h"
 #else
 #include "gamedata/DataFiles.h"
 #include "platform/linux/ErrorBoxes.h"
 #include "ui/ErrorBoxWindow.h"
-#include "ui/X11Container.h"
+#include "ui/linux/X11Container.h"
 #endif
 
 #include <SDL2/SDL.h>
@@ -74,6 +75,7 @@ std::unique_ptr<WispWindowSDL> getNativeWindow() {
         return nullptr;
     }
 #ifdef _WIN32
+    Win32Container::setSessionEndAction(&releaseEveryInjectedKey);
     // The popups belong to Wisp's window: they stay above it and come to the front with it.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

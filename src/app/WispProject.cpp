@@ -68,12 +68,19 @@ WispWindow& WispProject::window() {
     return *window_;
 }
 
+DosBoxSession& WispProject::session() {
+    if (session_ == nullptr) {
+        throw std::logic_error("DOSBox is used before the program started");
+    }
+    return *session_;
+}
+
 int64_t WispProject::frameDueAt(int64_t startFrameTime, int32_t frameCount, double millisPerFrame) {
     return startFrameTime + static_cast<int64_t>(static_cast<double>(frameCount) * millisPerFrame);
 }
 
-void WispProject::runLoop(WispWindow& window) {
-    onStart(window);
+void WispProject::runLoop(WispWindow& window, DosBoxSession& session) {
+    onStart(window, session);
     startLoopClock();
     while (!quit_) {
         loopStep(window);
@@ -94,11 +101,13 @@ void WispProject::startLoopClock() {
     startFrameTime_ = clock_->nowMillis();
 }
 
-void WispProject::onStart(WispWindow& window) {
+void WispProject::onStart(WispWindow& window, DosBoxSession& session) {
     window_ = &window;
-    window.setInputRecorder(gameLink_.get());
+    session_ = &session;
+    session.setInputRecorder(gameLink_.get());
+    window.setWakeSource(session.wakeSource());
     loadArtwork();
-    window.setJoystickEnabled(wispConf_.joyEnabled());
+    setJoystickEnabled(wispConf_.joyEnabled());
     loadOmfConfig();
     offerDosBoxOnPath();
     wispConf_.checkErrors();
@@ -170,7 +179,7 @@ bool WispProject::runPass() {
     bool didSomething = false;
 
     if (auto recorded = gameLink_->doDummyPlayback(clock_->nowMillis())) {
-        window().sendKeyEvent(recorded->mappedButton, recorded->up, false, true);
+        session().sendKeyEvent(recorded->mappedButton, recorded->up, false, true);
         noteInput(recorded->mappedButton, recorded->up, false);
         didSomething = true;
     }
@@ -207,6 +216,7 @@ int WispProject::idleWaitMillis() {
 void WispProject::processEventsGuarded() {
     try {
         window().processEvents(*this);
+        session().poll(*this);
     } catch (const std::exception& e) {
         showErrorPopup("Runtime Error", messageOf(e));
     } catch (...) {
@@ -271,7 +281,7 @@ void WispProject::renderFrame() {
     bool padBound = std::any_of(bound.begin(), bound.end(),
                                 [](const ButtonMap& b) { return b.type != ControlType::KEY; });
     if (padBound) {
-        for (const std::string& problem : w.inputProblems()) {
+        for (const std::string& problem : session().inputProblems()) {
             w.showText(problem, menuFonts_.bigFont_red, 20, 376 - 18 * static_cast<int>(line++));
         }
     }
@@ -297,7 +307,7 @@ void WispProject::handleInput(const ButtonMap& input, bool release) {
         checkSecret(input);
     }
     noteInput(input, release, gameLink_->dummyActive());
-    window().sendKeyEvent(input, release, gameLink_->dummyActive(), false);
+    session().sendKeyEvent(input, release, gameLink_->dummyActive(), false);
 }
 
 void WispProject::noteInput(const ButtonMap& input, bool up, bool toDummy) {
@@ -351,6 +361,13 @@ void WispProject::checkSecret(const ButtonMap& input) {
 
 void WispProject::setJoystickEnabled(bool joyEnabled) {
     window().setJoystickEnabled(joyEnabled);
+    if (!joyEnabled && session_ != nullptr) {
+        session_->controllersSwitchedOff();
+    }
+}
+
+void WispProject::controllerRemoved(int32_t instanceId) {
+    session().deviceRemoved(instanceId);
 }
 
 void WispProject::dosBoxFinished() {
@@ -374,6 +391,7 @@ void WispProject::windowFocusGained() {
 }
 
 void WispProject::onEnd() {
+    session().close();
     window().destroy();
     try {
         wispConf_.save();
@@ -542,7 +560,7 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
         // Whatever training was doing belongs to the last run; no game starts with the dummy on.
         gameLink_->processStarted(looksLikeLauncher(request.dosboxPath));
         writeLog("Starting DOSBox (" + what + "): " + command.commandLine);
-        window().executeCommand(command.executable, command.commandLine);
+        session().start(command.executable, command.commandLine);
     } catch (const std::exception& e) {
         writeLog("DOSBox not started (" + what + "): " + messageOf(e));
         throw;
@@ -565,7 +583,7 @@ void WispProject::launch(bool setup, std::optional<std::string> replayFile, bool
         return down.type == ControlType::KEY ? std::optional<int32_t>(down.scancode) : std::nullopt;
     };
     gameLink_->setDownCodes(keyNumber(wispConf_.p1Config().down()), keyNumber(wispConf_.p2Config().down()));
-    window().createJoyToKeyMappings(wispConf_);
+    session().createJoyToKeyMappings(wispConf_);
 }
 
 void WispProject::dialogUnavailable(const std::exception& e) {

@@ -8,6 +8,7 @@
 #include "gamedata/PCXImage.h"
 #include "gamelink/GameLink.h"
 #include "platform/Clock.h"
+#include "session/DosBoxSession.h"
 #include "settings/Autosave.h"
 #include "settings/ExtraSettings.h"
 #include "settings/WispConf.h"
@@ -28,7 +29,7 @@ namespace wisp {
 // and routes input to the menus or to the game.
 class MainMenu;
 
-class WispProject : public EventTarget {
+class WispProject : public EventTarget, public SessionListener {
 public:
     // Loads the settings from `settingsPath`. `clock` and `gameLink` are for tests; the
     // defaults are the steady clock and the live link to the game in DOSBox.
@@ -37,15 +38,18 @@ public:
     ~WispProject() override;
 
     // Runs until quit(): onStart, the passes, onEnd.
-    void runLoop(WispWindow& window);
+    void runLoop(WispWindow& window, DosBoxSession& session);
 
     // EventTarget
     void handleInput(const ButtonMap& input, bool release) override;
     void quit() override { quit_ = true; }
+    void windowFocusGained() override;
+    void controllerRemoved(int32_t instanceId) override;
+
+    // SessionListener
     void dosBoxFinished() override;
     void dosBoxRunning(ProcessMemory& memory) override;
     void desktopKeyPressed(int32_t sdlKey) override;
-    void windowFocusGained() override;
     void desktopKeyReleased(int32_t sdlKey) override;
 
     bool trainingModeActive() const override { return trainingMode_; }
@@ -114,7 +118,7 @@ public:
     static constexpr size_t kMaxGameProblems = 4;
 
     // The loop's pieces, reachable for tests that step the clock by hand.
-    void onStart(WispWindow& window);
+    void onStart(WispWindow& window, DosBoxSession& session);
     void startLoopClock();
     // One pass: events, one due recorded input, at most one frame. Returns whether anything
     // fell due (a frame drawn or a recorded input sent); a pass that returns false may block.
@@ -134,6 +138,7 @@ public:
     MainMenu& mainMenu() { return *mainMenu_; }
     MenuFonts& menuFonts() { return menuFonts_; }
     WispWindow& window();
+    DosBoxSession& session();
     GameLink& gameLink() { return *gameLink_; }
     bool gameRunning() const { return gameRunning_; }
     int32_t frameCount() const { return frameCount_; }
@@ -198,6 +203,7 @@ private:
 
     bool quit_ = false;
     WispWindow* window_ = nullptr;
+    DosBoxSession* session_ = nullptr;
     std::optional<OMFConf> omfConfig_;
     WispConf wispConf_;
     Autosave autosave_;

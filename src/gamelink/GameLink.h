@@ -102,8 +102,13 @@ public:
     virtual void setTrainingInputs(const BindingMap& /*trainingConfig*/) {}
     // A pressed binding while training mode is on: resets, record, playback.
     virtual void getTrainingModeButton(const ButtonMap& /*input*/) {}
-    // A key (SDL 1.2 number) pressed anywhere while DOSBox runs: the secret selection.
+    // A key (SDL 1.2 number) pressed anywhere while DOSBox runs: the secret selection when
+    // it is a player's "down" key (setDownCodes).
     virtual void getTrainingModeInput(int32_t /*code*/) {}
+    // The secret selection, for player 0 or 1 pressing "down": on the selection screen
+    // (neither the versus screen nor a match), a current selection of 5 becomes 10. Read and
+    // written through readByte and writeByte, so nothing happens before the game is found.
+    void selectionDown(int player);
     // The key numbers of the players' "down" bindings when those are keyboard keys.
     virtual void setDownCodes(std::optional<int32_t> /*p1*/, std::optional<int32_t> /*p2*/) {}
     // Whether the player's inputs are redirected to the dummy.

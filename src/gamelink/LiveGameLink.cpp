@@ -113,6 +113,14 @@ bool LiveGameLink::isHarSelect() {
     return harSelect_;
 }
 
+void LiveGameLink::getTrainingModeInput(int32_t code) {
+    if (p1DownCode_ && code == *p1DownCode_) {
+        selectionDown(0);
+    } else if (p2DownCode_ && code == *p2DownCode_) {
+        selectionDown(1);
+    }
+}
+
 std::optional<uint8_t> LiveGameLink::readByte(uint32_t address) {
     if (!memory_.located() || !EmulatorMemory::inBounds(address, 1)) {
         return std::nullopt;

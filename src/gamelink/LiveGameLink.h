@@ -47,9 +47,11 @@ public:
     // Also takes player 2's bindings as they are now: what the dummy's slots play as.
     void setTrainingInputs(const BindingMap& trainingConfig) override;
     void getTrainingModeButton(const ButtonMap& input) override;
-    void getTrainingModeInput(int32_t code) override { training_.getTrainingModeInput(code); }
+    // Player 1's "down" key first, when both players share one.
+    void getTrainingModeInput(int32_t code) override;
     void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) override {
-        training_.setDownCodes(p1, p2);
+        p1DownCode_ = p1;
+        p2DownCode_ = p2;
     }
     bool dummyActive() const override { return training_.dummyActive(); }
     bool recordingActive() const override { return training_.recordingActive(); }
@@ -87,6 +89,9 @@ private:
     ScreenHooks hooks_;
     Training training_;
     bool harSelect_ = false;
+    // The key numbers of the players' "down" bindings when those are keyboard keys.
+    std::optional<int32_t> p1DownCode_;
+    std::optional<int32_t> p2DownCode_;
 };
 
 } // namespace wisp

@@ -358,21 +358,4 @@ void Training::keepHealthStep(int64_t nowMillis) {
     }
 }
 
-void Training::getTrainingModeInput(int32_t code) {
-    if (p1DownCode_ && code == *p1DownCode_) {
-        checkSecret(gameAddress::kP1SelectionCursor);
-    } else if (p2DownCode_ && code == *p2DownCode_) {
-        checkSecret(gameAddress::kP2SelectionCursor);
-    }
-}
-
-void Training::checkSecret(int64_t selectorAddress) {
-    if (records_.isVsScreen() || records_.isMatchStarted()) {
-        return;
-    }
-    if (memory_.readMemoryByte(selectorAddress) == 5) {
-        memory_.writeMemoryByte(selectorAddress, 10);
-    }
-}
-
 } // namespace wisp

@@ -22,8 +22,8 @@ namespace wisp {
 // from a slot drawn at random among those holding a recording.
 enum class PlaybackMode : int32_t { ONCE = 0, REPEAT = 1, RANDOM = 2 };
 
-// Training mode: position resets written into the game, the dummy's recording and playback
-// on the loop's clock, and the secret robot selection.
+// Training mode: position resets written into the game, and the dummy's recording and
+// playback on the loop's clock.
 //
 // The recording lives as long as the program: a recording made in one training game can be
 // played back in the next. Recording and playback live only as long as the DOSBox run they
@@ -61,16 +61,6 @@ public:
     // playback stops. Keys still held for the dummy are the key injection's to let go; no
     // release is handed out for them any more.
     void stopActivity();
-
-    void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) {
-        p1DownCode_ = p1;
-        p2DownCode_ = p2;
-    }
-    // A key pressed while DOSBox runs: the secret selection for the player whose "down" key
-    // it is (player 1 first).
-    void getTrainingModeInput(int32_t code);
-    // On the selection screen, a current selection of 5 becomes 10.
-    void checkSecret(int64_t selectorAddress);
 
     bool dummyActive() const { return dummyActive_; }
     bool recordingActive() const { return recordingActive_; }
@@ -156,8 +146,6 @@ private:
     std::vector<ButtonMap> playbackHeld_;
     std::vector<ButtonMap> pendingReleases_;
     std::optional<BindingMap> mapping_;
-    std::optional<int32_t> p1DownCode_;
-    std::optional<int32_t> p2DownCode_;
 };
 
 } // namespace wisp

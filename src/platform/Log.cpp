@@ -3,15 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <utility>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace wisp {
 
@@ -54,24 +46,19 @@ RepeatedLine& lastLine() {
 
 SystemTime utcNow() {
     using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t seconds = system_clock::to_time_t(now);
-    std::tm tm{};
-#ifdef _WIN32
-    gmtime_s(&tm, &seconds);
-#else
-    gmtime_r(&seconds, &tm);
-#endif
+    const auto now = std::chrono::floor<milliseconds>(system_clock::now());
+    const auto today = std::chrono::floor<days>(now);
+    const year_month_day date(today);
+    const hh_mm_ss time(now - today);
     SystemTime t;
-    t.year = static_cast<uint16_t>(tm.tm_year + 1900);
-    t.month = static_cast<uint16_t>(tm.tm_mon + 1);
-    t.dayOfWeek = static_cast<uint16_t>(tm.tm_wday);
-    t.day = static_cast<uint16_t>(tm.tm_mday);
-    t.hour = static_cast<uint16_t>(tm.tm_hour);
-    t.minute = static_cast<uint16_t>(tm.tm_min);
-    t.second = static_cast<uint16_t>(tm.tm_sec);
-    t.milliseconds =
-        static_cast<uint16_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    t.year = static_cast<uint16_t>(static_cast<int>(date.year()));
+    t.month = static_cast<uint16_t>(static_cast<unsigned>(date.month()));
+    t.dayOfWeek = static_cast<uint16_t>(weekday(today).c_encoding());
+    t.day = static_cast<uint16_t>(static_cast<unsigned>(date.day()));
+    t.hour = static_cast<uint16_t>(time.hours().count());
+    t.minute = static_cast<uint16_t>(time.minutes().count());
+    t.second = static_cast<uint16_t>(time.seconds().count());
+    t.milliseconds = static_cast<uint16_t>(time.subseconds().count());
     return t;
 }
 
@@ -229,33 +216,8 @@ void setAsideLargeLogFile(const std::filesystem::path& dir) {
 bool redirectOutputToLogFile() {
     // Only here, before the file is opened: later DOSBox holds it open too.
     setAsideLargeLogFile(logPath().has_parent_path() ? logPath().parent_path() : std::filesystem::path("."));
-#ifdef _WIN32
-    logFile() = _wfreopen(logPath().c_str(), L"a", stdout);
-#else
-    logFile() = std::freopen(logPath().c_str(), "a", stdout);
-#endif
-    if (logFile() == nullptr) {
-        return false;
-    }
-#ifdef _WIN32
-    // A program without a console starts with no standard streams at all: the reopened
-    // stream may sit on another descriptor than 1, and standard error has none to share.
-    int out = _fileno(stdout);
-    if (out != 1) {
-        _dup2(out, 1);
-    }
-    if (_fileno(stderr) < 0) {
-        std::freopen("NUL", "w", stderr);
-    }
-    _dup2(out, _fileno(stderr) >= 0 ? _fileno(stderr) : 2);
-    // Programs started from here (DOSBox) write into the same file.
-    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(out));
-    SetStdHandle(STD_OUTPUT_HANDLE, handle);
-    SetStdHandle(STD_ERROR_HANDLE, handle);
-#else
-    dup2(1, 2);
-#endif
-    return true;
+    logFile() = reopenOutputOnto(logPath());
+    return logFile() != nullptr;
 }
 
 void tearDownLogging() {

@@ -90,5 +90,9 @@ void setUpLogging();
 void tearDownLogging();
 // The redirection itself, whatever `debug` says; false when the file cannot be opened.
 bool redirectOutputToLogFile();
+// Each system's way of it (platform/linux/LinuxLog.cpp, platform/win32/Win32Log.cpp): reopens
+// standard output onto the end of `path` and makes standard error share it. Returns the
+// reopened stream, or null when the file cannot be opened.
+std::FILE* reopenOutputOnto(const std::filesystem::path& path);
 
 } // namespace wisp

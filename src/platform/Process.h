@@ -32,6 +32,14 @@ public:
     // when the program cannot be started, with the system's error number in decimal.
     virtual std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
                                                 const std::string& executable) = 0;
+    // The same from a whole Windows-style command line whose first word is the program name;
+    // `argv` is that line split by Windows' rules. Systems that take argument vectors start
+    // `argv`; Windows hands the line over exactly as it is.
+    virtual std::unique_ptr<ChildProcess> startLine(const std::string& /*commandLine*/,
+                                                    const std::vector<std::string>& argv,
+                                                    const std::string& executable) {
+        return start(argv, executable);
+    }
 };
 
 } // namespace wisp

@@ -13,6 +13,14 @@ void ProcessWatch::start(const std::vector<std::string>& argv, const std::string
     child_ = launcher_->start(argv, executable);
 }
 
+void ProcessWatch::startLine(const std::string& commandLine, const std::vector<std::string>& argv,
+                             const std::string& executable) {
+    if (child_) {
+        throw std::runtime_error("DOSBox is still running");
+    }
+    child_ = launcher_->startLine(commandLine, argv, executable);
+}
+
 void ProcessWatch::adopt(std::unique_ptr<ChildProcess> child) {
     if (child_) {
         throw std::runtime_error("DOSBox is still running");

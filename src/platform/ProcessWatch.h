@@ -17,6 +17,9 @@ public:
 
     // Starts the program. Throws when it cannot be started, or while one still runs.
     void start(const std::vector<std::string>& argv, const std::string& executable);
+    // Starts it from a whole command line (see ProcessLauncher::startLine).
+    void startLine(const std::string& commandLine, const std::vector<std::string>& argv,
+                   const std::string& executable);
 
     // Watches a program started by other means (on Windows, from a whole command line).
     // Throws while one still runs.

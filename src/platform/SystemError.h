@@ -8,4 +8,8 @@ namespace wisp {
 // Windows), followed by the code: "Operation not permitted (error 1)".
 std::string systemErrorText(int code);
 
+// The system's words alone, as it gives them, line end and full stop included (each system's
+// in platform/linux and platform/win32).
+std::string systemErrorWords(int code);
+
 } // namespace wisp

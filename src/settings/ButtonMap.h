@@ -41,6 +41,11 @@ struct ButtonMap {
     bool operator==(const ButtonMap&) const = default;
 };
 
+// The SDL 1.2 key number of a keyboard binding; nothing for a controller's.
+inline std::optional<int32_t> keyboardKey(const ButtonMap& binding) {
+    return binding.type == ControlType::KEY ? std::optional<int32_t>(binding.scancode) : std::nullopt;
+}
+
 // A mutable map from binding name to binding that remembers insertion order. Writing an
 // existing key keeps its place; new keys go to the end.
 class BindingMap {

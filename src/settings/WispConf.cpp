@@ -378,6 +378,11 @@ std::vector<std::string> WispConf::validateOmfSetup() const {
     return missing;
 }
 
+std::optional<int32_t> WispConf::downKey(int player) const {
+    const BindingMap& bindings = player == 0 ? file_.p1Config : file_.p2Config;
+    return bindings.contains("down") ? keyboardKey(bindings.get("down")) : std::nullopt;
+}
+
 std::vector<int32_t> WispConf::trainingKeys() const {
     std::vector<int32_t> keys;
     for (const auto& [name, binding] : file_.trainingConfig) {

@@ -89,6 +89,9 @@ public:
     // The key numbers of the training bindings that are keyboard keys: never handed out as a
     // pad's spare key, so that no key the program injects can set off a training action.
     std::vector<int32_t> trainingKeys() const;
+    // The key number of player 0's or 1's "down" binding when it is a keyboard key: the key
+    // the secret selection listens for on the desktop.
+    std::optional<int32_t> downKey(int player) const;
 
     bool joyEnabled() const { return file_.joyEnabled; }
     void setJoyEnabled(bool value) { file_.joyEnabled = value; }

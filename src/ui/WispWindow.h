@@ -1,7 +1,7 @@
 #pragma once
 
 #include "input/EventProcessor.h"
-#include "platform/ProcessMemory.h"
+#include "platform/WakeSource.h"
 
 #include <array>
 #include <cstdint>
@@ -12,58 +12,35 @@
 
 namespace wisp {
 
-struct ButtonMap;
 class PCXImage;
 class OmfFont;
-class InputRecorder;
-class WispConf;
 
 enum class TextAlignment { LEFT, RIGHT, CENTER };
 
-// What event processing delivers input and process news to: the application object.
+// What event processing delivers input and window news to: the application object.
 class EventTarget : public InputTarget {
 public:
-    virtual void dosBoxFinished() = 0;
-    // Called on every pass while the DOSBox process started by the window runs, with that
-    // process's memory (valid until dosBoxFinished).
-    virtual void dosBoxRunning(ProcessMemory& memory) = 0;
-    // A key pressed anywhere on the desktop while DOSBox runs, as an SDL 1.2 key number
-    // (the first in table order when several share the key).
-    virtual void desktopKeyPressed(int32_t sdlKey) = 0;
-    // Its release, likewise.
-    virtual void desktopKeyReleased(int32_t /*sdlKey*/) {}
     // The program's window has gained the keyboard focus (the player may have changed files
     // meanwhile).
     virtual void windowFocusGained() {}
+    // A controller went away during the pass, after its last events were delivered.
+    virtual void controllerRemoved(int32_t /*instanceId*/) {}
 };
 
-// The one seam between the program's logic and the platform: drawing, input, processes
-// and dialogs. Texture and font ids are indices in loading order; -1 means failure.
+// The one seam between the program's logic and the desktop: drawing, input, waiting and
+// dialogs. Texture and font ids are indices in loading order; -1 means failure.
 class WispWindow {
 public:
     virtual ~WispWindow() = default;
 
     virtual void destroy() = 0;
     virtual void endRender() = 0;
-    // Starts `executable` without waiting; `command` is the whole Windows-style command
-    // line whose first word is the program name. Throws "Could not start program ...".
-    virtual void executeCommand(const std::string& executable, const std::string& command) = 0;
     virtual int loadFont(const OmfFont& fontMapping, int textureHandle) = 0;
     virtual int loadTexture(const PCXImage& image) = 0;
     virtual int loadTextureFromRaster(std::span<const uint8_t> raster, int width, int height) = 0;
     virtual int loadTexturePng(const std::string& path) = 0;
     virtual void processEvents(EventTarget& project) = 0;
-    virtual void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
-                              bool recorded = false) = 0;
     virtual void setJoystickEnabled(bool joyEnabled) = 0;
-    // Builds the tables that turn controller bindings into injected keys (the same spare
-    // keys the mapper file binds); once per DOSBox run, when its memory has been found.
-    virtual void createJoyToKeyMappings(const WispConf& conf) = 0;
-    // Where injected inputs are noted while the training dummy's recording runs; may be null.
-    virtual void setInputRecorder(InputRecorder* recorder) = 0;
-    // Why pad input cannot reach the game here, in words for the player (shown with the
-    // settings problems); empty when it can.
-    virtual std::vector<std::string> inputProblems() const = 0;
     // The dialogs (Dialogs.h): a cancel gives the empty answer; a dialog that cannot be shown
     // at all throws DialogUnavailable.
     virtual std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) = 0;
@@ -81,6 +58,9 @@ public:
     // Blocks until an input event is pending or `timeoutMillis` have passed, so that an
     // idle loop does not spin. Returns at once when something is already pending.
     virtual void waitForEvents(int timeoutMillis) = 0;
+    // News from outside the window that waitForEvents also wakes for (the desktop's keys
+    // while DOSBox runs); null for none. Not owned.
+    virtual void setWakeSource(WakeSource* /*source*/) {}
 };
 
 } // namespace wisp

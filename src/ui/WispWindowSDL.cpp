@@ -373,7 +373,7 @@ void WispWindowSDL::processEvents(EventTarget& project) {
         lastControllerInput_ = WaitClock::now();
     }
     for (SDL_JoystickID instanceId : processor.removedDevices()) {
-        deviceRemoved(instanceId);
+        project.controllerRemoved(instanceId);
     }
 }
 

@@ -50,12 +50,9 @@ public:
     int loadTexturePng(const std::string& path) override;
     int loadFont(const OmfFont& fontMapping, int textureHandle) override;
     void setJoystickEnabled(bool joyEnabled) override { joyEnabled_ = joyEnabled; }
-    // Key injection needs the operating system: the per-OS window classes provide it.
-    void createJoyToKeyMappings(const WispConf& /*conf*/) override {}
-    void setInputRecorder(InputRecorder* /*recorder*/) override {}
-    std::vector<std::string> inputProblems() const override { return {}; }
     void processEvents(EventTarget& project) override;
     void waitForEvents(int timeoutMillis) override;
+    void setWakeSource(WakeSource* source) override { wakeSource_ = source; }
 
     bool joystickEnabled() const { return joyEnabled_; }
     SDL_Window* sdlWindow() const { return window_; }
@@ -81,9 +78,8 @@ protected:
     WaitClock::time_point lastControllerInput() const { return lastControllerInput_; }
     // Releases the renderer and the window. Safe to call twice.
     void closeWindow();
-    // Called at the end of a processEvents pass for each device removed during it, after
-    // the device's last events were delivered.
-    virtual void deviceRemoved(SDL_JoystickID /*instanceId*/) {}
+    // What the wait also wakes for; null for nothing.
+    WakeSource* wakeSource() const { return wakeSource_; }
 
 private:
     struct DrawCommand {
@@ -107,6 +103,7 @@ private:
     std::vector<SDL_Texture*> textures_;
     std::vector<std::unique_ptr<OmfFontRenderer>> fontRenderers_;
     bool joyEnabled_ = false;
+    WakeSource* wakeSource_ = nullptr;
     // Attached controllers and joysticks, kept by event processing.
     DeviceList joysticks_;
     WaitClock::time_point lastControllerInput_{};

@@ -7,7 +7,8 @@
 #include "gamedata/OMFConf.h"
 #include "platform/Bytes.h"
 #include "platform/Log.h"
-#include "ui/X11Container.h"
+#include "session/LiveDosBoxSession.h"
+#include "ui/linux/X11Container.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -123,16 +124,18 @@ TEST_F(LaunchTest, StandInEmulatorReceivesTheCommandAndItsEndIsSeen) {
 
     X11Container window;
     ASSERT_TRUE(window.init());
+    LiveDosBoxSession session;
+    session.openSystemKeys();
     WispProject project(dir / "work" / "wispcfg.json");
     project.setProgramDirectory(WISP_BINARY_DIR);
-    project.onStart(window);
+    project.onStart(window, session);
     project.startLoopClock();
     ASSERT_NE(project.omfConfig(), nullptr);
     project.omfConfig()->setSpeed(5);
 
     project.startVs();
     EXPECT_TRUE(project.gameRunning());
-    EXPECT_TRUE(window.dosBoxRunning());
+    EXPECT_TRUE(session.running());
     // The game's options were written before the start.
     EXPECT_EQ(OMFConf::loadFile(game / "SETUP.CFG").speed(), 5);
 
@@ -163,7 +166,7 @@ TEST_F(LaunchTest, StandInEmulatorReceivesTheCommandAndItsEndIsSeen) {
         EXPECT_TRUE(runUntil(
             project, [&] { return !project.gameRunning(); }, 20s));
     }
-    EXPECT_FALSE(window.dosBoxRunning());
+    EXPECT_FALSE(session.running());
     EXPECT_NE(slurpFile(log).find("DOSBox has terminated"), std::string::npos) << slurpFile(log);
     EXPECT_EQ(project.omfConfig()->speed(), 9);
     EXPECT_TRUE(popups.empty());
@@ -181,18 +184,20 @@ TEST_F(LaunchTest, AGameNeverFoundIsExplainedInTheWindow) {
 
     X11Container window;
     ASSERT_TRUE(window.init());
+    LiveDosBoxSession session;
+    session.openSystemKeys();
     WispProject project(dir / "work" / "wispcfg.json");
     project.setProgramDirectory(WISP_BINARY_DIR);
-    project.onStart(window);
+    project.onStart(window, session);
     project.startLoopClock();
     project.wispConf().setJoyEnabled(true);
     project.wispConf().p1Config().setPunch(ButtonMap{ControlType::BUTTON, 0, 0, "Joy 0 Button 1", 1, 0});
     // Enter on "Two Player Versus", as a player starts it.
     project.handleInput(ButtonMap{ControlType::KEY, -1, 13, "Return", -1, 0}, false);
-    ASSERT_TRUE(window.dosBoxRunning());
+    ASSERT_TRUE(session.running());
     // The pad's key was given out at the start, memory or not.
-    ASSERT_NE(window.keyInjector(), nullptr);
-    EXPECT_EQ(window.keyInjector()->inputToKeyMapping().size(), 1u);
+    ASSERT_NE(session.keyInjector(), nullptr);
+    EXPECT_EQ(session.keyInjector()->inputToKeyMapping().size(), 1u);
     ASSERT_TRUE(runUntil(
         project, [&] { return project.gameStatus().link == LinkState::LOOKING && project.frameCount() > 10; },
         std::chrono::seconds(5)));
@@ -205,7 +210,7 @@ TEST_F(LaunchTest, AGameNeverFoundIsExplainedInTheWindow) {
         project, [] { return false; }, std::chrono::seconds(1));
     e2e::saveWindowShot(window, "game-not-found");
 
-    ::kill(window.dosBoxPid(), SIGKILL);
+    ::kill(session.pid(), SIGKILL);
     ASSERT_TRUE(runUntil(
         project, [&] { return !project.gameRunning(); }, std::chrono::seconds(10)));
     window.destroy();
@@ -215,9 +220,11 @@ TEST_F(LaunchTest, StartThatCannotRunReportsTheSystemError) {
     configure((dir / "no-such-dosbox").string());
     X11Container window;
     ASSERT_TRUE(window.init());
+    LiveDosBoxSession session;
+    session.openSystemKeys();
     WispProject project(dir / "work" / "wispcfg.json");
     project.setProgramDirectory(WISP_BINARY_DIR);
-    project.onStart(window);
+    project.onStart(window, session);
     try {
         project.startNormal();
         FAIL() << "the start should fail";
@@ -239,9 +246,11 @@ TEST_F(LaunchTest, RealDosBoxRunsTheGameAndEnds) {
     configure(dosbox);
     X11Container window;
     ASSERT_TRUE(window.init());
+    LiveDosBoxSession session;
+    session.openSystemKeys();
     WispProject project(dir / "work" / "wispcfg.json");
     project.setProgramDirectory(WISP_BINARY_DIR);
-    project.onStart(window);
+    project.onStart(window, session);
     project.startLoopClock();
     EXPECT_TRUE(project.wispConf().errors().empty());
 

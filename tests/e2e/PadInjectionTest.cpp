@@ -5,9 +5,10 @@
 
 #include "app/WispProject.h"
 #include "input/EventProcessor.h"
-#include "input/KeyInjector.h"
 #include "platform/linux/XKeySyms.h"
-#include "ui/X11Container.h"
+#include "session/KeyInjector.h"
+#include "session/LiveDosBoxSession.h"
+#include "ui/linux/X11Container.h"
 
 #include <SDL2/SDL.h>
 #include <X11/Xutil.h>
@@ -76,6 +77,7 @@ protected:
         test::writeText(game / "STAYOPEN.FLG", "");
         work.emplace(dir / "work");
         ASSERT_TRUE(window.init());
+        session.openSystemKeys();
         // A stick with 2 axes, 4 buttons and a hat.
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -92,13 +94,14 @@ protected:
     }
 
     void TearDown() override {
-        if (window.dosBoxRunning() && window.dosBoxPid() > 0) {
-            ::kill(window.dosBoxPid(), SIGKILL);
-            ::waitpid(window.dosBoxPid(), nullptr, 0);
+        if (session.running() && session.pid() > 0) {
+            ::kill(session.pid(), SIGKILL);
+            ::waitpid(session.pid(), nullptr, 0);
         }
         if (pad != nullptr) {
             SDL_JoystickClose(pad);
         }
+        session.close();
         window.destroy();
         work.reset();
     }
@@ -139,7 +142,7 @@ protected:
         configure();
         project = std::make_unique<WispProject>(dir / "work" / "wispcfg.json");
         project->setProgramDirectory(WISP_BINARY_DIR);
-        project->onStart(window);
+        project->onStart(window, session);
         project->startLoopClock();
         runFor(100ms); // the pad is taken up
         project->startNormal();
@@ -165,7 +168,7 @@ protected:
     }
 
     unsigned keycodeOfSpare(const ButtonMap& input) {
-        for (const auto& [bound, key] : window.keyInjector()->inputToKeyMapping()) {
+        for (const auto& [bound, key] : session.keyInjector()->inputToKeyMapping()) {
             if (bound == input) {
                 return XKeysymToKeycode(listener.display(), keySymForSdlKey(key).value_or(0));
             }
@@ -191,6 +194,7 @@ protected:
     fs::path game = dir / "OMF 2097";
     std::optional<test::ScopedWorkingDirectory> work;
     X11Container window;
+    LiveDosBoxSession session;
     std::unique_ptr<WispProject> project;
     XKeyListener listener;
     int padIndex = -1;
@@ -248,7 +252,7 @@ TEST_F(PadInjectionTest, UnpluggingThePadMidPressReleasesTheKey) {
     pad = nullptr;
     ASSERT_EQ(SDL_JoystickDetachVirtual(padIndex), 0) << SDL_GetError();
     EXPECT_TRUE(runUntil([&] { return !listener.keyDown(punchCode); }, 5s)) << "the key stayed down";
-    EXPECT_TRUE(window.keyInjector()->heldKeys().empty());
+    EXPECT_TRUE(session.keyInjector()->heldKeys().empty());
     ASSERT_TRUE(runUntil([&] { return !keysRead().empty(); }, 10s));
     EXPECT_EQ(keysRead().front(), "1C0D");
 

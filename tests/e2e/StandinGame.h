@@ -8,7 +8,8 @@
 #include "gamelink/EmulatorSearch.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxProcessMemory.h"
-#include "ui/X11Container.h"
+#include "session/LiveDosBoxSession.h"
+#include "ui/linux/X11Container.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -150,11 +151,13 @@ protected:
         }
         conf.save();
 
-        window = std::make_unique<X11Container>(nullptr, std::make_unique<PidKeepingLauncher>(dosboxPid));
+        window = std::make_unique<X11Container>();
         ASSERT_TRUE(window->init());
+        session = std::make_unique<LiveDosBoxSession>(std::make_unique<PidKeepingLauncher>(dosboxPid));
+        session->openSystemKeys();
         project = std::make_unique<WispProject>(tmp / "work" / "wispcfg.json", nullptr, std::move(link));
         project->setProgramDirectory(WISP_BINARY_DIR);
-        project->onStart(*window);
+        project->onStart(*window, *session);
         project->startLoopClock();
         startOperation(*project);
         ASSERT_GT(dosboxPid, 0);
@@ -169,6 +172,7 @@ protected:
             ::waitpid(dosboxPid, &status, 0);
         }
         project.reset();
+        session.reset();
         if (window) {
             window->destroy();
         }
@@ -248,6 +252,7 @@ protected:
     std::optional<test::ScopedWorkingDirectory> cwd;
     pid_t dosboxPid = -1;
     std::unique_ptr<X11Container> window;
+    std::unique_ptr<LiveDosBoxSession> session;
     std::unique_ptr<WispProject> project;
     std::unique_ptr<LinuxProcessMemory> dosboxMemory;
     SteadyClock::time_point deadline, started;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/X11Container.h"
+#include "ui/linux/X11Container.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>

@@ -6,10 +6,6 @@
 
 namespace wisp::test {
 
-void RecordingWindow::executeCommand(const std::string& executable, const std::string& command) {
-    commands.emplace_back(executable, command);
-}
-
 int RecordingWindow::loadFont(const OmfFont& fontMapping, int textureHandle) {
     fonts.emplace_back(static_cast<int>(fontMapping.glyphMap().size()), textureHandle);
     return static_cast<int>(fonts.size() - 1);

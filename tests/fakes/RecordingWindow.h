@@ -11,7 +11,7 @@
 namespace wisp::test {
 
 // A window that draws nothing and remembers everything: each frame's draw calls, loaded
-// textures and fonts, keys sent to the game, dialogs asked (answered from queues).
+// textures and fonts, dialogs asked (answered from queues).
 class RecordingWindow : public WispWindow {
 public:
     struct Draw {
@@ -22,12 +22,6 @@ public:
         std::string text;
         TextAlignment align = TextAlignment::LEFT;
         bool operator==(const Draw&) const = default;
-    };
-    struct SentKey {
-        ButtonMap button;
-        bool up = false;
-        bool useDummy = false;
-        bool recorded = false;
     };
     struct Texture {
         int width = 0;
@@ -42,19 +36,12 @@ public:
         current.clear();
     }
     void endRender() override { frames.push_back(current); }
-    void executeCommand(const std::string& executable, const std::string& command) override;
     int loadFont(const OmfFont& fontMapping, int textureHandle) override;
     int loadTexture(const PCXImage& image) override;
     int loadTextureFromRaster(std::span<const uint8_t> raster, int width, int height) override;
     int loadTexturePng(const std::string& path) override;
     void processEvents(EventTarget& project) override;
-    void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded = false) override {
-        sentKeys.push_back({mappedButton, up, useDummy, recorded});
-    }
     void setJoystickEnabled(bool enabled) override { joystickEnabled.push_back(enabled); }
-    void createJoyToKeyMappings(const WispConf& /*conf*/) override { ++joyToKeyMappingsBuilt; }
-    void setInputRecorder(InputRecorder* r) override { recorder = r; }
-    std::vector<std::string> inputProblems() const override { return problems; }
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;
@@ -84,18 +71,13 @@ public:
     std::vector<std::string> textInitials; // the text each text input started with
     // When set, every dialog throws DialogUnavailable with this text instead of appearing.
     std::optional<std::string> dialogsUnavailable;
-    std::vector<std::pair<std::string, std::string>> commands;
 
     std::vector<std::vector<Draw>> frames;
     std::vector<Draw> current;
     std::vector<Texture> textures;
     std::vector<std::pair<int, int>> fonts; // (glyph count, texture) per font id
-    std::vector<SentKey> sentKeys;
     std::vector<bool> joystickEnabled;
     std::vector<int> waits;
-    int joyToKeyMappingsBuilt = 0;
-    InputRecorder* recorder = nullptr;
-    std::vector<std::string> problems;
     int processEventsCalls = 0;
     int startRenderCalls = 0;
     int destroyCalls = 0;

@@ -114,25 +114,6 @@ bool ConfigMenu::startConfig() {
     return true;
 }
 
-void ConfigMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
-    switch (menuInput) {
-    case MenuInput::UP:
-        up();
-        break;
-    case MenuInput::DOWN:
-        down();
-        break;
-    case MenuInput::SELECT:
-        select();
-        break;
-    case MenuInput::CANCEL:
-        cancel();
-        break;
-    default:
-        break;
-    }
-}
-
 void ConfigMenu::cancel() {
     if (currentState_ != State::MENU) {
         currentState_ = State::MENU;

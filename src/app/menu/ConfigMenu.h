@@ -19,17 +19,16 @@ public:
 
     explicit ConfigMenu(WispProject& project) : WispMenu(project) {}
 
-    void menuInput(MenuInput menuInput, const ButtonMap& input) override;
     void render(WispWindow& window, int frame) override;
     void reset() override { selectedIndex_ = 0; }
 
     // Enters the highlighted category; false (nothing changes) when it cannot be entered.
     bool startConfig();
-    void up() { --selectedIndex_; }
-    void down() { ++selectedIndex_; }
-    void select();
+    void up() override { --selectedIndex_; }
+    void down() override { ++selectedIndex_; }
+    void select() override;
     // Back to the category list, keeping the highlight's index.
-    void cancel();
+    void cancel() override;
 
     // SETUP.EXE is in the game folder.
     bool canRunSetup();

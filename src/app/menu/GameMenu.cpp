@@ -62,22 +62,6 @@ void GameMenu::joinNetworkGame(std::optional<std::string> address) {
     }
 }
 
-void GameMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
-    switch (menuInput) {
-    case MenuInput::SELECT:
-        select();
-        break;
-    case MenuInput::UP:
-        up();
-        break;
-    case MenuInput::DOWN:
-        down();
-        break;
-    default:
-        break;
-    }
-}
-
 void GameMenu::reset() {
     currentState_ = State::MENU;
     selectedIndex_ = 0;

@@ -19,15 +19,14 @@ public:
 
     explicit GameMenu(WispProject& project) : WispMenu(project) {}
 
-    void menuInput(MenuInput menuInput, const ButtonMap& input) override;
     void render(WispWindow& window, int frame) override;
     void reset() override;
 
     // Runs the highlighted item. A start that throws leaves the state at MENU.
-    void select();
+    void select() override;
     // Move the highlight; the next render brings it back into the list.
-    void up() { --selectedIndex_; }
-    void down() { ++selectedIndex_; }
+    void up() override { --selectedIndex_; }
+    void down() override { ++selectedIndex_; }
 
     // The network items, also reached from the command line: host on `port` (else the
     // setting), join `address` (else asked). The state becomes GAME when DOSBox started.

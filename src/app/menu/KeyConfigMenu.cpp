@@ -115,25 +115,6 @@ void KeyConfigMenu::handleInput(const ButtonMap& input) {
     }
 }
 
-void KeyConfigMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
-    switch (menuInput) {
-    case MenuInput::UP:
-        --selectedIndex_;
-        break;
-    case MenuInput::DOWN:
-        ++selectedIndex_;
-        break;
-    case MenuInput::SELECT:
-        select();
-        break;
-    case MenuInput::CANCEL:
-        cancel();
-        break;
-    default:
-        break;
-    }
-}
-
 void KeyConfigMenu::select() {
     if (currentState_ == KeyConfigState::CONFIGURE) {
         currentState_ = KeyConfigState::AWAIT;

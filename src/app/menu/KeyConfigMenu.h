@@ -21,7 +21,8 @@ public:
     // While a row waits for its new binding, takes the press as that binding; otherwise
     // moves through the menu.
     void handleInput(const ButtonMap& input) override;
-    void menuInput(MenuInput menuInput, const ButtonMap& input) override;
+    void up() override { --selectedIndex_; }
+    void down() override { ++selectedIndex_; }
     void render(WispWindow& window, int frame) override;
     void reset() override;
 
@@ -36,8 +37,8 @@ public:
     static ButtonMap placeholder();
 
 private:
-    void select();
-    void cancel();
+    void select() override;
+    void cancel() override;
     ControlMapping currentConfig();
     // Stores `binding` under the row's name; rows outside the set store nothing.
     void storePlayerBinding(int row, const ButtonMap& binding);

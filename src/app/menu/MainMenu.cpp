@@ -110,38 +110,38 @@ void MainMenu::handleInput(const ButtonMap& input) {
     }
 }
 
-void MainMenu::menuInput(MenuInput menuInput, const ButtonMap& input) {
-    switch (menuInput) {
-    case MenuInput::LEFT:
-        selectedIndex_ = selectedIndex_ - 1 < 0 ? 3 : selectedIndex_ - 1;
-        break;
-    case MenuInput::RIGHT:
-        selectedIndex_ = selectedIndex_ + 1 > 3 ? 0 : selectedIndex_ + 1;
-        break;
-    case MenuInput::SELECT:
-        select();
-        break;
-    case MenuInput::CANCEL:
-        break;
-    case MenuInput::UP:
-    case MenuInput::DOWN:
-        switch (selectedIndex_) {
-        case playTab:
-            gameMenu_.menuInput(menuInput, input);
-            break;
-        case controlsTab:
-            keyConfigMenu_.menuInput(menuInput, input);
-            break;
-        case replayTab:
-            replayMenu_.menuInput(menuInput, input);
-            break;
-        case settingsTab:
-            configMenu_.menuInput(menuInput, input);
-            break;
-        default:
-            break;
-        }
-        break;
+void MainMenu::left() {
+    selectedIndex_ = selectedIndex_ - 1 < 0 ? 3 : selectedIndex_ - 1;
+}
+
+void MainMenu::right() {
+    selectedIndex_ = selectedIndex_ + 1 > 3 ? 0 : selectedIndex_ + 1;
+}
+
+void MainMenu::up() {
+    if (WispMenu* menu = tabMenu()) {
+        menu->up();
+    }
+}
+
+void MainMenu::down() {
+    if (WispMenu* menu = tabMenu()) {
+        menu->down();
+    }
+}
+
+WispMenu* MainMenu::tabMenu() {
+    switch (selectedIndex_) {
+    case playTab:
+        return &gameMenu_;
+    case controlsTab:
+        return &keyConfigMenu_;
+    case replayTab:
+        return &replayMenu_;
+    case settingsTab:
+        return &configMenu_;
+    default:
+        return nullptr;
     }
 }
 

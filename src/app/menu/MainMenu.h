@@ -31,7 +31,11 @@ public:
 
     // Every press while no game runs.
     void handleInput(const ButtonMap& input) override;
-    void menuInput(MenuInput menuInput, const ButtonMap& input) override;
+    // Left and right move along the tabs; up and down through the chosen tab's list.
+    void left() override;
+    void right() override;
+    void up() override;
+    void down() override;
     // Once per drawn frame: the tabs, the chosen sub-menu, then attract mode.
     void render(WispWindow& window, int frame) override;
     void reset() override;
@@ -62,7 +66,9 @@ public:
     ReplayMenu& replayMenu() { return replayMenu_; }
 
 private:
-    void select();
+    void select() override;
+    // The sub-menu of the chosen tab.
+    WispMenu* tabMenu();
     // Runs a start from the tab row. When it starts nothing (a setting changed, nothing to
     // play, or it failed), the menu takes input again at once; a failure is passed on.
     void startFromMenu(const std::function<void()>& start);

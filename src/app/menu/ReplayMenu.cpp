@@ -132,22 +132,6 @@ void ReplayMenu::loadReplays(const std::filesystem::path& folder) {
     }
 }
 
-void ReplayMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
-    switch (menuInput) {
-    case MenuInput::UP:
-        up();
-        break;
-    case MenuInput::DOWN:
-        down();
-        break;
-    case MenuInput::SELECT:
-        select();
-        break;
-    default:
-        break;
-    }
-}
-
 std::optional<std::string> ReplayMenu::playablePath(const Replay& replay) const {
     const std::string& omfPath = project.wispConf().omfPath();
     if (!replay.problem().empty() || isBlank(omfPath) ||

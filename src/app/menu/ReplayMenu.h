@@ -25,7 +25,6 @@ public:
     // Reads the replays of the game folder when one is set.
     explicit ReplayMenu(WispProject& project);
 
-    void menuInput(MenuInput menuInput, const ButtonMap& input) override;
     void render(WispWindow& window, int frame) override;
     void reset() override { selected_ = 0; }
 
@@ -33,10 +32,10 @@ public:
     // order. Files without a whole replay header are left out without a message.
     void loadReplays(const std::filesystem::path& folder);
 
-    void up() { --selected_; }
-    void down() { ++selected_; }
+    void up() override { --selected_; }
+    void down() override { ++selected_; }
     // Plays the highlighted replay. Nothing happens when it cannot be played.
-    void select();
+    void select() override;
     // Plays one of the playable replays, chosen at random; nothing when there is none.
     void randomReplay();
     // Whether randomReplay has anything to play.

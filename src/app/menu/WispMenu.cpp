@@ -105,6 +105,29 @@ void WispMenu::handleInput(const ButtonMap& input) {
     }
 }
 
+void WispMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
+    switch (menuInput) {
+    case MenuInput::UP:
+        up();
+        break;
+    case MenuInput::DOWN:
+        down();
+        break;
+    case MenuInput::LEFT:
+        left();
+        break;
+    case MenuInput::RIGHT:
+        right();
+        break;
+    case MenuInput::SELECT:
+        select();
+        break;
+    case MenuInput::CANCEL:
+        cancel();
+        break;
+    }
+}
+
 void WispMenu::renderText(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
                           bool red) {
     drawLine(window, text, x, y, selected, frame, red, false);

@@ -37,8 +37,16 @@ public:
     // One pressed binding. The default turns it into a command for menuInput and ignores
     // anything else.
     virtual void handleInput(const ButtonMap& input);
-    // Performs one command; `input` is the binding that produced it.
-    virtual void menuInput(MenuInput menuInput, const ButtonMap& input) = 0;
+    // Performs one command; `input` is the binding that produced it. The default takes the
+    // command's own step below.
+    virtual void menuInput(MenuInput menuInput, const ButtonMap& input);
+    // One step for each command. A menu states the steps it takes; the others do nothing.
+    virtual void up() {}
+    virtual void down() {}
+    virtual void left() {}
+    virtual void right() {}
+    virtual void select() {}
+    virtual void cancel() {}
     // Draws the menu; `frame` drives the blinking of the selected line.
     virtual void render(WispWindow& window, int frame) = 0;
     // Back to the initial selection and state.

@@ -1,15 +1,16 @@
-// Windows forms of the file reader, the atomic writer and the mover of platform/Bytes.h.
+// Windows forms of the file reader, the atomic writer, the mover and the file time of
+// platform/Bytes.h.
 // Paths are handed to the wide ("W") entry points as they are (std::filesystem::path holds
 // UTF-16 on Windows); messages name them in UTF-8.
 
 #include "platform/Bytes.h"
+#include "platform/BytesShared.h"
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 namespace wisp {
@@ -55,62 +56,6 @@ void writeAll(HANDLE file, std::span<const uint8_t> data, const fs::path& shownA
             throw systemError("Cannot write", shownAs, GetLastError());
         }
         done += written;
-    }
-}
-
-std::wstring temporaryPrefix(const fs::path& target) {
-    return L"." + target.filename().wstring() + L".";
-}
-
-constexpr std::wstring_view temporarySuffix = L".wisptmp";
-
-// A temporary name no other process and no other call of this process uses.
-fs::path temporaryName(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return target.parent_path() / (temporaryPrefix(target) + std::to_wstring(GetCurrentProcessId()) + L"." +
-                                   std::to_wstring(counter++) + std::wstring(temporarySuffix));
-}
-
-bool processRuns(DWORD pid) {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process) {
-        // A process we may not look at still runs; one that does not exist is gone.
-        return GetLastError() != ERROR_INVALID_PARAMETER;
-    }
-    DWORD code = 0;
-    return !GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE;
-}
-
-// Removes temporary files that a process killed while writing `target` left behind. Only
-// files of processes that no longer run are removed.
-void removeStaleTemporaries(const fs::path& target) {
-    const std::wstring prefix = temporaryPrefix(target);
-    std::error_code ec;
-    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::wstring name = it->path().filename().wstring();
-        if (!name.starts_with(prefix) || !name.ends_with(temporarySuffix)) {
-            continue;
-        }
-        std::wstring_view rest(name);
-        rest.remove_prefix(prefix.size());
-        size_t dot = rest.find(L'.');
-        unsigned long long pid = 0;
-        for (wchar_t c : rest.substr(0, dot)) {
-            if (c < L'0' || c > L'9' || pid > 0xFFFFFFFFull) {
-                pid = 0;
-                break;
-            }
-            pid = pid * 10 + static_cast<unsigned>(c - L'0');
-        }
-        if (pid == 0 || pid > 0xFFFFFFFFull || pid == GetCurrentProcessId()) {
-            continue;
-        }
-        if (!processRuns(static_cast<DWORD>(pid))) {
-            std::error_code removeError;
-            fs::remove(it->path(), removeError);
-        }
     }
 }
 
@@ -173,37 +118,17 @@ std::vector<uint8_t> readFile(const fs::path& path, size_t maxBytes, Overflow ov
         throw std::runtime_error("Cannot read " + shown(path) + ": it is not a regular file");
     }
     const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    // One byte more than allowed tells a file that is too long from one that fits exactly.
-    const size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
-    std::vector<uint8_t> data;
-    data.reserve(static_cast<size_t>(std::min<uint64_t>(size, maxBytes)));
-    while (data.size() < limit) {
-        const size_t old = data.size();
-        const size_t chunk = std::min<size_t>(65536, limit - old);
-        data.resize(old + chunk);
+    return readUpToLimit(maxBytes, overflow, size, shown(path), [&](uint8_t* into, size_t count) -> size_t {
         DWORD n = 0;
-        if (!ReadFile(file.get(), data.data() + old, static_cast<DWORD>(chunk), &n, nullptr)) {
+        if (!ReadFile(file.get(), into, static_cast<DWORD>(count), &n, nullptr)) {
             const DWORD error = GetLastError();
-            data.resize(old);
             if (error == ERROR_HANDLE_EOF) {
-                break;
+                return 0;
             }
             throw systemError("Cannot read", path, error);
         }
-        data.resize(old + n);
-        if (n == 0) {
-            break;
-        }
-    }
-    if (data.size() > maxBytes) {
-        if (overflow == Overflow::Refuse) {
-            throw FileTooLarge("Cannot read " + shown(path) + ": the file is larger than " +
-                               std::to_string(maxBytes) + " bytes");
-        }
-        data.resize(maxBytes);
-    }
-    data.shrink_to_fit();
-    return data;
+        return n;
+    });
 }
 
 void writeFileAtomic(const fs::path& path, std::span<const uint8_t> data) {
@@ -270,6 +195,34 @@ fs::path moveAsideToFreeName(const fs::path& path, std::string_view suffix) {
         throw systemError("Cannot move", path, error);
     }
     throw std::runtime_error("Cannot move " + shown(path) + ": no free name beside it");
+}
+
+uint32_t ownProcessId() {
+    return GetCurrentProcessId();
+}
+
+bool processHasEnded(uint32_t pid) {
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) {
+        // A process we may not look at still runs; one that does not exist is gone.
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
+}
+
+int64_t fileModifiedMillis(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    constexpr int64_t kEpochDifference = 116444736000000000LL;
+    int64_t ticks = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    int64_t since1970 = ticks - kEpochDifference;
+    // Whole milliseconds towards minus infinity, as for times before 1970.
+    return since1970 >= 0 ? since1970 / 10000 : -((-since1970 + 9999) / 10000);
 }
 
 } // namespace wisp

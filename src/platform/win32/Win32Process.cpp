@@ -137,6 +137,12 @@ std::unique_ptr<ChildProcess> Win32ProcessLauncher::start(const std::vector<std:
     return startCommandLine(executable, joinWindowsArguments(args));
 }
 
+std::unique_ptr<ChildProcess> Win32ProcessLauncher::startLine(const std::string& commandLine,
+                                                              const std::vector<std::string>& /*argv*/,
+                                                              const std::string& executable) {
+    return startCommandLine(executable, commandLine);
+}
+
 std::unique_ptr<Win32ChildProcess> Win32ProcessLauncher::startCommandLine(const std::string& executable,
                                                                           const std::string& commandLine) {
     if (executable.empty()) {

@@ -48,6 +48,10 @@ public:
     // The arguments are joined into one command line (argv[0] defaults to `executable`).
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
                                         const std::string& executable) override;
+    // Hands `commandLine` over as it is (startCommandLine).
+    std::unique_ptr<ChildProcess> startLine(const std::string& commandLine,
+                                            const std::vector<std::string>& argv,
+                                            const std::string& executable) override;
 
     // Starts `executable` with `commandLine` handed over exactly as it is (UTF-8, passed to
     // the wide entry point). Standard input is empty; standard output and standard error are

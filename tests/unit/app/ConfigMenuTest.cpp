@@ -366,7 +366,7 @@ TEST_F(ConfigMenuTest, GameSettingsNeedSetupOrASetupFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(game);
-        window.commands.clear();
+        session.commands.clear();
         start(c.setup);
         openCategory(1);
         EXPECT_EQ(config().currentState(), c.enters ? CState::OMFCONF : CState::MENU);
@@ -381,7 +381,7 @@ TEST_F(ConfigMenuTest, GameSettingsNeedSetupOrASetupFile) {
         EXPECT_EQ(fontOf(drawn, "Hyper Mode"), haveCfg ? fonts().bigFont_normal : fonts().bigFont_red);
         EXPECT_EQ(hasText(drawn, "%08"), haveCfg); // speed 80%, drawn reversed
         press(kEnter);
-        EXPECT_EQ(window.commands.size(), canSetup ? 1u : 0u);
+        EXPECT_EQ(session.commands.size(), canSetup ? 1u : 0u);
         if (canSetup) {
             project->dosBoxFinished();
         }

@@ -1,6 +1,7 @@
 #include "app/WispProject.h"
 #include "dosbox/WindowsCommandLine.h"
 #include "fakes/ManualClock.h"
+#include "fakes/RecordingSession.h"
 #include "fakes/RecordingWindow.h"
 #include "fakes/TestSupport.h"
 #include "platform/Bytes.h"
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ManualClock;
+using test::RecordingSession;
 using test::RecordingWindow;
 
 class GameLaunchTest : public ::testing::Test {
@@ -55,12 +57,12 @@ protected:
         project->setProgramDirectory(WISP_BINARY_DIR);
         // No DOSBox installed here unless a test puts one on the search path.
         project->setDosBoxSearchPath("");
-        project->onStart(window);
+        project->onStart(window, session);
         return project;
     }
 
     std::vector<std::string> lastArguments() const {
-        return parseWindowsCommandLine(window.commands.back().second);
+        return parseWindowsCommandLine(session.commands.back().second);
     }
 
     test::TempDir dir;
@@ -68,6 +70,7 @@ protected:
     fs::path game;
     ManualClock clock;
     RecordingWindow window;
+    RecordingSession session;
     std::vector<std::string> popups;
 };
 
@@ -87,12 +90,12 @@ TEST_F(GameLaunchTest, StartsEachModeWithItsGameArguments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.commands.clear();
+        session.commands.clear();
         auto project = makeProject([&](WispConf& conf) { conf.setSaveReplays(c.saveReplays); });
         c.start(*project);
         EXPECT_TRUE(project->gameRunning());
-        ASSERT_EQ(window.commands.size(), 1u);
-        EXPECT_EQ(window.commands[0].first, (dir / "dosbox").string());
+        ASSERT_EQ(session.commands.size(), 1u);
+        EXPECT_EQ(session.commands[0].first, (dir / "dosbox").string());
         auto args = lastArguments();
         ASSERT_GE(args.size(), 4u);
 #ifdef _WIN32
@@ -115,7 +118,7 @@ TEST_F(GameLaunchTest, ReplayBeforeSetupFileWasReadStartsNothing) {
     fs::remove(game / "SETUP.CFG");
     auto project = makeProject();
     EXPECT_FALSE(project->startReplay("REPLAY01.REC"));
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_FALSE(project->gameRunning());
 }
 
@@ -137,7 +140,7 @@ TEST_F(GameLaunchTest, RefusedStartLeavesNothingHalfStarted) {
         EXPECT_ANY_THROW(c.start(*project));
         EXPECT_FALSE(project->gameRunning());
         EXPECT_FALSE(project->trainingModeActive());
-        EXPECT_TRUE(window.commands.empty());
+        EXPECT_TRUE(session.commands.empty());
         EXPECT_FALSE(fs::exists(dir / "work" / "omf.conf"));
     }
 }
@@ -227,10 +230,11 @@ TEST_F(GameLaunchTest, FirstStartTakesTheDosBoxOnTheSearchPathAndSaysSo) {
             conf.save();
         }
         RecordingWindow screen;
+        RecordingSession session;
         WispProject project(dir / "work" / "wispcfg.json", &clock);
         project.setProgramDirectory(WISP_BINARY_DIR);
         project.setDosBoxSearchPath(c.searchPath);
-        project.onStart(screen);
+        project.onStart(screen, session);
         EXPECT_EQ(project.wispConf().dosboxPath(), c.expected);
         const std::string notice = "Using DOSBox found at " + installed.string();
         project.renderFrame();

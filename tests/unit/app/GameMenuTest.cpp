@@ -35,10 +35,10 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        window.commands.clear();
+        session.commands.clear();
         press(kDown, c.item);
         press(kEnter);
-        ASSERT_EQ(window.commands.size(), 1u);
+        ASSERT_EQ(session.commands.size(), 1u);
         EXPECT_NE(lastCommand().find(c.piece), std::string::npos) << lastCommand();
         EXPECT_EQ(menu().gameMenu().currentState(), c.state);
         EXPECT_EQ(project->trainingMode(), c.state == GameMenu::State::TRAINING);
@@ -201,7 +201,7 @@ TEST_F(GameMenuTest, HighlightWrapsOnTheNextFrame) {
     press(kUp);
     // Not drawn yet: nothing is highlighted, and select does nothing.
     press(kEnter);
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_TRUE(window.dialogs.empty());
     EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
 

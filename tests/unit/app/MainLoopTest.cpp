@@ -1,5 +1,6 @@
 #include "app/WispProject.h"
 #include "fakes/ManualClock.h"
+#include "fakes/RecordingSession.h"
 #include "fakes/RecordingWindow.h"
 #include "fakes/TestSupport.h"
 #include "gamedata/OmfFont.h"
@@ -18,6 +19,7 @@ namespace wisp {
 namespace {
 
 using test::ManualClock;
+using test::RecordingSession;
 using test::RecordingWindow;
 
 // A game link whose probes and playback the test scripts, and which logs every hook call.
@@ -95,7 +97,7 @@ protected:
         project->setProgramDirectory(WISP_BINARY_DIR);
         // No DOSBox installed here unless a test puts one on the search path.
         project->setDosBoxSearchPath("");
-        project->onStart(window);
+        project->onStart(window, session);
         clock.set(5000);
         project->startLoopClock();
     }
@@ -105,6 +107,7 @@ protected:
     test::TempDir dir;
     ManualClock clock;
     RecordingWindow window;
+    RecordingSession session;
     ScriptedLink* link = nullptr;
     std::unique_ptr<WispProject> project;
     std::vector<std::string> popups;
@@ -155,16 +158,16 @@ TEST_F(MainLoopTest, IdleLoopBlocksUntilTheNextDeadlineInsteadOfSpinning) {
         }
     };
     link->queue.push_back({ButtonMap{ControlType::KEY, -1, 97, "A"}, false, 5100});
-    project->runLoop(window);
+    project->runLoop(window, session);
     // 200 passes took about 100 frames and one recorded input: most passes waited.
     EXPECT_GE(window.waits.size(), 95u);
     for (int w : window.waits) {
         EXPECT_GE(w, 1);
         EXPECT_LE(w, 17);
     }
-    ASSERT_EQ(window.sentKeys.size(), 1u);
-    EXPECT_TRUE(window.sentKeys[0].recorded);
-    EXPECT_FALSE(window.sentKeys[0].useDummy);
+    ASSERT_EQ(session.sentKeys.size(), 1u);
+    EXPECT_TRUE(session.sentKeys[0].recorded);
+    EXPECT_FALSE(session.sentKeys[0].useDummy);
 }
 
 TEST_F(MainLoopTest, IdleWaitEndsWhenARecordedInputFallsDue) {
@@ -177,8 +180,8 @@ TEST_F(MainLoopTest, IdleWaitEndsWhenARecordedInputFallsDue) {
     clock.set(5007);
     EXPECT_TRUE(project->runPass());
     EXPECT_EQ(frames(), 1u);
-    ASSERT_EQ(window.sentKeys.size(), 1u);
-    EXPECT_TRUE(window.sentKeys[0].up);
+    ASSERT_EQ(session.sentKeys.size(), 1u);
+    EXPECT_TRUE(session.sentKeys[0].up);
 }
 
 TEST_F(MainLoopTest, EventErrorsArePoppedUpAndTheLoopGoesOn) {
@@ -230,7 +233,7 @@ TEST_F(MainLoopTest, FrameDrawsBackgroundBandAndSettingsProblems) {
 // Why pads cannot reach the game follows the settings problems, one line further up each,
 // but only for players who have a pad binding.
 TEST_F(MainLoopTest, FrameShowsInputProblemsWhenAPadIsBound) {
-    window.problems = {"No X display: pads cannot play", "P1 punch: no free key for the pad"};
+    session.problems = {"No X display: pads cannot play", "P1 punch: no free key for the pad"};
     auto texts = [&] {
         std::vector<std::pair<std::string, int>> shown;
         for (const auto& draw : window.frames.back()) {
@@ -297,7 +300,7 @@ TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
     // No game: nothing is sent to DOSBox, releases are dropped.
     project->handleInput(padDown, false);
     project->handleInput(padDown, true);
-    EXPECT_TRUE(window.sentKeys.empty());
+    EXPECT_TRUE(session.sentKeys.empty());
 
     project->setGameRunningForTest(true);
     link->memory[0x1F77C6] = 5;
@@ -309,10 +312,10 @@ TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
     project->handleInput(padDown, false);
     EXPECT_EQ(link->memory[0x1F77C6], 10);
     project->handleInput(padDown, true);
-    ASSERT_EQ(window.sentKeys.size(), 3u);
-    EXPECT_FALSE(window.sentKeys[1].up);
-    EXPECT_TRUE(window.sentKeys[2].up);
-    EXPECT_FALSE(window.sentKeys[2].recorded);
+    ASSERT_EQ(session.sentKeys.size(), 3u);
+    EXPECT_FALSE(session.sentKeys[1].up);
+    EXPECT_TRUE(session.sentKeys[2].up);
+    EXPECT_FALSE(session.sentKeys[2].recorded);
 }
 
 // Pads need only the spare keys: the down keys and the pad mappings come with the start, not
@@ -328,7 +331,7 @@ TEST_F(MainLoopTest, AStartSetsUpDownKeysAndPadMappingsBeforeTheMemoryIsFound) {
     ASSERT_EQ(link->downCodes.size(), 1u);
     EXPECT_EQ(link->downCodes[0].first, project->wispConf().p1Config().down().scancode);
     EXPECT_EQ(link->downCodes[0].second, std::nullopt);
-    EXPECT_EQ(window.joyToKeyMappingsBuilt, 1);
+    EXPECT_EQ(session.joyToKeyMappingsBuilt, 1);
 
     NoMemory memory;
     project->dosBoxRunning(memory);
@@ -340,7 +343,7 @@ TEST_F(MainLoopTest, AStartSetsUpDownKeysAndPadMappingsBeforeTheMemoryIsFound) {
     project->dosBoxRunning(memory);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Entry pointer at 123456789\n");
     EXPECT_EQ(link->downCodes.size(), 1u);
-    EXPECT_EQ(window.joyToKeyMappingsBuilt, 1);
+    EXPECT_EQ(session.joyToKeyMappingsBuilt, 1);
 }
 
 TEST_F(MainLoopTest, DesktopKeysOfTrainingBindingsActLikeTheirControllerPress) {
@@ -366,7 +369,7 @@ TEST_F(MainLoopTest, DesktopKeysOfTrainingBindingsActLikeTheirControllerPress) {
     // The same key typed into Wisp's own window goes to the game only: it counts once.
     project->handleInput(f2, false);
     EXPECT_EQ(link->trainingButtons.size(), 1u);
-    EXPECT_EQ(window.sentKeys.size(), 1u);
+    EXPECT_EQ(session.sentKeys.size(), 1u);
 }
 
 TEST_F(MainLoopTest, FrameCounterWrapsToZero) {
@@ -401,6 +404,7 @@ protected:
     test::ScopedWorkingDirectory workingDir{dir.path()};
     std::vector<std::string> popups;
     test::RecordingWindow window;
+    test::RecordingSession session;
 };
 
 TEST_F(FontFallbackTest, UnreadableDescriptionFallsBackToTheProgramsOwnFonts) {
@@ -410,7 +414,7 @@ TEST_F(FontFallbackTest, UnreadableDescriptionFallsBackToTheProgramsOwnFonts) {
     project.setProgramDirectory(WISP_BINARY_DIR);
     // No DOSBox installed here unless a test puts one on the search path.
     project.setDosBoxSearchPath("");
-    project.onStart(window);
+    project.onStart(window, session);
     EXPECT_EQ(popups, std::vector<std::string>{"Error Loading Fonts"});
     ASSERT_NE(project.menuFonts().bigFont(), nullptr);
     EXPECT_GT(project.menuFonts().bigFont()->glyphMap().size(), 90u);
@@ -421,7 +425,7 @@ TEST_F(FontFallbackTest, WithoutAnyReadableFontStartUpFails) {
     test::writeText("NETFONT1.txt", "8:x:2:1\n");
     WispProject project(dir / "wispcfg.json");
     project.setProgramDirectory(dir / "nowhere");
-    EXPECT_THROW(project.onStart(window), std::runtime_error);
+    EXPECT_THROW(project.onStart(window, session), std::runtime_error);
 }
 
 } // namespace

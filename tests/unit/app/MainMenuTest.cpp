@@ -71,7 +71,7 @@ TEST_F(MainMenuTest, WithoutDosboxPlayIsRedAndPlayTabsAskToCheckSettings) {
     EXPECT_TRUE(has(frame(0), text("Check settings!", fonts().smallFont_red, 28, 302)));
     press(kEnter);
     EXPECT_EQ(menu().currentState(), State::MENU);
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
 
     // Controls and Settings still work.
     press(kLeft);
@@ -130,7 +130,7 @@ TEST_F(MainMenuTest, TheGameFolderIsNotCheckedOnEveryFrame) {
     EXPECT_FALSE(hasText(frame(0), "Check settings!"));
     fs::remove(game / "SOUNDCRD.INF");
     press(kEnter);
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_TRUE(hasText(frame(0), "Check settings!"));
 }
 
@@ -141,11 +141,11 @@ TEST_F(MainMenuTest, AttractModePlaysARandomReplayOnThe5401stIdleFrame) {
     press(kLetterA); // any input restarts the count, even one that does nothing
     EXPECT_EQ(menu().idleCounter(), 0);
     idleFrames(MainMenu::idleLimit);
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_EQ(menu().currentState(), State::MENU);
 
     frame(0);
-    ASSERT_EQ(window.commands.size(), 1u);
+    ASSERT_EQ(session.commands.size(), 1u);
     EXPECT_NE(lastCommand().find("-c \"file0001 play CRYSTAL.REC\""), std::string::npos) << lastCommand();
     EXPECT_EQ(menu().currentState(), State::GAME);
     EXPECT_FALSE(hasText(frame(0), "Play")); // the tab row is hidden while the replay runs
@@ -171,13 +171,13 @@ TEST_F(MainMenuTest, AttractModeWaitsWhenNothingCanBePlayed) {
         SCOPED_TRACE(c.what);
         fs::remove_all(game);
         fs::create_directories(game);
-        window.commands.clear();
+        session.commands.clear();
         for (const auto& name : c.replays) {
             addReplay(name);
         }
         start(c.setup);
         idleFrames(MainMenu::idleLimit + 10);
-        EXPECT_TRUE(window.commands.empty());
+        EXPECT_TRUE(session.commands.empty());
         EXPECT_EQ(menu().currentState(), State::MENU);
         // The tabs still answer.
         press(kRight);
@@ -189,7 +189,7 @@ TEST_F(MainMenuTest, AttractModeWaitsWhenNothingCanBePlayed) {
 TEST_F(MainMenuTest, FailedAttractStartIsReportedOnceAndTheMenuGoesOn) {
     addReplay("CRYSTAL.REC");
     start({.attract = true});
-    window.failStarts = "Could not start program DOSBox.exe - Error 2";
+    session.failStarts = "Could not start program DOSBox.exe - Error 2";
     idleFrames(MainMenu::idleLimit + 1);
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "Runtime Error|Could not start program DOSBox.exe - Error 2");
@@ -223,7 +223,7 @@ TEST_F(MainMenuTest, SelectionsThatStartNothingLeaveTheMenuUsable) {
             addReplay("CRYSTAL.REC");
         }
         start(c.setup);
-        window.failStarts = c.failure;
+        session.failStarts = c.failure;
         press(kRight, c.tab);
         if (c.failure) {
             // The main loop shows the error as "Runtime Error".
@@ -265,12 +265,12 @@ TEST_F(MainMenuTest, SetupRunFromSettingsReturnsToTheGameSettings) {
     press(kEnter); // "OMF2097 Settings"
     ASSERT_EQ(menu().configMenu().currentState(), ConfigMenu::State::OMFCONF);
     press(kEnter); // "Run Setup"
-    ASSERT_EQ(window.commands.size(), 1u);
+    ASSERT_EQ(session.commands.size(), 1u);
     EXPECT_NE(lastCommand().find("-c \"setup\""), std::string::npos) << lastCommand();
     // Nobody touches the menu while the setup program runs: attract mode must not start a
     // second DOSBox.
     idleFrames(MainMenu::idleLimit + 100);
-    EXPECT_EQ(window.commands.size(), 1u);
+    EXPECT_EQ(session.commands.size(), 1u);
 
     project->dosBoxFinished();
     EXPECT_EQ(menu().currentState(), State::WISP_CONFIG);
@@ -337,7 +337,7 @@ TEST_F(MainMenuTest, ARefusedStartSaysWhy) {
     testing::internal::CaptureStdout();
     press(kEnter);
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"DOSBox location not configured!"});
     EXPECT_NE(log.find("Start refused: DOSBox location not configured!"), std::string::npos) << log;
     EXPECT_TRUE(hasText(frame(0), "Check settings!"));
@@ -363,7 +363,7 @@ TEST_F(MainMenuTest, LaunchesAreLoggedWithTheirCommandLineOrWhyTheyFailed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window.failStarts = c.failure;
+        session.failStarts = c.failure;
         flushRepeatedLine();
         testing::internal::CaptureStdout();
         if (c.failure) {
@@ -374,8 +374,8 @@ TEST_F(MainMenuTest, LaunchesAreLoggedWithTheirCommandLineOrWhyTheyFailed) {
         std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         if (!c.failure) {
-            ASSERT_EQ(window.commands.size(), 1u);
-            EXPECT_NE(log.find(c.logged + window.commands.back().second), std::string::npos) << log;
+            ASSERT_EQ(session.commands.size(), 1u);
+            EXPECT_NE(log.find(c.logged + session.commands.back().second), std::string::npos) << log;
             project->dosBoxFinished();
         }
     }

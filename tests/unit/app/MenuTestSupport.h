@@ -3,6 +3,7 @@
 #include "app/WispProject.h"
 #include "app/menu/MainMenu.h"
 #include "fakes/ManualClock.h"
+#include "fakes/RecordingSession.h"
 #include "fakes/RecordingWindow.h"
 #include "fakes/TestSupport.h"
 #include "gamedata/OMFConf.h"
@@ -29,7 +30,7 @@ namespace wisp::menutest {
 namespace fs = std::filesystem;
 using Draw = test::RecordingWindow::Draw;
 
-// The recording window, also noting where file dialogs start and able to refuse starts.
+// The recording window, also noting where file dialogs start.
 class MenuWindow : public test::RecordingWindow {
 public:
     struct FileDialog {
@@ -37,15 +38,6 @@ public:
     };
     std::vector<FileDialog> fileDialogs;
     std::vector<std::string> folderStarts;
-    // When set, every start fails with this message, as a process that cannot be created.
-    std::optional<std::string> failStarts;
-
-    void executeCommand(const std::string& executable, const std::string& command) override {
-        if (failStarts) {
-            throw std::runtime_error(*failStarts);
-        }
-        RecordingWindow::executeCommand(executable, command);
-    }
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override {
         fileDialogs.push_back({start, prompt, filter, filterDesc});
@@ -138,7 +130,7 @@ struct GameSetup {
 };
 
 // A real WispProject on a temporary working folder with a fake game folder, drawn into a
-// recording window. Starts are recorded by the window, never run.
+// recording window. Starts are recorded by the recording session, never run.
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -216,7 +208,7 @@ protected:
             probed.emplace_back(host + ":" + std::to_string(port));
             return probeAnswer;
         });
-        project->onStart(window);
+        project->onStart(window, session);
     }
 
     // Passes of the main loop until the join check is over (it runs on a thread of its own).
@@ -293,7 +285,7 @@ protected:
         return -1;
     }
 
-    std::string lastCommand() const { return window.commands.empty() ? "" : window.commands.back().second; }
+    std::string lastCommand() const { return session.commands.empty() ? "" : session.commands.back().second; }
 
     test::TempDir dir;
     // Starts write DOSBox's files into the working folder.
@@ -302,6 +294,7 @@ protected:
     std::optional<std::string> oldTz;
     test::ManualClock clock;
     MenuWindow window;
+    test::RecordingSession session;
     std::unique_ptr<WispProject> project;
     std::vector<std::string> popups;
 };

@@ -113,7 +113,7 @@ TEST_F(NetworkGameTest, APortThatCannotBeTakenIsExplainedAndNothingStarts) {
     highlight(8);
     press(kEnter);
     EXPECT_FALSE(project->gameRunning());
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
     EXPECT_NE(menu().currentState(), MainMenu::State::GAME);
     ASSERT_EQ(popups.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(NetworkGameTest, APortThatCannotBeTakenIsExplainedAndNothingStarts) {
               "65535) in Settings, DOSBox Settings.");
     // The command line's port is checked the same way.
     EXPECT_FALSE(project->startNetworkHost(busyPort));
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
 }
 
 TEST_F(NetworkGameTest, JoiningAsksForTheAddressPrefilledWithTheLastOne) {
@@ -174,7 +174,7 @@ TEST_F(NetworkGameTest, AHostThatDoesNotAnswerIsToldAndThePlayerChoosesWhatNext)
     press(kEnter);
     finishJoinCheck();
     EXPECT_FALSE(project->gameRunning());
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     // The window draws the check's panel in place of the menus.
     clock.advance(20);
     project->runPass();
@@ -205,7 +205,7 @@ TEST_F(NetworkGameTest, AHostThatDoesNotAnswerIsToldAndThePlayerChoosesWhatNext)
     project->dosBoxFinished();
 
     // Escape goes back to the menu, and nothing starts.
-    window.commands.clear();
+    session.commands.clear();
     window.textAnswers = {"198.51.100.7:4000"};
     highlight(9);
     press(kEnter);
@@ -214,7 +214,7 @@ TEST_F(NetworkGameTest, AHostThatDoesNotAnswerIsToldAndThePlayerChoosesWhatNext)
     press(kEscape);
     EXPECT_FALSE(project->networkChecks().joinCheckShown());
     EXPECT_FALSE(project->gameRunning());
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_TRUE(hasText(frame(), "Join Network Game"));
     EXPECT_TRUE(popups.empty());
 }
@@ -231,7 +231,7 @@ TEST_F(NetworkGameTest, ARefusedOrCancelledAddressStartsNothing) {
         window.textAnswers = {c.answer};
         EXPECT_FALSE(project->startNetworkJoin());
         EXPECT_FALSE(project->gameRunning());
-        EXPECT_TRUE(window.commands.empty());
+        EXPECT_TRUE(session.commands.empty());
         ASSERT_EQ(popups.size(), c.popup ? 1u : 0u);
         if (c.popup) {
             EXPECT_EQ(popups[0].rfind("Cannot join the network game|", 0), 0u) << popups[0];
@@ -264,8 +264,8 @@ TEST_F(NetworkGameTest, NothingIsWrittenIntoTheGameWhileANetworkGameRuns) {
     EXPECT_TRUE(link.calls.empty()) << link.calls.front();
     EXPECT_EQ(link.memory[0x1F77C6], 5);
     // The pad still reaches the game.
-    ASSERT_FALSE(window.sentKeys.empty());
-    EXPECT_EQ(window.sentKeys.back().button, padDown);
+    ASSERT_FALSE(session.sentKeys.empty());
+    EXPECT_EQ(session.sentKeys.back().button, padDown);
 
     // After the network game, a versus game writes as always.
     project->dosBoxFinished();

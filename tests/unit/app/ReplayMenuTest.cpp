@@ -143,14 +143,14 @@ TEST_F(ReplayMenuTest, ReplaysDosCannotOpenAreMarkedAndNeverPlayed) {
     } cases[] = {{0, true}, {1, false}, {2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        window.commands.clear();
+        session.commands.clear();
         const auto& drawn = frame(0);
         std::string date = replayTimeText(march7 + 60000 * c.index);
         EXPECT_EQ(fontOf(drawn, date), c.playable ? fonts().bigFont_highlight1 : fonts().bigFont_red);
         EXPECT_EQ(has(drawn, text(std::string(ReplayMenu::unplayableNote), fonts().smallFont_red, 28, 334)),
                   !c.playable);
         press(kEnter);
-        EXPECT_EQ(window.commands.size(), c.playable ? 1u : 0u);
+        EXPECT_EQ(session.commands.size(), c.playable ? 1u : 0u);
         if (c.playable) {
             EXPECT_NE(lastCommand().find("play CRYSTAL.REC"), std::string::npos);
             project->dosBoxFinished();
@@ -161,10 +161,10 @@ TEST_F(ReplayMenuTest, ReplaysDosCannotOpenAreMarkedAndNeverPlayed) {
 
     // Attract mode picks only the playable one.
     for (uint32_t seed = 0; seed < 5; ++seed) {
-        window.commands.clear();
+        session.commands.clear();
         menu().replayMenu().seedRandom(seed);
         menu().replayMenu().randomReplay();
-        ASSERT_EQ(window.commands.size(), 1u);
+        ASSERT_EQ(session.commands.size(), 1u);
         EXPECT_NE(lastCommand().find("play CRYSTAL.REC"), std::string::npos);
         project->dosBoxFinished();
     }
@@ -177,7 +177,7 @@ TEST_F(ReplayMenuTest, ReplayBeforeTheGameOptionsWereReadSaysWhyOnScreen) {
     const Draw note = text(std::string(ReplayMenu::noSetupNote), fonts().smallFont_red, 28, 334);
     EXPECT_TRUE(has(frame(0), note));
     press(kEnter);
-    EXPECT_TRUE(window.commands.empty());
+    EXPECT_TRUE(session.commands.empty());
     EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
     EXPECT_TRUE(has(frame(0), note));
 
@@ -186,7 +186,7 @@ TEST_F(ReplayMenuTest, ReplayBeforeTheGameOptionsWereReadSaysWhyOnScreen) {
     project->loadOmfConfig();
     EXPECT_FALSE(has(frame(0), note));
     press(kEnter);
-    EXPECT_EQ(window.commands.size(), 1u);
+    EXPECT_EQ(session.commands.size(), 1u);
 }
 
 TEST_F(ReplayMenuTest, ReplaysWhoseEventsCannotBeReadAreListedInRedWithTheReason) {
@@ -223,7 +223,7 @@ TEST_F(ReplayMenuTest, ReplaysWhoseEventsCannotBeReadAreListedInRedWithTheReason
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(replayTimeText(c.time));
-        window.commands.clear();
+        session.commands.clear();
         const auto& drawn = frame(0);
         EXPECT_EQ(fontOf(drawn, replayTimeText(c.time)),
                   c.note ? fonts().bigFont_red : fonts().bigFont_highlight1);
@@ -231,7 +231,7 @@ TEST_F(ReplayMenuTest, ReplaysWhoseEventsCannotBeReadAreListedInRedWithTheReason
             EXPECT_TRUE(has(drawn, text(c.note, fonts().smallFont_red, 28, 334)));
         }
         press(kEnter);
-        EXPECT_EQ(window.commands.size(), c.note ? 0u : 1u);
+        EXPECT_EQ(session.commands.size(), c.note ? 0u : 1u);
         if (!c.note) {
             project->dosBoxFinished();
         }

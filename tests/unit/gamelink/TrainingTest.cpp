@@ -304,53 +304,6 @@ TEST_F(TrainingTest, PlaybackWithoutARecordingEndsAtOnce) {
     EXPECT_EQ(training.dummyPlaybackIndex(), -1);
 }
 
-struct SecretCase {
-    int32_t code;
-    uint8_t p1Selection, p2Selection;
-    uint32_t vsMark;
-    uint8_t p1After, p2After;
-};
-
-void PrintTo(const SecretCase& c, std::ostream* os) {
-    *os << "key " << c.code << ", selections " << int(c.p1Selection) << "/" << int(c.p2Selection)
-        << (c.vsMark != 0 ? " on the versus screen" : "");
-}
-
-class SecretTest : public TrainingTest, public ::testing::WithParamInterface<SecretCase> {};
-
-TEST_P(SecretTest, DownKeyTurnsSelectionFiveIntoTen) {
-    const SecretCase& c = GetParam();
-    training.setDownCodes(274, 115);
-    m.process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{c.p1Selection});
-    m.process.poke(kEntry + 0x1F4CDE, std::array<uint8_t, 1>{c.p2Selection});
-    m.process.poke32(kEntry + 0x2460F0, c.vsMark);
-    training.getTrainingModeInput(c.code);
-    EXPECT_EQ(m.process.peek(kEntry + 0x1F77C6, 1)[0], c.p1After);
-    EXPECT_EQ(m.process.peek(kEntry + 0x1F4CDE, 1)[0], c.p2After);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SecretTest,
-                         ::testing::Values(SecretCase{274, 5, 5, 0, 10, 5}, SecretCase{115, 5, 5, 0, 5, 10},
-                                           SecretCase{274, 4, 5, 0, 4, 5},
-                                           SecretCase{274, 5, 5, 0x82838283, 5, 5},
-                                           SecretCase{97, 5, 5, 0, 5, 5}));
-
-TEST_F(TrainingTest, SecretNeedsADownKeyAndPlayerOneWinsASharedKey) {
-    m.process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{5});
-    m.process.poke(kEntry + 0x1F4CDE, std::array<uint8_t, 1>{5});
-    training.getTrainingModeInput(0);
-    EXPECT_TRUE(m.process.writes.empty());
-    training.setDownCodes(274, 274);
-    training.getTrainingModeInput(274);
-    EXPECT_EQ(m.process.peek(kEntry + 0x1F77C6, 1)[0], 10);
-    EXPECT_EQ(m.process.peek(kEntry + 0x1F4CDE, 1)[0], 5);
-    m.process.writes.clear();
-    m.process.poke32(kEntry + 0x215038 + 0xF8, 0x220038);
-    m.process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{5});
-    training.getTrainingModeInput(274);
-    EXPECT_TRUE(m.process.writes.empty());
-}
-
 // --- Slots, their files, playback modes, health kept full ---
 
 // Player 2's default keys, as the dummy's inputs arrive.

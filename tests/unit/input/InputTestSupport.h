@@ -104,14 +104,10 @@ public:
         }
     }
     void quit() override { calls.push_back(quitCall()); }
-    void dosBoxFinished() override {}
-    void dosBoxRunning(ProcessMemory& /*memory*/) override {}
-    void desktopKeyPressed(int32_t sdlKey) override { desktopKeys.push_back(sdlKey); }
     bool trainingModeActive() const override { return training; }
     void trainingModeButton(const ButtonMap& input) override { calls.push_back(trainingCall(input)); }
 
     std::vector<Call> calls;
-    std::vector<int32_t> desktopKeys;
     bool training = false;
     // The next handleInput throws once, after recording the call.
     bool throwOnInput = false;

@@ -37,15 +37,10 @@ public:
 
     void destroy() override {}
     void endRender() override {}
-    void executeCommand(const std::string&, const std::string&) override {}
     int loadTextureFromRaster(std::span<const uint8_t>, int, int) override { return -1; }
     int loadTexturePng(const std::string&) override { return -1; }
     void processEvents(EventTarget&) override {}
-    void sendKeyEvent(const ButtonMap&, bool, bool, bool) override {}
     void setJoystickEnabled(bool) override {}
-    void createJoyToKeyMappings(const WispConf&) override {}
-    void setInputRecorder(InputRecorder*) override {}
-    std::vector<std::string> inputProblems() const override { return {}; }
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string&) override {
         return std::nullopt;
     }

@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 class BareWindow : public WispWindowSDL {
 public:
     void destroy() override { closeWindow(); }
-    void executeCommand(const std::string&, const std::string&) override {}
-    void sendKeyEvent(const ButtonMap&, bool, bool, bool) override {}
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string&) override {
         return std::nullopt;
     }
@@ -213,9 +211,6 @@ TEST_F(WispWindowSDLTest, UnchangedFramesAreNotDrawnAgain) {
         void quit() override {}
         bool trainingModeActive() const override { return false; }
         void trainingModeButton(const ButtonMap&) override {}
-        void dosBoxFinished() override {}
-        void dosBoxRunning(ProcessMemory&) override {}
-        void desktopKeyPressed(int32_t) override {}
     } nobody;
     window.processEvents(nobody);
     frame(4);

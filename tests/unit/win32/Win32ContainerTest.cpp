@@ -1,4 +1,4 @@
-#include "ui/Win32Container.h"
+#include "ui/win32/Win32Container.h"
 
 #include "Win32TestSupport.h"
 #include "fakes/QuietWait.h"
@@ -6,6 +6,8 @@
 #include "platform/win32/Win32KeyInput.h"
 #include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/Win32ProcessMemory.h"
+#include "session/LiveDosBoxSession.h"
+#include "session/SystemParts.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <gtest/gtest.h>
@@ -22,8 +24,8 @@ using test::childProgram;
 using test::ProcessGuard;
 using test::ScopedVariable;
 
-// What the window reports to the application about the DOSBox it started.
-class RecordingTarget : public EventTarget {
+// What the window and the session report to the application about the DOSBox started.
+class RecordingTarget : public EventTarget, public SessionListener {
 public:
     void handleInput(const ButtonMap&, bool) override {}
     void quit() override {}
@@ -46,24 +48,37 @@ public:
 
 class Win32ContainerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(window.init()); }
-    void TearDown() override { window.destroy(); }
+    void SetUp() override {
+        ASSERT_TRUE(window.init());
+        session.openSystemKeys();
+        window.setWakeSource(session.wakeSource());
+    }
+    void TearDown() override {
+        session.close();
+        window.destroy();
+    }
+
+    // One pass of the loop: the window's events, then the session's news.
+    void pass(RecordingTarget& target) {
+        window.processEvents(target);
+        session.poll(target);
+    }
 
     // Passes of the loop until DOSBox has been reported finished (at most 20 s), and a few more.
     void runUntilFinished(RecordingTarget& target) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (target.finished == 0 && std::chrono::steady_clock::now() < until) {
-            window.processEvents(target);
+            pass(target);
             Sleep(10);
         }
         for (int i = 0; i < 5; ++i) {
-            window.processEvents(target);
+            pass(target);
         }
     }
 
     void passes(RecordingTarget& target, int count) {
         for (int i = 0; i < count; ++i) {
-            window.processEvents(target);
+            pass(target);
             Sleep(20);
         }
     }
@@ -75,50 +90,51 @@ protected:
 
     ScopedVariable video{"SDL_VIDEODRIVER", "dummy"};
     Win32Container window;
+    LiveDosBoxSession session;
 };
 
 TEST_F(Win32ContainerTest, WatchReportsMemoryWhileDosBoxRunsAndItsEndOnce) {
     ScopedVariable mode("WISP_CHILD_MODE", "sleep");
     ScopedVariable millis("WISP_CHILD_MILLIS", "700");
     std::string program = childProgram().string();
-    window.executeCommand(program, "\"" + program + "\" -noconsole");
-    ProcessGuard guard(window.dosBoxPid());
-    EXPECT_TRUE(window.dosBoxRunning());
+    session.start(program, "\"" + program + "\" -noconsole");
+    ProcessGuard guard(session.pid());
+    EXPECT_TRUE(session.running());
     // One DOSBox at a time.
-    EXPECT_THROW(window.executeCommand(program, "\"" + program + "\""), std::runtime_error);
+    EXPECT_THROW(session.start(program, "\"" + program + "\""), std::runtime_error);
     RecordingTarget target;
     runUntilFinished(target);
     EXPECT_GE(target.running, 1);
     EXPECT_TRUE(target.regionsSeen);
     EXPECT_EQ(target.finished, 1);
     EXPECT_FALSE(target.runningAfterEnd);
-    EXPECT_FALSE(window.dosBoxRunning());
+    EXPECT_FALSE(session.running());
 }
 
 TEST_F(Win32ContainerTest, DosBoxExitingWithStatus259IsSeenToEnd) {
     ScopedVariable mode("WISP_CHILD_MODE", "exit");
     ScopedVariable status("WISP_CHILD_STATUS", "259");
     std::string program = childProgram().string();
-    window.executeCommand(program, "dosbox");
-    ProcessGuard guard(window.dosBoxPid());
+    session.start(program, "dosbox");
+    ProcessGuard guard(session.pid());
     RecordingTarget target;
     runUntilFinished(target);
     EXPECT_EQ(target.finished, 1);
     // A new DOSBox can start once the last one was seen to end.
-    window.executeCommand(program, "dosbox");
-    ProcessGuard second(window.dosBoxPid());
+    session.start(program, "dosbox");
+    ProcessGuard second(session.pid());
     RecordingTarget next;
     runUntilFinished(next);
     EXPECT_EQ(next.finished, 1);
 }
 
 TEST_F(Win32ContainerTest, ProgramThatCannotStartThrowsAndWatchesNothing) {
-    EXPECT_THROW(window.executeCommand("C:\\no\\such\\dosbox.exe", "dosbox"), std::runtime_error);
-    EXPECT_FALSE(window.dosBoxRunning());
+    EXPECT_THROW(session.start("C:\\no\\such\\dosbox.exe", "dosbox"), std::runtime_error);
+    EXPECT_FALSE(session.running());
 }
 
 TEST_F(Win32ContainerTest, DesktopKeyPressesReachTheApplicationOnlyWhileDosBoxRuns) {
-    ASSERT_TRUE(window.keyWatchWorks());
+    ASSERT_TRUE(session.keyWatch() != nullptr && session.keyWatch()->problems().empty());
     RecordingTarget target;
     tap('C');
     passes(target, 10);
@@ -127,8 +143,8 @@ TEST_F(Win32ContainerTest, DesktopKeyPressesReachTheApplicationOnlyWhileDosBoxRu
     ScopedVariable mode("WISP_CHILD_MODE", "sleep");
     ScopedVariable millis("WISP_CHILD_MILLIS", "10000");
     std::string program = childProgram().string();
-    window.executeCommand(program, "dosbox");
-    ProcessGuard guard(window.dosBoxPid());
+    session.start(program, "dosbox");
+    ProcessGuard guard(session.pid());
     // SDL 1.2 key numbers: b, left arrow, F5.
     for (uint16_t vk : {uint16_t('B'), uint16_t(VK_LEFT), uint16_t(VK_F5)}) {
         tap(vk);
@@ -141,10 +157,10 @@ TEST_F(Win32ContainerTest, DesktopKeyPressesReachTheApplicationOnlyWhileDosBoxRu
 // desktop (the keyboard hook's call) ends the wait, and nothing else cuts it short.
 TEST_F(Win32ContainerTest, WaitEndsForADesktopKeyAndOtherwiseLastsItsTime) {
     RecordingTarget target;
-    auto pass = [&] { window.processEvents(target); };
-    test::expectQuietWaitsLastTheirTime(window, pass);
+    auto onePass = [&] { pass(target); };
+    test::expectQuietWaitsLastTheirTime(window, onePass);
 
-    pass();
+    onePass();
     std::thread typist([] {
         Sleep(200);
         tap('B');
@@ -158,11 +174,13 @@ TEST_F(Win32ContainerTest, WaitEndsForADesktopKeyAndOtherwiseLastsItsTime) {
 }
 
 // Windows ends the process as soon as the window has answered WM_ENDSESSION: the window's
-// own procedure lets go of the injected keys first, and SDL still gets every message.
+// own procedure lets go of the injected keys first (the action the program gives it), and SDL
+// still gets every message.
 TEST(Win32ContainerSessionTest, SessionEndReleasesTheInjectedKeys) {
     if (std::getenv("DISPLAY") == nullptr) {
         WISP_SKIP_UNLESS_CI("no X display for Wine's windows");
     }
+    Win32Container::setSessionEndAction(&releaseEveryInjectedKey);
     Win32Container window;
     ASSERT_TRUE(window.init());
     SDL_SysWMinfo info;

@@ -13,13 +13,14 @@
 #include "gamedata/PCXImage.h"
 #include "gamelink/EmulatorSearch.h"
 #include "input/EventProcessor.h"
-#include "input/KeyInjector.h"
 #include "platform/NarrowPaths.h"
 #include "platform/PathText.h"
 #include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/Win32ProcessMemory.h"
+#include "session/KeyInjector.h"
+#include "session/LiveDosBoxSession.h"
 #include "settings/WispConf.h"
-#include "ui/Win32Container.h"
+#include "ui/win32/Win32Container.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -434,6 +435,7 @@ protected:
             SDL_JoystickClose(pad);
         }
         project.reset();
+        session.close();
         window.destroy();
         cwd.reset();
         Win32DosBoxTest::TearDown();
@@ -451,6 +453,7 @@ protected:
 
     test::PopupRecorder popups;
     Win32Container window;
+    LiveDosBoxSession session;
     std::unique_ptr<WispProject> project;
     std::optional<test::ScopedWorkingDirectory> cwd;
     SDL_Joystick* pad = nullptr;
@@ -460,6 +463,7 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     test::writeText(game / "STAYOPEN.FLG", "");
     cwd.emplace(work);
     ASSERT_TRUE(window.init());
+    session.openSystemKeys();
     // This program's own window draws with SDL2's Windows driver; DOSBox gets the one asked for.
     ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
     SDL_VirtualJoystickDesc desc{};
@@ -486,7 +490,7 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     });
     project = std::make_unique<WispProject>(work / "wispcfg.json");
     project->setProgramDirectory(executableDirectory().parent_path());
-    project->onStart(window);
+    project->onStart(window, session);
     project->startLoopClock();
     runFor(100ms); // the pad is taken up
     project->startNormal();
@@ -516,7 +520,7 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0], "1C0D");
     EXPECT_EQ(keys[1].substr(0, 2), "48");
-    EXPECT_TRUE(window.keyInjector()->heldKeys().empty());
+    EXPECT_TRUE(session.keyInjector()->heldKeys().empty());
 
     test::writeText(game / "QUIT.FLG", "");
     EXPECT_TRUE(waitFor([&] { return !project->gameRunning(); }, [&] { pass(); })) << "DOSBox did not end";
@@ -532,6 +536,7 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     step('S');
     cwd.emplace(work);
     ASSERT_TRUE(window.init());
+    session.openSystemKeys();
     ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
     writeSettings([&](WispConf& conf) {
         conf.setJoyEnabled(true);
@@ -539,7 +544,7 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     });
     project = std::make_unique<WispProject>(work / "wispcfg.json");
     project->setProgramDirectory(executableDirectory().parent_path());
-    project->onStart(window);
+    project->onStart(window, session);
     project->startLoopClock();
     project->startTraining();
     ASSERT_TRUE(waitForPhase('S', [&] { pass(); })) << "the game did not start";
@@ -593,7 +598,7 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     for (size_t i = 0; i < tab.size(); ++i) {
         EXPECT_EQ(tab[i], i % 2 == 0 ? 0x0F : 0x8F) << "byte " << i;
     }
-    EXPECT_TRUE(window.keyInjector()->heldKeys().empty());
+    EXPECT_TRUE(session.keyInjector()->heldKeys().empty());
 
     step('E');
     EXPECT_TRUE(waitFor([&] { return !project->gameRunning(); }, [&] { pass(); })) << "DOSBox did not end";

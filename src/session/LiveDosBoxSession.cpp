@@ -1,10 +1,13 @@
-#include "ui/DosBoxLink.h"
+#include "session/LiveDosBoxSession.h"
+
+#include "dosbox/WindowsCommandLine.h"
+#include "session/SystemParts.h"
 
 #include <algorithm>
 
 namespace wisp {
 
-class DosBoxLink::NotingSender : public KeySender {
+class LiveDosBoxSession::NotingSender : public KeySender {
 public:
     NotingSender(KeySender& inner, std::deque<SentKey>& notes) : inner_(inner), notes_(notes) {}
 
@@ -29,10 +32,33 @@ private:
     std::deque<SentKey>& notes_;
 };
 
-DosBoxLink::DosBoxLink(std::unique_ptr<ProcessLauncher> launcher, MemoryFor memoryFor)
-    : memoryFor_(std::move(memoryFor)), watch_(std::move(launcher)) {}
+LiveDosBoxSession::LiveDosBoxSession(std::unique_ptr<ProcessLauncher> launcher, MemoryFor memoryFor)
+    : memoryFor_(memoryFor ? std::move(memoryFor) : MemoryFor(&systemProcessMemory)),
+      watch_(launcher ? std::move(launcher) : systemProcessLauncher()) {}
 
-void DosBoxLink::setKeySender(std::unique_ptr<KeySender> sender) {
+LiveDosBoxSession::~LiveDosBoxSession() {
+    close();
+}
+
+void LiveDosBoxSession::openSystemKeys() {
+    // The sender first: what it lets go of at its start (keys an earlier run left down) is no
+    // news for the watch.
+    setKeySender(systemKeySender());
+    setKeyWatch(systemKeyWatch());
+}
+
+void LiveDosBoxSession::start(const std::string& executable, const std::string& commandLine) {
+    // The same line on every system: where an argument vector is wanted it is split by
+    // Windows' own rules, so that DOSBox sees the same arguments. No shell is involved.
+    watch_.startLine(commandLine, parseWindowsCommandLine(commandLine), executable);
+}
+
+void LiveDosBoxSession::poll(SessionListener& listener) {
+    watchDosBox(listener);
+    handDesktopKeys(listener);
+}
+
+void LiveDosBoxSession::setKeySender(std::unique_ptr<KeySender> sender) {
     if (injector_) {
         injector_->releaseAll();
     }
@@ -47,11 +73,11 @@ void DosBoxLink::setKeySender(std::unique_ptr<KeySender> sender) {
     }
 }
 
-void DosBoxLink::setKeyWatch(std::unique_ptr<KeyWatch> watch) {
+void LiveDosBoxSession::setKeyWatch(std::unique_ptr<KeyWatch> watch) {
     keyWatch_ = std::move(watch);
 }
 
-void DosBoxLink::close() {
+void LiveDosBoxSession::close() {
     if (injector_) {
         injector_->releaseAll();
     }
@@ -62,7 +88,7 @@ void DosBoxLink::close() {
     keyWatch_.reset();
 }
 
-void DosBoxLink::watchDosBox(EventTarget& project) {
+void LiveDosBoxSession::watchDosBox(SessionListener& listener) {
     if (!watch_.running()) {
         return;
     }
@@ -72,16 +98,16 @@ void DosBoxLink::watchDosBox(EventTarget& project) {
             injector_->releaseAll();
         }
         dosboxMemory_.reset();
-        project.dosBoxFinished();
+        listener.dosBoxFinished();
         return;
     }
     if (!dosboxMemory_) {
         dosboxMemory_ = memoryFor_(*watch_.child());
     }
-    project.dosBoxRunning(*dosboxMemory_);
+    listener.dosBoxRunning(*dosboxMemory_);
 }
 
-void DosBoxLink::handDesktopKeys(EventTarget& project) {
+void LiveDosBoxSession::handDesktopKeys(SessionListener& listener) {
     if (!keyWatch_) {
         return;
     }
@@ -94,14 +120,14 @@ void DosBoxLink::handDesktopKeys(EventTarget& project) {
             continue;
         }
         if (key.up) {
-            project.desktopKeyReleased(key.sdlKey);
+            listener.desktopKeyReleased(key.sdlKey);
         } else {
-            project.desktopKeyPressed(key.sdlKey);
+            listener.desktopKeyPressed(key.sdlKey);
         }
     }
 }
 
-bool DosBoxLink::sentByUs(const WatchedKey& key) {
+bool LiveDosBoxSession::sentByUs(const WatchedKey& key) {
     auto now = std::chrono::steady_clock::now();
     while (!sent_.empty() && now - sent_.front().at > kSentKeyMemory) {
         sent_.pop_front();
@@ -114,38 +140,38 @@ bool DosBoxLink::sentByUs(const WatchedKey& key) {
     return true;
 }
 
-void DosBoxLink::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
+void LiveDosBoxSession::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
     if (injector_ && watch_.running()) {
         injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
     }
 }
 
-void DosBoxLink::controllersSwitchedOff() {
+void LiveDosBoxSession::controllersSwitchedOff() {
     if (injector_) {
         injector_->releaseControllers();
     }
 }
 
-void DosBoxLink::deviceRemoved(int32_t instanceId) {
+void LiveDosBoxSession::deviceRemoved(int32_t instanceId) {
     if (injector_) {
         injector_->releaseController(instanceId);
     }
 }
 
-void DosBoxLink::createJoyToKeyMappings(const WispConf& conf) {
+void LiveDosBoxSession::createJoyToKeyMappings(const WispConf& conf) {
     if (injector_) {
         injector_->createJoyToKeyMappings(conf);
     }
 }
 
-void DosBoxLink::setInputRecorder(InputRecorder* recorder) {
+void LiveDosBoxSession::setInputRecorder(InputRecorder* recorder) {
     recorder_ = recorder;
     if (injector_) {
         injector_->setInputRecorder(recorder);
     }
 }
 
-std::vector<std::string> DosBoxLink::inputProblems() const {
+std::vector<std::string> LiveDosBoxSession::inputProblems() const {
     std::vector<std::string> problems;
     auto add = [&](const std::vector<std::string>& more) {
         for (const std::string& text : more) {

@@ -1,11 +1,8 @@
 #ifdef _WIN32
 
-#include "ui/Win32Container.h"
+#include "ui/win32/Win32Container.h"
 
-#include "dosbox/KeyTables.h"
 #include "platform/Log.h"
-#include "platform/win32/Win32KeyInput.h"
-#include "platform/win32/Win32ProcessMemory.h"
 
 #include <SDL2/SDL_syswm.h>
 
@@ -22,6 +19,8 @@ constexpr std::chrono::milliseconds kPadActiveTime{500};
 
 // SDL's own window procedure, which ours hands every message on to.
 WNDPROC sdlWindowProcedure = nullptr;
+// Run when the desktop session ends.
+void (*sessionEndAction)() = nullptr;
 
 // The session's end reaches the window procedure itself (a sent message, never in the queue
 // SDL pumps), and the process ends as soon as the procedure has returned: the keys held for
@@ -29,7 +28,9 @@ WNDPROC sdlWindowProcedure = nullptr;
 LRESULT CALLBACK sessionEndProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ENDSESSION && wParam != FALSE) {
         writeLog("Windows is ending the session");
-        releaseInjectedKeys();
+        if (sessionEndAction != nullptr) {
+            sessionEndAction();
+        }
     }
     return CallWindowProcW(sdlWindowProcedure, window, message, wParam, lParam);
 }
@@ -41,15 +42,11 @@ bool runningUnderWine() {
 
 } // namespace
 
-Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs)
-    : link_(std::make_unique<Win32ProcessLauncher>(), [](ChildProcess& dosbox) {
-          // Every process this window starts is one of Win32ProcessLauncher's.
-          auto memory =
-              std::make_unique<Win32ProcessMemory>(static_cast<Win32ChildProcess&>(dosbox).handle());
-          // The search lists DOSBox's memory once a frame until it finds the machine.
-          memory->setListingBudget(std::chrono::milliseconds(1));
-          return memory;
-      }) {
+void Win32Container::setSessionEndAction(void (*action)()) {
+    sessionEndAction = action;
+}
+
+Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs) {
     if (dialogs) {
         dialogs_ = std::move(dialogs);
     } else {
@@ -68,18 +65,6 @@ bool Win32Container::init() {
     // No system box may stop the loop while a game runs (a drive without a disc, a program
     // that cannot start): the caller hears of the failure instead. DOSBox gets the default.
     SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    // Keys that an earlier run, ended before it could let go, left down.
-    std::vector<uint16_t> tableKeys;
-    for (const SdlKeyToVirtKey& key : sdlKeyMapping) {
-        tableKeys.push_back(key.virtKey);
-    }
-    releaseKeysLeftDown(tableKeys);
-    auto keyWatch = std::make_unique<Win32KeyWatch>(sdlKeyForVirtKey);
-    for (const std::string& problem : keyWatch->problems()) {
-        writeLog(problem);
-    }
-    keyWake_ = keyWatch->wakeEvent();
-    link_.setKeyWatch(std::move(keyWatch));
     // Under Wine, SDL's default Direct3D renderer goes through wined3d, whose command thread
     // spins for about 20 ms after every present, and OpenGL rasterizes the whole window on
     // the host for each one; the menus change about once a second, so drawing them in
@@ -88,7 +73,6 @@ bool Win32Container::init() {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     }
     bool ready = WispWindowSDL::init();
-    link_.setKeySender(std::make_unique<Win32KeySender>(virtKeyForSdlKey));
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (ready && SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS) {
@@ -111,8 +95,7 @@ void Win32Container::destroy() {
         return;
     }
     destroyed_ = true;
-    keyWake_ = nullptr;
-    link_.close();
+    setWakeSource(nullptr);
     if (subclassed_ != nullptr) {
         SetWindowLongPtrW(subclassed_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlWindowProcedure));
         subclassed_ = nullptr;
@@ -126,14 +109,12 @@ void Win32Container::destroy() {
 
 void Win32Container::processEvents(EventTarget& project) {
     WispWindowSDL::processEvents(project);
-    link_.watchDosBox(project);
     // Whatever SDL left in the thread's queue (messages of other windows of this thread).
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    link_.handDesktopKeys(project);
 }
 
 void Win32Container::waitForEvents(int timeoutMillis) {
@@ -147,7 +128,7 @@ void Win32Container::waitForEvents(int timeoutMillis) {
     // desktop keys' event, which stays set while keys wait. SDL's own wait would pump its
     // whole event loop before and after (under Wine, dozens of server calls) and knows
     // nothing of the desktop keys.
-    HANDLE keys = keyWake_;
+    HANDLE keys = wakeSource() != nullptr ? static_cast<HANDLE>(wakeSource()->waitHandle()) : nullptr;
     DWORD handles = keys != nullptr ? 1 : 0;
     bool pads = openDeviceCount() > 0;
     auto deadline = WaitClock::now() + std::chrono::milliseconds(timeoutMillis);
@@ -177,40 +158,6 @@ void Win32Container::waitForEvents(int timeoutMillis) {
             return;
         }
     }
-}
-
-void Win32Container::executeCommand(const std::string& executable, const std::string& command) {
-    if (link_.processWatch().running()) {
-        throw std::runtime_error("DOSBox is still running");
-    }
-    link_.processWatch().adopt(launcher_.startCommandLine(executable, command));
-}
-
-void Win32Container::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
-    link_.sendKeyEvent(mappedButton, up, useDummy, recorded);
-}
-
-void Win32Container::setJoystickEnabled(bool joyEnabled) {
-    WispWindowSDL::setJoystickEnabled(joyEnabled);
-    if (!joyEnabled) {
-        link_.controllersSwitchedOff();
-    }
-}
-
-void Win32Container::deviceRemoved(SDL_JoystickID instanceId) {
-    link_.deviceRemoved(instanceId);
-}
-
-void Win32Container::createJoyToKeyMappings(const WispConf& conf) {
-    link_.createJoyToKeyMappings(conf);
-}
-
-void Win32Container::setInputRecorder(InputRecorder* recorder) {
-    link_.setInputRecorder(recorder);
-}
-
-std::vector<std::string> Win32Container::inputProblems() const {
-    return link_.inputProblems();
 }
 
 std::optional<std::array<uint8_t, 3>> Win32Container::showColorChooser(const std::string& prompt) {

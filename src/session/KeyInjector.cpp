@@ -1,4 +1,4 @@
-#include "input/KeyInjector.h"
+#include "session/KeyInjector.h"
 
 #include "dosbox/KeyTables.h"
 #include "dosbox/SpareKeys.h"
@@ -22,7 +22,6 @@ constexpr std::array<const char*, 14> kActionNames = {
 constexpr size_t kP1First = 2;
 constexpr size_t kP2First = 8;
 constexpr size_t kGameActions = 6;
-constexpr size_t kDownOffset = 1;
 
 // Stores `value` under `key`, replacing an equal key's value in place.
 template <class V> void putInOrder(std::vector<std::pair<ButtonMap, V>>& map, const ButtonMap& key, V value) {
@@ -35,13 +34,6 @@ template <class V> void putInOrder(std::vector<std::pair<ButtonMap, V>>& map, co
     map.emplace_back(key, std::move(value));
 }
 
-std::optional<int32_t> keyboardKey(const ButtonMap& binding) {
-    if (binding.type == ControlType::KEY) {
-        return binding.scancode;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
@@ -52,8 +44,8 @@ void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
     for (size_t i = 0; i < kGameActions; ++i) {
         putInOrder(dummyMapper_, bound[kP1First + i], bound[kP2First + i]);
     }
-    p1DownCode_ = keyboardKey(bound[kP1First + kDownOffset]);
-    p2DownCode_ = keyboardKey(bound[kP2First + kDownOffset]);
+    p1DownCode_ = conf.downKey(0);
+    p2DownCode_ = conf.downKey(1);
 
     inputToKeyMapping_.clear();
     problems_.clear();

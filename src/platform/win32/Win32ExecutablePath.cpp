@@ -1,16 +1,12 @@
 #include "platform/ExecutablePath.h"
 
-#include <system_error>
-
-#ifdef _WIN32
 #include <windows.h>
-#endif
+
+#include <string>
 
 namespace wisp {
 
 std::filesystem::path executableDirectory() {
-    std::error_code error;
-#ifdef _WIN32
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -23,14 +19,7 @@ std::filesystem::path executableDirectory() {
         }
         buffer.resize(buffer.size() * 2);
     }
-    std::filesystem::path executable(buffer);
-#else
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return {};
-    }
-#endif
-    return executable.parent_path();
+    return std::filesystem::path(buffer).parent_path();
 }
 
 } // namespace wisp

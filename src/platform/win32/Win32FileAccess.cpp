@@ -1,7 +1,5 @@
 #include "platform/FileAccess.h"
 
-#ifdef _WIN32
-
 #include <algorithm>
 #include <cwctype>
 #include <string>
@@ -21,17 +19,3 @@ bool isExecutableFile(const std::filesystem::path& path) {
 }
 
 } // namespace wisp
-
-#else
-
-#include <unistd.h>
-
-namespace wisp {
-
-bool isExecutableFile(const std::filesystem::path& path) {
-    return ::access(path.c_str(), X_OK) == 0;
-}
-
-} // namespace wisp
-
-#endif

@@ -1,4 +1,4 @@
-#include "input/KeyInjector.h"
+#include "session/KeyInjector.h"
 
 #include "dosbox/DOSBoxConf.h"
 #include "dosbox/KeyTables.h"

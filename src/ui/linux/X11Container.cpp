@@ -1,14 +1,8 @@
-#include "ui/X11Container.h"
+#include "ui/linux/X11Container.h"
 
-#include "dosbox/WindowsCommandLine.h"
 #include "platform/Log.h"
-#include "platform/linux/LinuxProcess.h"
-#include "platform/linux/LinuxProcessMemory.h"
 #include "platform/linux/OpenDeviceFiles.h"
-#include "platform/linux/XKeyWatch.h"
-#include "platform/linux/XTestKeySender.h"
 #include "platform/linux/ZenityDialogs.h"
-#include "settings/ButtonMap.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <algorithm>
@@ -19,10 +13,8 @@
 
 namespace wisp {
 
-X11Container::X11Container(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<ProcessLauncher> launcher)
-    : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<ZenityDialogs>()),
-      link_(launcher ? std::move(launcher) : std::make_unique<LinuxProcessLauncher>(),
-            [](ChildProcess& dosbox) { return std::make_unique<LinuxProcessMemory>(dosbox.pid()); }) {}
+X11Container::X11Container(std::unique_ptr<Dialogs> dialogs)
+    : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<ZenityDialogs>()) {}
 
 X11Container::~X11Container() {
     destroy();
@@ -31,10 +23,6 @@ X11Container::~X11Container() {
 bool X11Container::init() {
     setUpLogging();
     bool ok = WispWindowSDL::init();
-    // After SDL, whose signal handlers (a quit request on SIGTERM and SIGINT) the sender's
-    // own handlers pass the signals on to.
-    link_.setKeySender(std::make_unique<XTestKeySender>());
-    link_.setKeyWatch(std::make_unique<XKeyWatch>());
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (sdlWindow() != nullptr && SDL_GetWindowWMInfo(sdlWindow(), &info) == SDL_TRUE &&
@@ -50,59 +38,19 @@ void X11Container::destroy() {
         return;
     }
     destroyed_ = true;
-    link_.close();
+    setWakeSource(nullptr);
     sdlFd_ = -1;
     sdlDisplay_ = nullptr;
     closeWindow();
     tearDownLogging();
 }
 
-void X11Container::processEvents(EventTarget& project) {
-    WispWindowSDL::processEvents(project);
-    link_.watchDosBox(project);
-    link_.handDesktopKeys(project);
-}
-
-void X11Container::executeCommand(const std::string& executable, const std::string& command) {
-    // The same line Windows would be given, split by Windows' own rules, so that DOSBox sees
-    // the same arguments on both systems. No shell is involved.
-    std::vector<std::string> argv = parseWindowsCommandLine(command);
-    link_.processWatch().start(argv, executable);
-}
-
-void X11Container::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
-    link_.sendKeyEvent(mappedButton, up, useDummy, recorded);
-}
-
-void X11Container::setJoystickEnabled(bool joyEnabled) {
-    WispWindowSDL::setJoystickEnabled(joyEnabled);
-    if (!joyEnabled) {
-        link_.controllersSwitchedOff();
-    }
-}
-
-void X11Container::deviceRemoved(SDL_JoystickID instanceId) {
-    link_.deviceRemoved(instanceId);
-}
-
-void X11Container::createJoyToKeyMappings(const WispConf& conf) {
-    link_.createJoyToKeyMappings(conf);
-}
-
-void X11Container::setInputRecorder(InputRecorder* recorder) {
-    link_.setInputRecorder(recorder);
-}
-
-std::vector<std::string> X11Container::inputProblems() const {
-    return link_.inputProblems();
-}
-
 void X11Container::waitForEvents(int timeoutMillis) {
     if (timeoutMillis <= 0) {
         return;
     }
-    KeyWatch* keyWatch = link_.keyWatch();
-    int watchFd = keyWatch != nullptr ? keyWatch->fileDescriptor() : -1;
+    WakeSource* wake = wakeSource();
+    int watchFd = wake != nullptr ? wake->fileDescriptor() : -1;
     if (watchFd < 0 || sdlDisplay_ == nullptr) {
         WispWindowSDL::waitForEvents(timeoutMillis);
         return;
@@ -133,8 +81,7 @@ void X11Container::waitForEvents(int timeoutMillis) {
         } else if (padNews || everyMillisecond) {
             SDL_JoystickUpdate();
         }
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
-            keyWatch->pending()) {
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || wake->pending()) {
             return;
         }
         int left = millisUntil(deadline);

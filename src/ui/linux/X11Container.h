@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "ui/WispWindowSDL.h"
+
+#include <memory>
+#include <vector>
+
+struct _XDisplay;
+
+namespace wisp {
+
+// The window object of the Linux desktop: the SDL window plus what needs the operating
+// system (log redirection, dialogs, and a wait that also wakes for the desktop key watch's X
+// connection and the pads' device files).
+class X11Container : public WispWindowSDL {
+public:
+    // `dialogs` defaults to zenity.
+    explicit X11Container(std::unique_ptr<Dialogs> dialogs = nullptr);
+    ~X11Container() override;
+
+    bool init() override;
+    void destroy() override;
+
+    void waitForEvents(int timeoutMillis) override;
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
+    std::string showFileChooser(const std::string& start, const std::string& prompt,
+                                const std::string& filter, const std::string& filterDesc) override;
+    std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
+    std::string showTextInput(const std::string& title, const std::string& prompt,
+                              const std::string& initial = {}) override;
+
+private:
+    bool destroyed_ = false;
+    // SDL's own X connection, watched together with the wake source's; -1 when unknown.
+    int sdlFd_ = -1;
+    _XDisplay* sdlDisplay_ = nullptr;
+    // The open pads' device files, looked up for padFilesFor_ open pads.
+    std::vector<int> padFiles_;
+    size_t padFilesFor_ = 0;
+    std::unique_ptr<Dialogs> dialogs_;
+};
+
+} // namespace wisp

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "session/DosBoxSession.h"
+#include "settings/ButtonMap.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wisp::test {
+
+// A DOSBox that never runs and remembers everything asked of it: the command lines it was
+// to start, the keys it was to send, the tables built for pads.
+class RecordingSession : public DosBoxSession {
+public:
+    struct SentKey {
+        ButtonMap button;
+        bool up = false;
+        bool useDummy = false;
+        bool recorded = false;
+    };
+
+    void start(const std::string& executable, const std::string& command) override {
+        if (failStarts) {
+            throw std::runtime_error(*failStarts);
+        }
+        commands.emplace_back(executable, command);
+    }
+    bool running() const override { return false; }
+    void poll(SessionListener& listener) override {
+        if (onPoll) {
+            onPoll(listener);
+        }
+    }
+    void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) override {
+        sentKeys.push_back({mappedButton, up, useDummy, recorded});
+    }
+    void createJoyToKeyMappings(const WispConf& /*conf*/) override { ++joyToKeyMappingsBuilt; }
+    void setInputRecorder(InputRecorder* r) override { recorder = r; }
+    void controllersSwitchedOff() override { ++controllersReleased; }
+    void deviceRemoved(int32_t instanceId) override { removedDevices.push_back(instanceId); }
+    std::vector<std::string> inputProblems() const override { return problems; }
+    WakeSource* wakeSource() override { return nullptr; }
+    void close() override { ++closeCalls; }
+
+    // Run on each poll (to report DOSBox's end or desktop keys).
+    std::function<void(SessionListener&)> onPoll;
+    // When set, every start fails with this message, as a process that cannot be created.
+    std::optional<std::string> failStarts;
+
+    std::vector<std::pair<std::string, std::string>> commands;
+    std::vector<SentKey> sentKeys;
+    int joyToKeyMappingsBuilt = 0;
+    InputRecorder* recorder = nullptr;
+    std::vector<std::string> problems;
+    int controllersReleased = 0;
+    std::vector<int32_t> removedDevices;
+    int closeCalls = 0;
+};
+
+} // namespace wisp::test
