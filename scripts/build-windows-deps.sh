@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the libraries the Windows program links (SDL2, SDL2_image) and GoogleTest
-# for its tests with MinGW-w64, from Debian's own sources, into a cache outside the source
-# tree. The first run takes a few minutes; later runs find the stamp and return at once.
+# Cross-builds the libraries the Windows program links (SDL2, SDL2_image, miniupnpc) and
+# GoogleTest for its tests with MinGW-w64, from Debian's own sources, into a cache outside the
+# source tree. The first run takes a few minutes; later runs find the stamp and return at once.
 #
 #   WISP_MINGW_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw)
 #
@@ -12,11 +12,13 @@ cache=${WISP_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw}
 prefix=$cache/prefix
 # Raise the number when what is built here changes, so that old caches are rebuilt.
 stamp=$prefix/.wisp-deps-1
+# miniupnpc has a stamp of its own: a cache made before it was added only builds it.
+upnp_stamp=$prefix/.wisp-miniupnpc-1
 mkdir -p "$cache"
 # One build at a time: a second caller waits for the first and then finds the stamp.
 exec 9>"$cache/.deps.lock"
 flock 9
-if [ -f "$stamp" ]; then
+if [ -f "$stamp" ] && [ -f "$upnp_stamp" ]; then
     exit 0
 fi
 
@@ -30,6 +32,40 @@ jobs=$(nproc)
 toolchain=$root/cmake/mingw-w64.cmake
 src=$cache/src
 build=$cache/build
+
+# The C runtime's helper library goes into each DLL, so that none needs libgcc's DLL.
+common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWISP_MINGW_PREFIX="$prefix"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
+    -DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc)
+
+# miniupnpc (the router's port forwarding), linked into wisp.exe statically; its licence
+# goes beside it for the zip.
+build_miniupnpc() {
+    echo "Fetching Debian's source of miniupnpc"
+    rm -rf "$src/miniupnpc" "$build/miniupnpc"
+    mkdir -p "$src/miniupnpc" "$build"
+    (cd "$src/miniupnpc" && apt-get source -q miniupnpc >"$cache/apt-source-miniupnpc.log" 2>&1) ||
+        { cat "$cache/apt-source-miniupnpc.log"; exit 1; }
+    local upnp_src
+    upnp_src=$(find "$src/miniupnpc" -maxdepth 1 -type d -name 'miniupnpc-[0-9]*' | head -n1)
+    echo "Building miniupnpc for Windows"
+    cmake -S "$upnp_src" -B "$build/miniupnpc" "${common[@]}" \
+        -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF -DUPNPC_BUILD_TESTS=OFF -DUPNPC_BUILD_SAMPLE=OFF \
+        >"$build/miniupnpc.log"
+    cmake --build "$build/miniupnpc" -j "$jobs" >>"$build/miniupnpc.log"
+    cmake --install "$build/miniupnpc" >>"$build/miniupnpc.log"
+    mkdir -p "$prefix/share/licenses"
+    cp "$upnp_src/debian/copyright" "$prefix/share/licenses/miniupnpc.txt"
+    rm -rf "$src/miniupnpc" "$build/miniupnpc"
+    touch "$upnp_stamp"
+}
+
+if [ -f "$stamp" ]; then
+    build_miniupnpc
+    echo "Windows libraries ready in $prefix"
+    exit 0
+fi
+
 rm -rf "$src" "$build" "$prefix"
 mkdir -p "$src" "$build" "$prefix/include"
 
@@ -39,11 +75,6 @@ apt-get source -q libsdl2 libsdl2-image >"$cache/apt-source.log" 2>&1 ||
     { cat "$cache/apt-source.log"; exit 1; }
 sdl_src=$(find "$src" -maxdepth 1 -type d -name 'libsdl2-[0-9]*' | head -n1)
 image_src=$(find "$src" -maxdepth 1 -type d -name 'libsdl2-image-*' | head -n1)
-
-# The C runtime's helper library goes into each DLL, so that none needs libgcc's DLL.
-common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWISP_MINGW_PREFIX="$prefix"
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
-    -DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc)
 
 echo "Building SDL2 for Windows"
 cmake -S "$sdl_src" -B "$build/sdl2" "${common[@]}" \
@@ -65,6 +96,8 @@ cmake -S /usr/src/googletest -B "$build/googletest" "${common[@]}" \
     -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF >"$build/googletest.log"
 cmake --build "$build/googletest" -j "$jobs" >>"$build/googletest.log"
 cmake --install "$build/googletest" >>"$build/googletest.log"
+
+build_miniupnpc
 
 # nlohmann's JSON library is headers only: give the Windows build those headers alone, not
 # the whole of the system's include folder.

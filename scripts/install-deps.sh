@@ -9,12 +9,14 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
-    libsdl2-dev libsdl2-image-dev nlohmann-json3-dev
+    libsdl2-dev libsdl2-image-dev nlohmann-json3-dev libminiupnpc-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libx11-dev libxi-dev libxtst-dev
     xvfb xauth xdotool x11-utils x11-apps zenity dosbox nasm
     clang libclang-rt-14-dev
     dpkg-dev desktop-file-utils appstream lintian
+    # The router test's small internet: namespaces, NAT and a UPnP router.
+    iproute2 nftables miniupnpd miniupnpd-nftables miniupnpc
 )
 if [ "${1:-}" = "windows" ]; then
     packages=(

@@ -28,14 +28,16 @@ cp -r "$build/data" "$stage/data"
 # Windows' own editor shows the README best with Windows line ends.
 sed -e 's/$/\r/' packaging/README-Windows.txt >"$stage/README-Windows.txt"
 
-# Wisp's own licence, and the licences of what the zip ships, from Debian's records of the very sources that were
-# built: SDL2, SDL2_image with the image code built into it (stb_image, miniz, qoi, ...), the
+# Wisp's own licence, and the licences of what the zip ships, from Debian's records of the very
+# sources that were built: SDL2, SDL2_image with the image code built into it (stb_image, miniz,
+# qoi, ...), miniupnpc (built into wisp.exe), the
 # MinGW-w64 runtime with winpthreads, and GCC's runtime library (linked into wisp.exe under
 # the GCC Runtime Library Exception) with the GPL it refers to.
 licenses=(
     "Wisp.txt:$root/LICENSE"
     "SDL2.txt:/usr/share/doc/libsdl2-2.0-0/copyright"
     "SDL2_image.txt:/usr/share/doc/libsdl2-image-2.0-0/copyright"
+    "miniupnpc.txt:$prefix/share/licenses/miniupnpc.txt"
     "MinGW-w64-runtime-and-winpthreads.txt:/usr/share/doc/mingw-w64-x86-64-dev/copyright"
     "GCC-runtime-library-exception.txt:/usr/share/doc/gcc-mingw-w64-base/copyright"
     "GPL-3.txt:/usr/share/common-licenses/GPL-3"

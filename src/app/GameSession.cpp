@@ -30,7 +30,8 @@ std::string messageOf(const std::exception& e) {
 GameSession::GameSession(WispConf& conf, ExtraSettings& extra, GameLink& link, GameSetupFile& setupFile,
                          PlayerPrompts& prompts, const std::filesystem::path& settingsFolder)
     : conf_(conf), extra_(extra), link_(link), setupFile_(setupFile), prompts_(prompts),
-      dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder) {}
+      dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder),
+      networkChecks_(std::make_unique<NetworkChecks>(settingsFolder / "wisprouter.txt")) {}
 
 GameSession::~GameSession() {
     setPopupDiverter(nullptr);
@@ -151,7 +152,11 @@ bool GameSession::startNetworkHost(std::optional<uint16_t> port) {
         }
     }
     hostAddresses_ = localIpv4Addresses();
-    return startNetwork(IpxTunnel{true, {}, chosen});
+    if (!startNetwork(IpxTunnel{true, {}, chosen})) {
+        return false;
+    }
+    networkChecks_->hostStarted(chosen, extra_.get(routerUpnpSetting) != 0);
+    return true;
 }
 
 bool GameSession::startNetworkJoin(std::optional<std::string> address) {
@@ -172,11 +177,17 @@ bool GameSession::startNetworkJoin(std::optional<std::string> address) {
         showErrorPopup(joinTitle, e.what());
         return false;
     }
+    hostAddresses_.clear();
+    if (networkChecks_->takeCleared(endpoint)) {
+        return startNetwork(IpxTunnel{false, endpoint.host, endpoint.port});
+    }
     const bool portGiven = address->find(':') != std::string::npos;
     extra_.set(lastJoinAddressSetting,
                portGiven ? endpoint.host + ":" + std::to_string(endpoint.port) : endpoint.host);
-    hostAddresses_.clear();
-    return startNetwork(IpxTunnel{false, endpoint.host, endpoint.port});
+    // DOSBox waits only five seconds for the host, then runs without a network and nobody is
+    // told why: the way is checked first, off the window's thread.
+    networkChecks_->beginJoinCheck(endpoint);
+    return false;
 }
 
 bool GameSession::startNetwork(const IpxTunnel& tunnel) {
@@ -223,8 +234,16 @@ void GameSession::ended() {
     link_.processEnded();
     trainingMode_ = false;
     networkGame_.reset();
+    networkChecks_->gameEnded();
     readOnlyMemory_.reset();
     running_ = false;
+}
+
+NetworkPanelExtras GameSession::networkPanelExtras() const {
+    if (!networkGame_) {
+        return {};
+    }
+    return networkGame_->serve ? networkChecks_->hostExtras() : networkChecks_->joinExtras();
 }
 
 } // namespace wisp

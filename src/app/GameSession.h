@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/GameSetupFile.h"
+#include "app/NetworkChecks.h"
 #include "app/PlayerPrompts.h"
 #include "dosbox/DOSBoxConf.h"
 #include "dosbox/DosBoxCommand.h"
@@ -52,6 +53,10 @@ public:
     const std::optional<IpxTunnel>& networkGame() const { return networkGame_; }
     // This machine's IPv4 addresses, learnt when hosting started.
     const std::vector<std::string>& hostAddresses() const { return hostAddresses_; }
+    // The router's forwarding for the host, the check of the way to the host for the joiner
+    // (NetworkChecks.h).
+    NetworkChecks& networkChecks() { return *networkChecks_; }
+    NetworkPanelExtras networkPanelExtras() const;
 
     // DOSBox runs with `memory`: the game is looked for until found (read only in a network
     // game).
@@ -96,6 +101,7 @@ private:
     std::optional<IpxTunnel> networkGame_;
     std::vector<std::string> hostAddresses_;
     std::unique_ptr<ProcessMemory> readOnlyMemory_;
+    std::unique_ptr<NetworkChecks> networkChecks_;
 };
 
 } // namespace wisp

@@ -42,7 +42,16 @@ void InputRouter::attach(WispWindow& window, DosBoxSession& session, WispMenu& m
 
 void InputRouter::handleInput(const ButtonMap& input, bool release) {
     if (!games_.running()) {
-        if (!release && menus_ != nullptr) {
+        if (release) {
+            return;
+        }
+        if (games_.networkChecks().joinCheckShown()) {
+            auto command = toMenuInput(input);
+            auto endpoint = command ? games_.networkChecks().joinCheckInput(*command) : std::nullopt;
+            if (endpoint && joinCleared_) {
+                joinCleared_(*endpoint);
+            }
+        } else if (menus_ != nullptr) {
             menus_->handleInput(input);
         }
         return;

@@ -9,6 +9,7 @@
 #include "ui/WispWindow.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace wisp {
 
@@ -25,6 +26,11 @@ public:
 
     // Where input goes once the program has started.
     void attach(WispWindow& window, DosBoxSession& session, WispMenu& menus);
+    // What starts DOSBox for a joined game once the player chose to start it from the join
+    // check's panel (which takes the menu input while it is shown).
+    void setJoinCleared(std::function<void(const NetworkEndpoint&)> joinCleared) {
+        joinCleared_ = std::move(joinCleared);
+    }
 
     // A binding pressed or released in the window: to the menus while no game runs (presses
     // only), else to the game.
@@ -59,6 +65,7 @@ private:
     WispWindow* window_ = nullptr;
     DosBoxSession* session_ = nullptr;
     WispMenu* menus_ = nullptr;
+    std::function<void(const NetworkEndpoint&)> joinCleared_;
     InputDisplay display_;
 };
 

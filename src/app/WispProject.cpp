@@ -82,6 +82,7 @@ void WispProject::onStart(WispWindow& window, DosBoxSession& session) {
     prompts_.attach(window);
     games_.attach(session);
     input_.attach(window, session, *mainMenu_);
+    input_.setJoinCleared([this](const NetworkEndpoint& endpoint) { startCheckedJoin(endpoint); });
     backdrop_.load(window, programDir_, settingsFolder());
     input_.setControllersEnabled(wispConf_.joyEnabled());
     setupFile_.load();
@@ -111,6 +112,7 @@ void WispProject::offerDosBoxOnPath() {
 
 bool WispProject::runPass() {
     processEventsGuarded();
+    pollNetworkChecks();
     autosave_.tick(clock_->nowMillis());
     bool didSomething = false;
 
@@ -152,7 +154,11 @@ void WispProject::renderFrame() {
     WispWindow& w = window();
     w.startRender();
     backdrop_.drawBackground(w);
-    mainMenu_->render(w, pacer_.frameCount());
+    if (games_.networkChecks().joinCheckShown()) {
+        renderPanelLines(w, backdrop_.menuFonts(), games_.networkChecks().joinCheckLines());
+    } else {
+        mainMenu_->render(w, pacer_.frameCount());
+    }
     // Why pads cannot play here; only for players who use a pad.
     std::vector<ButtonMap> bound = wispConf_.getBoundInputs(true);
     bool padBound = std::any_of(bound.begin(), bound.end(),
@@ -161,6 +167,21 @@ void WispProject::renderFrame() {
                               padBound ? session().inputProblems() : std::vector<std::string>{},
                               games_.problems());
     w.endRender();
+}
+
+void WispProject::pollNetworkChecks() {
+    if (auto endpoint = games_.networkChecks().pollJoinCheck()) {
+        startCheckedJoin(*endpoint);
+    }
+}
+
+void WispProject::startCheckedJoin(const NetworkEndpoint& endpoint) {
+    const std::string address = endpoint.host + ":" + std::to_string(endpoint.port);
+    try {
+        mainMenu_->startOnPlayTab([&] { mainMenu_->gameMenu().joinNetworkGame(address); });
+    } catch (const std::exception& e) {
+        showErrorPopup("Cannot join the network game", e.what());
+    }
 }
 
 void WispProject::dosBoxFinished() {

@@ -110,6 +110,9 @@ public:
 
 private:
     void processEventsGuarded();
+    // The join check's news, on each pass: DOSBox starts once the host answered.
+    void pollNetworkChecks();
+    void startCheckedJoin(const NetworkEndpoint& endpoint);
     void offerDosBoxOnPath();
 
     bool quit_ = false;

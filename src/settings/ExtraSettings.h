@@ -27,6 +27,8 @@ struct TextSetting {
 // The settings of features that "wispcfg.json" has no place for. Add one line per key:
 inline constexpr IntSetting networkPortSetting{"networkPort", 21300, 1, 65535};
 inline constexpr TextSetting lastJoinAddressSetting{"lastJoinAddress", ""};
+// 1: the host's router is asked (UPnP) to forward the Network Port; 0: never asked.
+inline constexpr IntSetting routerUpnpSetting{"routerUpnp", 1, 0, 1};
 // The training dummy's playback: "once", "repeat" or "random".
 inline constexpr TextSetting playbackModeSetting{"playbackMode", "once"};
 

@@ -25,35 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The process ids whose parent is `parent`.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> out;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) {
-        return out;
-    }
-    while (dirent* entry = readdir(proc)) {
-        std::string name = entry->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::string stat = slurp(fs::path("/proc") / name / "stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent) {
-            out.push_back(static_cast<pid_t>(std::stoi(name)));
-        }
-    }
-    closedir(proc);
-    return out;
-}
-
 struct Side {
     fs::path work, game;
     std::unique_ptr<ProgramRun> run;
@@ -94,6 +65,8 @@ protected:
                             "{\"dosBoxPath\": \"/usr/bin/dosbox\", \"omfPath\": \"" + side->game.string() +
                                 "\"}\n");
         }
+        // The router is never asked here: its requests would leave this machine.
+        test::writeText(host.work / "wispextra.json", "{\"routerUpnp\": 0}\n");
         // What the joining side typed last time.
         test::writeText(joiner.work / "wispextra.json",
                         "{\"lastJoinAddress\": \"10.1.1.1\", \"other\": 1}\n");
@@ -223,7 +196,8 @@ TEST_F(NetworkPlayTest, HostAndJoinFromTheMenus) {
     ASSERT_NE(x.get(), nullptr);
     port = 39222;
     // The Network Port setting is the one the menus host on and join with.
-    test::writeText(host.work / "wispextra.json", "{\"networkPort\": " + std::to_string(port) + "}\n");
+    test::writeText(host.work / "wispextra.json",
+                    "{\"networkPort\": " + std::to_string(port) + ", \"routerUpnp\": 0}\n");
     launch(host, {});
     // Play tab: up from the first item to the last but one, "Host Network Game".
     press(host, {XK_Up, XK_Up, XK_Return});

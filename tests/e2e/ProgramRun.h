@@ -3,6 +3,7 @@
 // Runs the real program as a child process in a folder of its own, and finds its window
 // on the X server the tests run under.
 
+#include <dirent.h>
 #include <fcntl.h>
 
 #include <X11/Xatom.h>
@@ -131,6 +132,35 @@ private:
 };
 
 // A connection to the test X server.
+// The process ids whose parent is `parent`.
+inline std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> out;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return out;
+    }
+    while (dirent* entry = readdir(proc)) {
+        std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string stat = slurp(std::filesystem::path("/proc") / name / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) {
+            out.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    closedir(proc);
+    return out;
+}
+
 class XDisplay {
 public:
     XDisplay() {

@@ -252,6 +252,9 @@ void ConfigMenu::selectDosboxConf() {
     case 3:
         askNetworkPort(parts);
         break;
+    case 4:
+        toggleRouterUpnp(parts);
+        break;
     default:
         break;
     }
@@ -266,7 +269,7 @@ int ConfigMenu::rowCount() const {
     case State::OMFCONF:
         return 7;
     case State::DOSBOXCONF:
-        return 4;
+        return 5;
     }
     return 1;
 }
@@ -382,11 +385,14 @@ void ConfigMenu::renderDosboxConf(WispWindow& window, int frame) {
     drawPath(window, conf.confPath(), 59);
     drawLabel(window, "Network Port", 3, 72, frame);
     drawValue(window, std::to_string(parts.extra.get(networkPortSetting)), 3, 72, frame);
+    drawLabel(window, "Open Router Port (UPnP)", 4, 85, frame);
+    drawValue(window, yesNo(parts.extra.get(routerUpnpSetting) != 0), 4, 85, frame);
     static const char* const help[] = {
         "Turn this on if you're having an issue with keyboard controls.",
         "Turn this on to load DOSBox settings from your user profile. (-userconf parameter)",
         "If you have a specific DOSBox configuration for OMF, specify it here.",
         networkPortHelp,
+        routerUpnpHelp,
     };
     drawHelp(window, help[selectedIndex_]);
 }

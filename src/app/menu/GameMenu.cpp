@@ -163,7 +163,7 @@ void GameMenu::render(WispWindow& window, int frame) {
     case State::GAME:
         if (parts.games.networkGame()) {
             renderNetworkPanel(window, parts.fonts, *parts.games.networkGame(), parts.games.hostAddresses(),
-                               gameStateLine());
+                               gameStateLine(), parts.games.networkPanelExtras());
         } else {
             renderGamePanel(window, frame);
         }

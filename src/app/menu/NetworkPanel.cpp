@@ -18,7 +18,8 @@ constexpr int left = 36;
 
 std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
                                                 const std::vector<std::string>& hostAddresses,
-                                                const std::string& stateLine) {
+                                                const std::string& stateLine,
+                                                const NetworkPanelExtras& extras) {
     using Look = NetworkPanelLine::Look;
     std::vector<NetworkPanelLine> lines;
     const std::string port = std::to_string(tunnel.port);
@@ -29,20 +30,47 @@ std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
         std::vector<std::string> addresses = joinAddresses(hostAddresses, tunnel.port);
         addresses.resize(std::min(addresses.size(), maxAddresses));
         int y = 88;
-        for (const std::string& address : addresses) {
-            lines.push_back({address, Look::ADDRESS, left + 24, y});
+        if (!extras.externalAddress.empty()) {
+            lines.push_back({"From the internet:", Look::HINT, left + 24, y + 4});
+            lines.push_back({extras.externalAddress + ":" + port, Look::ADDRESS, left + 196, y});
             y += 24;
+            lines.push_back({"On this network:", Look::HINT, left + 24, y + 4});
+            for (const std::string& address : addresses) {
+                lines.push_back({address, Look::ADDRESS, left + 196, y});
+                y += 24;
+            }
+        } else {
+            for (const std::string& address : addresses) {
+                lines.push_back({address, Look::ADDRESS, left + 24, y});
+                y += 24;
+            }
         }
         y += 8;
-        lines.push_back({"Over the internet: forward UDP port " + port + " on your router to this machine,",
+        for (const std::string& line : extras.routerLines) {
+            lines.push_back({line, Look::TEXT, left, y});
+            y += 14;
+        }
+        y += extras.routerLines.empty() ? 0 : 8;
+        const bool manualSteps = !extras.forwarded && !extras.forwardingHopeless;
+        if (manualSteps) {
+            lines.push_back(
+                {"Over the internet: forward UDP port " + port + " on your router to this machine,",
+                 Look::HINT, left, y});
+            y += 14;
+        }
+        lines.push_back({!manualSteps ? "Allow DOSBox when the system's firewall asks."
+                                      : "and allow DOSBox when the system's firewall asks.",
                          Look::HINT, left, y});
-        lines.push_back({"and allow DOSBox when the system's firewall asks.", Look::HINT, left, y + 14});
         lines.push_back({"In the game choose network play: it finds the other side by itself.", Look::HINT,
-                         left, y + 36});
-        lines.push_back({stateLine, Look::HINT, left, y + 56});
+                         left, y + 22});
+        lines.push_back({stateLine, Look::HINT, left, y + 42});
     } else {
         lines.push_back({"Joining a network game", Look::TITLE, left, 36});
-        lines.push_back({"DOSBox connects to " + tunnel.host + ":" + port, Look::TEXT, left, 70});
+        lines.push_back(
+            {"DOSBox connects to " + tunnel.host + ":" + port +
+                 (extras.roundTripMillis ? " (answered in " + std::to_string(*extras.roundTripMillis) + " ms)"
+                                         : ""),
+             Look::TEXT, left, 70});
         lines.push_back(
             {"The host's game must be running first: DOSBox tries for five seconds.", Look::HINT, left, 96});
         lines.push_back(
@@ -53,9 +81,15 @@ std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
 }
 
 void renderNetworkPanel(WispWindow& window, const MenuFonts& fonts, const IpxTunnel& tunnel,
-                        const std::vector<std::string>& hostAddresses, const std::string& stateLine) {
+                        const std::vector<std::string>& hostAddresses, const std::string& stateLine,
+                        const NetworkPanelExtras& extras) {
+    renderPanelLines(window, fonts, networkPanelLines(tunnel, hostAddresses, stateLine, extras));
+}
+
+void renderPanelLines(WispWindow& window, const MenuFonts& fonts,
+                      const std::vector<NetworkPanelLine>& lines) {
     using Look = NetworkPanelLine::Look;
-    for (const NetworkPanelLine& line : networkPanelLines(tunnel, hostAddresses, stateLine)) {
+    for (const NetworkPanelLine& line : lines) {
         switch (line.look) {
         case Look::TITLE:
         case Look::ADDRESS:

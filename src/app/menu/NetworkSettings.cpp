@@ -30,4 +30,9 @@ void askNetworkPort(MenuContext& parts) {
     }
 }
 
+void toggleRouterUpnp(MenuContext& parts) {
+    ExtraSettings& extra = parts.extra;
+    extra.set(routerUpnpSetting, extra.get(routerUpnpSetting) != 0 ? 0 : 1);
+}
+
 } // namespace wisp

@@ -44,7 +44,100 @@ private:
     SOCKET socket_;
 };
 
+class Win32UdpSocket : public UdpSocket {
+public:
+    explicit Win32UdpSocket(SOCKET socket) : socket_(socket) {}
+    ~Win32UdpSocket() override { closesocket(socket_); }
+
+    uint16_t localPort() const override {
+        sockaddr_in own{};
+        int length = sizeof own;
+        return ::getsockname(socket_, reinterpret_cast<sockaddr*>(&own), &length) == 0 ? ntohs(own.sin_port)
+                                                                                       : 0;
+    }
+
+    bool sendTo(uint32_t address, uint16_t port, std::span<const uint8_t> bytes) override {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(address);
+        return ::sendto(socket_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                        0, reinterpret_cast<const sockaddr*>(&to),
+                        sizeof to) == static_cast<int>(bytes.size());
+    }
+
+    std::optional<Datagram> receive(int timeoutMillis) override {
+        WSAPOLLFD p{};
+        p.fd = socket_;
+        p.events = POLLRDNORM;
+        if (WSAPoll(&p, 1, timeoutMillis) <= 0) {
+            return std::nullopt;
+        }
+        Datagram d;
+        d.bytes.resize(2048);
+        sockaddr_in from{};
+        int length = sizeof from;
+        int n = ::recvfrom(socket_, reinterpret_cast<char*>(d.bytes.data()), static_cast<int>(d.bytes.size()),
+                           0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0 || from.sin_family != AF_INET) {
+            return std::nullopt;
+        }
+        d.bytes.resize(static_cast<size_t>(n));
+        d.fromAddress = ntohl(from.sin_addr.s_addr);
+        d.fromPort = ntohs(from.sin_port);
+        return d;
+    }
+
+private:
+    SOCKET socket_;
+};
+
 } // namespace
+
+std::unique_ptr<UdpSocket> UdpSocket::open(std::string& error) {
+    if (!winsockReady()) {
+        error = "Windows' network functions (Winsock) could not be started";
+        return nullptr;
+    }
+    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) {
+        error = winsockMessage(WSAGetLastError());
+        return nullptr;
+    }
+    // Windows reports an ICMP "port unreachable" as a reset on the next receive; off, the
+    // socket simply waits on.
+    constexpr DWORD sioUdpConnreset = 0x9800000C; // SIO_UDP_CONNRESET
+    BOOL off = FALSE;
+    DWORD returned = 0;
+    WSAIoctl(s, sioUdpConnreset, &off, sizeof off, nullptr, 0, &returned, nullptr, nullptr);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        error = winsockMessage(WSAGetLastError());
+        closesocket(s);
+        return nullptr;
+    }
+    return std::make_unique<Win32UdpSocket>(s);
+}
+
+std::optional<uint32_t> resolveIpv4(const std::string& host, std::string& error) {
+    if (!winsockReady()) {
+        error = "Windows' network functions (Winsock) could not be started";
+        return std::nullopt;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) {
+        error = winsockMessage(result != 0 ? result : WSAHOST_NOT_FOUND);
+        return std::nullopt;
+    }
+    uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return address;
+}
 
 UdpBinding::Outcome UdpBinding::bind(uint16_t port) {
     Outcome outcome;

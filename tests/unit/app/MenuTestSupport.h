@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wisp::menutest {
@@ -200,8 +201,35 @@ protected:
         project->setProgramDirectory(WISP_BINARY_DIR);
         // No DOSBox installed here unless a test puts one on the search path.
         project->setDosBoxSearchPath("");
+        // No network traffic leaves the machine: the router is not asked, and the host of a
+        // join answers at once unless a test says otherwise.
+        project->extraSettings().set(routerUpnpSetting, 0);
+        project->games().networkChecks().setProbe([this](const std::string& host, uint16_t port) {
+            probed.emplace_back(host + ":" + std::to_string(port));
+            return probeAnswer;
+        });
         project->onStart(window, session);
     }
+
+    // Passes of the main loop until the join check is over (it runs on a thread of its own).
+    void finishJoinCheck() {
+        for (int i = 0; i < 1000 && joinChecking(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            project->runPass();
+        }
+    }
+    bool joinChecking() {
+        NetworkChecks& checks = project->games().networkChecks();
+        return checks.joinCheckShown() && checks.joinCheckLines().at(1).text.rfind("Checking", 0) == 0;
+    }
+
+    IpxProbeResult probeAnswer = [] {
+        IpxProbeResult r;
+        r.outcome = IpxProbeResult::Outcome::ANSWERED;
+        r.roundTripMillis = 12;
+        return r;
+    }();
+    std::vector<std::string> probed;
 
     MainMenu& menu() { return project->mainMenu(); }
     const MenuFonts& fonts() { return project->menuFonts(); }

@@ -132,6 +132,7 @@ TEST_F(NetworkGameTest, JoiningAsksForTheAddressPrefilledWithTheLastOne) {
     window.textAnswers = {"10.0.0.5:4000"};
     highlight(9);
     press(kEnter);
+    finishJoinCheck();
     ASSERT_TRUE(project->games().running()) << (popups.empty() ? "" : popups.back());
     ASSERT_EQ(window.textInitials.size(), 1u);
     EXPECT_EQ(window.textInitials[0], "192.168.1.20");
@@ -146,6 +147,7 @@ TEST_F(NetworkGameTest, JoiningAsksForTheAddressPrefilledWithTheLastOne) {
     window.textAnswers = {" omf-host.lan "};
     highlight(9);
     press(kEnter);
+    finishJoinCheck();
     EXPECT_EQ(window.textInitials.back(), "10.0.0.5:4000");
     args = arguments();
     EXPECT_NE(std::find(args.begin(), args.end(), "ipxnet connect omf-host.lan 25000"), args.end())
@@ -154,6 +156,66 @@ TEST_F(NetworkGameTest, JoiningAsksForTheAddressPrefilledWithTheLastOne) {
     ExtraSettings saved(dir / "wispextra.json");
     EXPECT_EQ(saved.get(lastJoinAddressSetting), "omf-host.lan");
     EXPECT_EQ(saved.get(networkPortSetting), 25000);
+    EXPECT_TRUE(popups.empty());
+}
+
+TEST_F(NetworkGameTest, AHostThatDoesNotAnswerIsToldAndThePlayerChoosesWhatNext) {
+    start();
+    probeAnswer = IpxProbeResult{}; // nothing answered
+    auto panel = [&] {
+        std::string all;
+        for (const NetworkPanelLine& line : project->games().networkChecks().joinCheckLines()) {
+            all += line.text + " ";
+        }
+        return all;
+    };
+    window.textAnswers = {"198.51.100.7:4000"};
+    highlight(9);
+    press(kEnter);
+    finishJoinCheck();
+    EXPECT_FALSE(project->games().running());
+    EXPECT_TRUE(session.commands.empty());
+    // The window draws the check's panel in place of the menus.
+    clock.advance(20);
+    project->runPass();
+    const auto drawn = window.frames.back();
+    EXPECT_TRUE(hasText(drawn, "Joining a network game"));
+    EXPECT_TRUE(hasText(drawn, "Try Again"));
+    EXPECT_TRUE(hasText(drawn, "Start Anyway"));
+    EXPECT_NE(
+        panel().find("Nothing answered at 198.51.100.7:4000. The host must start the network game first."),
+        std::string::npos)
+        << panel();
+    EXPECT_NE(panel().find("forward UDP port 4000"), std::string::npos) << panel();
+    EXPECT_EQ(probed, (std::vector<std::string>{"198.51.100.7:4000"}));
+
+    // Try Again asks once more, and is told the same.
+    press(kEnter);
+    finishJoinCheck();
+    EXPECT_EQ(probed.size(), 2u);
+    EXPECT_FALSE(project->games().running());
+
+    // Start Anyway starts DOSBox as before the check.
+    press(kDown);
+    press(kEnter);
+    ASSERT_TRUE(project->games().running()) << (popups.empty() ? "" : popups.back());
+    auto args = arguments();
+    EXPECT_NE(std::find(args.begin(), args.end(), "ipxnet connect 198.51.100.7 4000"), args.end());
+    EXPECT_EQ(menu().currentState(), MainMenu::State::GAME);
+    project->dosBoxFinished();
+
+    // Escape goes back to the menu, and nothing starts.
+    session.commands.clear();
+    window.textAnswers = {"198.51.100.7:4000"};
+    highlight(9);
+    press(kEnter);
+    finishJoinCheck();
+    ASSERT_TRUE(project->games().networkChecks().joinCheckShown());
+    press(kEscape);
+    EXPECT_FALSE(project->games().networkChecks().joinCheckShown());
+    EXPECT_FALSE(project->games().running());
+    EXPECT_TRUE(session.commands.empty());
+    EXPECT_TRUE(hasText(frame(), "Join Network Game"));
     EXPECT_TRUE(popups.empty());
 }
 
@@ -257,6 +319,47 @@ TEST(NetworkPanelTest, HostAndJoinerLines) {
     EXPECT_EQ(joiner[4].text, "Waiting for the game to start");
 }
 
+TEST(NetworkPanelTest, TheRouterAndTheCheckAreShown) {
+    NetworkPanelExtras forwarded;
+    forwarded.externalAddress = "11.77.0.1";
+    forwarded.routerLines = {
+        "Your router forwards UDP port 21300 to this machine (UPnP, renewed while the game runs)."};
+    forwarded.forwarded = true;
+    std::vector<std::string> texts;
+    for (const auto& l :
+         networkPanelLines(IpxTunnel{true, {}, 21300}, {"192.168.77.2"}, "Choosing robots", forwarded)) {
+        texts.push_back(l.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Hosting a network game",
+                         "Your opponent chooses Join Network Game and enters one of these:",
+                         "From the internet:",
+                         "11.77.0.1:21300",
+                         "On this network:",
+                         "192.168.77.2:21300",
+                         forwarded.routerLines[0],
+                         "Allow DOSBox when the system's firewall asks.",
+                         "In the game choose network play: it finds the other side by itself.",
+                         "Choosing robots",
+                     }));
+    // Not forwarded: what the router said, then the manual steps.
+    NetworkPanelExtras refused;
+    refused.routerLines = {"No router answered to UPnP."};
+    auto lines = networkPanelLines(IpxTunnel{true, {}, 21300}, {"192.168.77.2"}, "", refused);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[3].text, "No router answered to UPnP.");
+    EXPECT_EQ(lines[4].text, "Over the internet: forward UDP port 21300 on your router to this machine,");
+    // Behind the provider's NAT forwarding cannot help: no steps for it.
+    refused.forwardingHopeless = true;
+    lines = networkPanelLines(IpxTunnel{true, {}, 21300}, {"192.168.77.2"}, "", refused);
+    EXPECT_EQ(lines.at(4).text, "Allow DOSBox when the system's firewall asks.");
+
+    NetworkPanelExtras answered;
+    answered.roundTripMillis = 48;
+    auto joiner = networkPanelLines(IpxTunnel{false, "omf.lan", 4000}, {}, "", answered);
+    EXPECT_EQ(joiner.at(1).text, "DOSBox connects to omf.lan:4000 (answered in 48 ms)");
+}
+
 TEST(UdpPortMessageTest, SaysWhatToChange) {
     auto outcome = [](UdpBindProblem problem) {
         UdpBinding::Outcome o;
@@ -319,6 +422,8 @@ TEST_F(NetworkGameTest, TheNetworkPortIsSetInTheDosboxSettings) {
     frame();
     press(kEnter); // DOSBox Settings, the last category
     ASSERT_EQ(config.currentState(), ConfigMenu::State::DOSBOXCONF);
+    press(kUp); // the router setting, the last item
+    frame();
     press(kUp);
     frame();
     ASSERT_EQ(config.selectedIndex(), 3);
@@ -339,6 +444,32 @@ TEST_F(NetworkGameTest, TheNetworkPortIsSetInTheDosboxSettings) {
         EXPECT_EQ(popups.size(), c.popups);
     }
     EXPECT_EQ(window.textInitials.front(), "21300");
+}
+
+TEST_F(NetworkGameTest, TheRouterRequestIsTurnedOnAndOffInTheDosboxSettings) {
+    start();
+    project->extraSettings().set(routerUpnpSetting, 1);
+    ConfigMenu& config = menu().configMenu();
+    press(kLeft); // the Settings tab
+    press(kUp);
+    frame();
+    press(kEnter); // DOSBox Settings
+    press(kUp);    // the last item
+    frame();
+    ASSERT_EQ(config.selectedIndex(), 4);
+    auto drawn = frame();
+    expectLine(drawn, "Open Router Port (UPnP)", 36, 170, fonts().bigFont_highlight1);
+    EXPECT_TRUE(hasText(drawn, "When hosting, ask your router (UPnP) to forward the Network Port to this "
+                               "machine\nwhile the game runs."));
+    EXPECT_TRUE(hasText(drawn, "seY"));
+    for (int32_t expected : {0, 1, 0}) {
+        press(kEnter);
+        EXPECT_EQ(project->extraSettings().get(routerUpnpSetting), expected);
+    }
+    // Values are drawn right-aligned, their letters reversed.
+    EXPECT_TRUE(hasText(frame(), "oN"));
+    project->onEnd();
+    EXPECT_NE(test::readText(dir / "wispextra.json").find("\"routerUpnp\": 0"), std::string::npos);
 }
 
 } // namespace
