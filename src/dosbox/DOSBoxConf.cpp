@@ -93,13 +93,20 @@ std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
     return text;
 }
 
-std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx) {
+std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx, bool staging) {
     std::string text(generatedFileHeader);
     text += "[sdl]\nwaitonerror=false\nmapperfile=";
     text += mapperPath;
-    text += "\npriority=normal,normal\n";
+    // Staging separates the two priorities with a blank and reports the comma as invalid.
+    text += staging ? "\npriority=normal normal\n" : "\npriority=normal,normal\n";
     text += "[dosbox]\nmachine=svga_s3\nvmemsize=8\nmemsize=16\n";
-    text += "[cpu]\ncycles=fixed 14500\n";
+    if (staging) {
+        // What Staging makes of the deprecated "cycles=fixed 14500": the same fixed speed in
+        // real and protected mode (the game runs in protected mode), never throttled.
+        text += "[cpu]\ncpu_cycles=14500\ncpu_cycles_protected=14500\ncpu_throttle=false\n";
+    } else {
+        text += "[cpu]\ncycles=fixed 14500\n";
+    }
     text += "[joystick]\njoysticktype=none\n";
     if (gravis) {
         text += "[gus]\ngus=true\n";
@@ -141,9 +148,9 @@ void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf, bool ipx) const {
     }
     bool gravis = isGravisEnabled_(pathFromUtf8(wispConf.omfPath()));
     // DOSBox reads the file's bytes in the system's narrow code page.
-    writeFileAtomic(
-        confPath(),
-        buildDosboxConfText(pathForDosBox("The key mapper file", mapper, *paths_).inFile, gravis, ipx));
+    writeFileAtomic(confPath(),
+                    buildDosboxConfText(pathForDosBox("The key mapper file", mapper, *paths_).inFile, gravis,
+                                        ipx, wispConf.stagingCompat()));
 }
 
 std::filesystem::path DOSBoxConf::getConfPath() const {

@@ -33,7 +33,10 @@ std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
 
 // The DOSBox configuration text naming `mapperPath` as its mapper file; the [gus] section
 // only when `gravis` is set, the [ipx] section (IPX over UDP on) only when `ipx` is set.
-std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx = false);
+// `staging` writes the same settings in the terms DOSBox Staging reads today (its priority
+// syntax and its cycles settings), which it takes without a warning.
+std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx = false,
+                                bool staging = false);
 
 // Writes the DOSBox configuration file "omf.conf" and key-mapper file "omfMap.map" that
 // every DOSBox start uses. Both are replaced whole (temporary file, then rename).
@@ -48,7 +51,8 @@ public:
                         const NarrowPaths* paths = nullptr);
 
     // The mapper file first, then the configuration file that names it (in the form DOSBox
-    // can open, see pathForDosBox). Uses the Staging key numbers when `stagingCompat` is set;
+    // can open, see pathForDosBox). Uses the Staging key numbers and Staging's own terms in
+    // the configuration when `stagingCompat` is set;
     // turns DOSBox's IPX on for a network game (`ipx`). Throws on any file error, and when
     // DOSBox could not open the mapper file by any name.
     void writeConfFiles(const WispConf& wispConf, bool ipx = false) const;
