@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/ProgramOutput.h"
+
+#include <string>
+#include <string_view>
+
+namespace wisp {
+
+// Which emulator a DOSBox executable is, as far as the files Wisp writes for it go.
+enum class DosBoxKind { Unknown, Classic, Staging };
+
+// Reads what `dosbox --version` printed. Only the first line with any text counts, and only
+// a program that ended by itself with status 0 within its bound:
+//   classic DOSBox prints   "DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team."
+//   DOSBox Staging prints   "dosbox-staging, version 0.82.2"
+// Anything else (another fork, a launcher, a program that ran on, garbage) is Unknown, and
+// the caller then changes nothing.
+DosBoxKind dosBoxKindFromVersion(const ProgramOutput& output);
+
+// Whether the program at `dosboxPath` can answer "--version" itself: not a launcher (a script,
+// a batch file, Flatpak or Snap, see looksLikeLauncher), and on a host other than Windows
+// (`windowsHost` false) not a Windows program, which would need Wine to answer.
+bool canAskForVersion(const std::string& dosboxPath, bool windowsHost);
+
+} // namespace wisp
