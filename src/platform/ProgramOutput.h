@@ -10,7 +10,8 @@ namespace wisp {
 
 // What a program printed when it was run to ask it something (its version, for example).
 struct ProgramOutput {
-    // Standard output and standard error together, as the program wrote them, cut at the bound.
+    // Standard output, cut at the bound. Standard error is left out: DOSBox Staging logs there,
+    // ahead of its answer.
     std::string text;
     // The exit status when the program ended by itself within the time limit; empty when it
     // had to be ended (too slow, or it printed more than the bound).

@@ -67,7 +67,8 @@ ProgramOutput runForOutput(const std::string& executable, const std::vector<std:
     std::vector<std::string> argv{executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-    pid_t pid = spawnProgram(executable, argv, StdStreams{-1, writeEnd.get(), writeEnd.get()});
+    Descriptor nothing(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    pid_t pid = spawnProgram(executable, argv, StdStreams{-1, writeEnd.get(), nothing.get()});
     writeEnd.reset();
 
     ProgramOutput result;

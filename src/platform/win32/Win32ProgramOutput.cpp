@@ -47,7 +47,9 @@ ProgramOutput runForOutput(const std::string& executable, const std::vector<std:
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input ? input.get() : nullptr;
     startup.hStdOutput = writeEnd.get();
-    startup.hStdError = writeEnd.get();
+    UniqueHandle nothing(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                     OPEN_EXISTING, 0, nullptr));
+    startup.hStdError = nothing ? nothing.get() : nullptr;
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &info)) {

@@ -18,7 +18,7 @@ const std::string classic074 = "\nDOSBox version 0.74-3, copyright 2002-2019 DOS
                                "and you are welcome to redistribute it under certain conditions;\n"
                                "please read the COPYING file thoroughly before doing so.\n\n";
 const std::string staging0822 =
-    "dosbox-staging, version 0.82.2\n\n"
+    "dosbox-staging, version 0.82.2 ()\n\n"
     "Copyright (C) 2020-2024  The DOSBox Staging Team\n"
     "License: GNU GPL-2.0-or-later <https://www.gnu.org/licenses/gpl-2.0.html>\n\n"
     "This is free software, and you are welcome to change and redistribute it under\n"

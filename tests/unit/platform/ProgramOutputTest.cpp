@@ -33,9 +33,10 @@ TEST(ProgramOutputTest, ArgumentsArriveAsGivenWithoutAShell) {
     expectNoChildLeft();
 }
 
-TEST(ProgramOutputTest, StandardErrorAndTheExitStatusAreKept) {
+// What a program logs on standard error stays out of its answer (DOSBox Staging logs there).
+TEST(ProgramOutputTest, OnlyStandardOutputIsKeptWithTheExitStatus) {
     ProgramOutput out = runForOutput("/bin/ls", {"/no/such/folder"}, 5s, 4096);
-    EXPECT_NE(out.text.find("/no/such/folder"), std::string::npos) << out.text;
+    EXPECT_EQ(out.text, "");
     EXPECT_EQ(out.exitStatus, 2);
     expectNoChildLeft();
 }
