@@ -40,7 +40,36 @@ private:
 
 } // namespace
 
-WispWindowSDL::WispWindowSDL() = default;
+WispWindowSDL::WispWindowSDL(std::unique_ptr<Dialogs> dialogs) : dialogs_(std::move(dialogs)) {}
+
+namespace {
+
+Dialogs& dialogsOf(const std::unique_ptr<Dialogs>& dialogs) {
+    if (!dialogs) {
+        throw DialogUnavailable("This window has no dialogs");
+    }
+    return *dialogs;
+}
+
+} // namespace
+
+std::optional<std::array<uint8_t, 3>> WispWindowSDL::showColorChooser(const std::string& prompt) {
+    return dialogsOf(dialogs_).showColorChooser(prompt);
+}
+
+std::string WispWindowSDL::showFileChooser(const std::string& start, const std::string& prompt,
+                                           const std::string& filter, const std::string& filterDesc) {
+    return dialogsOf(dialogs_).showFileChooser(start, prompt, filter, filterDesc);
+}
+
+std::string WispWindowSDL::showFolderChooser(const std::string& start, const std::string& prompt) {
+    return dialogsOf(dialogs_).showFolderChooser(start, prompt);
+}
+
+std::string WispWindowSDL::showTextInput(const std::string& title, const std::string& prompt,
+                                         const std::string& initial) {
+    return dialogsOf(dialogs_).showTextInput(title, prompt, initial);
+}
 
 WispWindowSDL::~WispWindowSDL() {
     closeWindow();

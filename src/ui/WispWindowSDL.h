@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/SdlInput.h"
+#include "platform/Dialogs.h"
 #include "ui/WispWindow.h"
 
 #include <SDL2/SDL.h>
@@ -25,7 +26,9 @@ public:
     static constexpr int kHeight = 400;
     static constexpr const char* kTitle = "Wisp Project";
 
-    WispWindowSDL();
+    // `dialogs`: the desktop's dialogs, which the dialog calls go to; without them, a derived
+    // window answers those calls itself.
+    explicit WispWindowSDL(std::unique_ptr<Dialogs> dialogs = nullptr);
     ~WispWindowSDL() override;
     WispWindowSDL(const WispWindowSDL&) = delete;
     WispWindowSDL& operator=(const WispWindowSDL&) = delete;
@@ -53,6 +56,12 @@ public:
     void processEvents(EventTarget& project) override;
     void waitForEvents(int timeoutMillis) override;
     void setWakeSource(WakeSource* source) override { wakeSource_ = source; }
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
+    std::string showFileChooser(const std::string& start, const std::string& prompt,
+                                const std::string& filter, const std::string& filterDesc) override;
+    std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
+    std::string showTextInput(const std::string& title, const std::string& prompt,
+                              const std::string& initial = {}) override;
 
     bool joystickEnabled() const { return joyEnabled_; }
     SDL_Window* sdlWindow() const { return window_; }
@@ -78,6 +87,8 @@ protected:
     WaitClock::time_point lastControllerInput() const { return lastControllerInput_; }
     // Releases the renderer and the window. Safe to call twice.
     void closeWindow();
+    // The dialogs the dialog calls go to; null for none.
+    Dialogs* dialogs() const { return dialogs_.get(); }
     // What the wait also wakes for; null for nothing.
     WakeSource* wakeSource() const { return wakeSource_; }
 
@@ -104,6 +115,7 @@ private:
     std::vector<std::unique_ptr<OmfFontRenderer>> fontRenderers_;
     bool joyEnabled_ = false;
     WakeSource* wakeSource_ = nullptr;
+    std::unique_ptr<Dialogs> dialogs_;
     // Attached controllers and joysticks, kept by event processing.
     DeviceList joysticks_;
     WaitClock::time_point lastControllerInput_{};

@@ -14,7 +14,7 @@
 namespace wisp {
 
 X11Container::X11Container(std::unique_ptr<Dialogs> dialogs)
-    : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<ZenityDialogs>()) {}
+    : WispWindowSDL(dialogs ? std::move(dialogs) : std::make_unique<ZenityDialogs>()) {}
 
 X11Container::~X11Container() {
     destroy();
@@ -105,24 +105,6 @@ void X11Container::waitForEvents(int timeoutMillis) {
             padNews = padNews || (fds[i].revents & POLLIN) != 0;
         }
     }
-}
-
-std::optional<std::array<uint8_t, 3>> X11Container::showColorChooser(const std::string& prompt) {
-    return dialogs_->showColorChooser(prompt);
-}
-
-std::string X11Container::showFileChooser(const std::string& start, const std::string& prompt,
-                                          const std::string& filter, const std::string& filterDesc) {
-    return dialogs_->showFileChooser(start, prompt, filter, filterDesc);
-}
-
-std::string X11Container::showFolderChooser(const std::string& start, const std::string& prompt) {
-    return dialogs_->showFolderChooser(start, prompt);
-}
-
-std::string X11Container::showTextInput(const std::string& title, const std::string& prompt,
-                                        const std::string& initial) {
-    return dialogs_->showTextInput(title, prompt, initial);
 }
 
 } // namespace wisp

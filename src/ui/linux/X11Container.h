@@ -23,12 +23,6 @@ public:
     void destroy() override;
 
     void waitForEvents(int timeoutMillis) override;
-    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
-    std::string showFileChooser(const std::string& start, const std::string& prompt,
-                                const std::string& filter, const std::string& filterDesc) override;
-    std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
-    std::string showTextInput(const std::string& title, const std::string& prompt,
-                              const std::string& initial = {}) override;
 
 private:
     bool destroyed_ = false;
@@ -38,7 +32,6 @@ private:
     // The open pads' device files, looked up for padFilesFor_ open pads.
     std::vector<int> padFiles_;
     size_t padFilesFor_ = 0;
-    std::unique_ptr<Dialogs> dialogs_;
 };
 
 } // namespace wisp

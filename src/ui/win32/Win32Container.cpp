@@ -46,15 +46,9 @@ void Win32Container::setSessionEndAction(void (*action)()) {
     sessionEndAction = action;
 }
 
-Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs) {
-    if (dialogs) {
-        dialogs_ = std::move(dialogs);
-    } else {
-        auto desktop = std::make_unique<Win32Dialogs>();
-        desktopDialogs_ = desktop.get();
-        dialogs_ = std::move(desktop);
-    }
-}
+Win32Container::Win32Container(std::unique_ptr<Dialogs> dialogs)
+    : WispWindowSDL(dialogs ? std::move(dialogs) : std::make_unique<Win32Dialogs>()),
+      desktopDialogs_(dynamic_cast<Win32Dialogs*>(this->dialogs())) {}
 
 Win32Container::~Win32Container() {
     destroy();
@@ -158,24 +152,6 @@ void Win32Container::waitForEvents(int timeoutMillis) {
             return;
         }
     }
-}
-
-std::optional<std::array<uint8_t, 3>> Win32Container::showColorChooser(const std::string& prompt) {
-    return dialogs_->showColorChooser(prompt);
-}
-
-std::string Win32Container::showFileChooser(const std::string& start, const std::string& prompt,
-                                            const std::string& filter, const std::string& filterDesc) {
-    return dialogs_->showFileChooser(start, prompt, filter, filterDesc);
-}
-
-std::string Win32Container::showFolderChooser(const std::string& start, const std::string& prompt) {
-    return dialogs_->showFolderChooser(start, prompt);
-}
-
-std::string Win32Container::showTextInput(const std::string& title, const std::string& prompt,
-                                          const std::string& initial) {
-    return dialogs_->showTextInput(title, prompt, initial);
 }
 
 } // namespace wisp

@@ -28,18 +28,12 @@ public:
     // Events, then whatever else waits in the thread's message queue.
     void processEvents(EventTarget& project) override;
     void waitForEvents(int timeoutMillis) override;
-    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
-    std::string showFileChooser(const std::string& start, const std::string& prompt,
-                                const std::string& filter, const std::string& filterDesc) override;
-    std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
-    std::string showTextInput(const std::string& title, const std::string& prompt,
-                              const std::string& initial = {}) override;
 
 private:
     bool destroyed_ = false;
     // SDL's window, while our procedure sees its messages first.
     HWND subclassed_ = nullptr;
-    std::unique_ptr<Dialogs> dialogs_;
+    // The desktop's own dialogs, when they are the ones in use: they belong to the window.
     Win32Dialogs* desktopDialogs_ = nullptr;
 };
 
