@@ -15,9 +15,16 @@ constexpr const char* kNoVideo = "DOSBox version 0.74-3\r\n"
                                  "Exit to error: Can't init SDL No available video device\r\n";
 
 TEST(DosBoxEndTest, QuickOrFailedEndsAreReportedWithStatusAndLastWords) {
+    // DOSBox's end as plain values: GCC 12's optimiser warns falsely about a string member of
+    // an aggregate in a constant table.
+    struct End {
+        int status;
+        std::chrono::milliseconds ranFor;
+        const char* output;
+    };
     struct Case {
         const char* name;
-        DosBoxEnd end;
+        End end;
         const char* headline; // nullptr: nothing to report
         std::vector<std::string> lastWords;
     };
@@ -47,7 +54,7 @@ TEST(DosBoxEndTest, QuickOrFailedEndsAreReportedWithStatusAndLastWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto report = reportDosBoxEnd(c.end);
+        auto report = reportDosBoxEnd(DosBoxEnd{c.end.status, c.end.ranFor, c.end.output});
         if (c.headline == nullptr) {
             EXPECT_FALSE(report.has_value());
             continue;
