@@ -6,9 +6,9 @@
 namespace wisp {
 
 // Looks `name` up the way the system's shell would find a command, without running one: a
-// name with a folder part is taken as it is; otherwise each folder of `searchPath` (the
-// system's separator; empty entries skipped) is tried for an executable (on Windows also
-// `name`.exe). Empty when nothing is found. One definition per system (LinuxProcess.cpp,
+// name with a folder part is taken as it is; otherwise each folder of `searchPath` (Linux:
+// colon-separated, tried for an executable regular file; Windows: semicolon-separated, tried
+// for `name` and `name`.exe; empty entries skipped) is tried. Empty when nothing is found. One definition per system (LinuxProcess.cpp,
 // Win32Process.cpp).
 std::string findProgram(const std::string& name, std::string_view searchPath);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramSearch.h"
+
 #include "platform/Process.h"
 
 #include <filesystem>
@@ -36,14 +38,6 @@ std::vector<std::string> currentEnvironment();
 
 // Turns a waitpid status into the exit status that ChildProcess::poll reports.
 int exitStatusFromWait(int waitStatus);
-
-// Looks `name` up the way a shell would find a command, without running one: a name with a
-// slash is taken as it is; otherwise each folder of `searchPath` (colon-separated; empty
-// entries are skipped) is tried for an executable regular file. Empty when nothing is found.
-std::string findProgram(const std::string& name, std::string_view searchPath);
-
-// The PATH of this program's environment, or the system's default search path without one.
-std::string defaultSearchPath();
 
 // Children whose owner was destroyed while they still ran. They are left running (DOSBox
 // must survive its watcher) and reaped later, so that none stays a zombie for long.

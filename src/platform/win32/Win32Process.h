@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramSearch.h"
+
 #include "platform/Process.h"
 #include "platform/win32/WinHandle.h"
 
@@ -47,15 +49,6 @@ private:
 // Quotes `argv` into one command line that Windows programs split back into the same
 // arguments (CommandLineToArgvW's rules, program name included).
 std::string joinWindowsArguments(const std::vector<std::string>& argv);
-
-// Looks `name` up as the command prompt would find a program, without running one: a name
-// with a folder part is taken as it is; otherwise each folder of `searchPath` (separated by
-// semicolons; empty entries skipped) is tried for `name` and `name`.exe. Empty when nothing
-// is found.
-std::string findProgram(const std::string& name, std::string_view searchPath);
-
-// The PATH of this program's environment (empty without one).
-std::string defaultSearchPath();
 
 class Win32ProcessLauncher : public ProcessLauncher {
 public:
