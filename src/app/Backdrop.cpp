@@ -15,11 +15,6 @@ namespace {
 constexpr int kDarkenerWidth = 320;
 constexpr int kDarkenerHeight = 144;
 
-std::string messageOf(const std::exception& e) {
-    std::string what = e.what();
-    return what.empty() ? "Unknown Error" : what;
-}
-
 } // namespace
 
 void Backdrop::load(WispWindow& w, const std::filesystem::path& programDir,

@@ -20,11 +20,6 @@ namespace {
 constexpr const char* hostTitle = "Cannot host the network game";
 constexpr const char* joinTitle = "Cannot join the network game";
 
-std::string messageOf(const std::exception& e) {
-    std::string what = e.what();
-    return what.empty() ? "Unknown Error" : what;
-}
-
 } // namespace
 
 GameSession::GameSession(WispConf& conf, ExtraSettings& extra, GameLink& link, GameSetupFile& setupFile,

@@ -38,8 +38,7 @@ void GameSetupFile::write(bool singlePlayer) {
         omfConfig_->writeFile(file, singlePlayer);
         writeLog("OMF configuration written");
     } catch (const std::exception& e) {
-        std::string what = e.what();
-        showErrorPopup("Could not write OMF configuration", what.empty() ? "Unknown Error" : what);
+        showErrorPopup("Could not write OMF configuration", messageOf(e));
     }
 }
 

@@ -11,11 +11,6 @@ namespace wisp {
 
 namespace {
 
-std::string messageOf(const std::exception& e) {
-    std::string what = e.what();
-    return what.empty() ? "Unknown Error" : what;
-}
-
 void askColors(WispWindow& window, std::vector<std::string>& colors) {
     static const char* const titles[] = {"Primary Color", "Secondary Color", "Tertiary Color"};
     while (colors.size() < 3) {

@@ -16,15 +16,6 @@
 
 namespace wisp {
 
-namespace {
-
-std::string messageOf(const std::exception& e) {
-    std::string what = e.what();
-    return what.empty() ? "Unknown Error" : what;
-}
-
-} // namespace
-
 WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::unique_ptr<GameLink> gameLink)
     : wispConf_(std::move(settingsPath)), extraSettings_(ExtraSettings::besideSettings(wispConf_.location())),
       programDir_(executableDirectory()), clock_(clock != nullptr ? clock : &steadyClock_),

@@ -109,6 +109,11 @@ void writeLog(std::string_view message) {
     writeLogAs(debug, message);
 }
 
+std::string messageOf(const std::exception& e) {
+    std::string what = e.what();
+    return what.empty() ? "Unknown Error" : what;
+}
+
 void showErrorPopup(std::string_view title, std::string_view message) {
     showErrorPopupAs(debug, title, message);
 }

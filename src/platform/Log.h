@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -65,6 +66,9 @@ std::string repeatedLineText(std::string_view body, uint64_t times);
 // ("Entry pointer at ...", the playback lines). Flushed at once.
 void printLine(std::string_view line);
 void showErrorPopup(std::string_view title, std::string_view message);
+
+// What an exception says, for a popup: its text, or "Unknown Error" when it says nothing.
+std::string messageOf(const std::exception& e);
 
 // The same, for an explicit value of `debug` (the two above pass the built one).
 void writeLogAs(bool debugMode, std::string_view message);
