@@ -6,6 +6,8 @@
 # "install-deps.sh windows32" adds what a 32-bit DOSBox for Windows needs (see
 # scripts/build-windows-dosbox.sh): the 32-bit MinGW-w64 compilers, Wine's 32-bit loader and
 # 32-bit Mesa for SDL 1.2's DirectX driver, after enabling Debian's i386 architecture.
+# "install-deps.sh staging" installs what building DOSBox Staging from source needs
+# (scripts/build-staging.sh).
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
@@ -39,6 +41,12 @@ if [ "${1:-}" = "windows32" ]; then
         echo "Enabling Debian's i386 architecture for Wine's 32-bit loader"
         $sudo dpkg --add-architecture i386
     fi
+fi
+if [ "${1:-}" = "staging" ]; then
+    packages=(
+        build-essential cmake ninja-build pkg-config meson
+        libsdl2-dev libsdl2-net-dev libopusfile-dev libspeexdsp-dev libpng-dev zlib1g-dev
+    )
 fi
 missing=()
 for p in "${packages[@]}"; do

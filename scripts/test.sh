@@ -8,6 +8,12 @@
 # tests run under Wine (scripts/test-windows.sh, which installs MinGW-w64 and Wine and builds
 # the Windows libraries when they are missing). WISP_WINDOWS=0 leaves the Windows run out on
 # a developer's machine; under CI=true it always runs. "windows" may also be named as a preset.
+#
+# The end-to-end tests that run the real emulators (classic DOSBox 0.74 and DOSBox Staging, one
+# table of both; their names end in "/classic" or "/staging") run in the last Linux preset
+# named only, the release build by default: the other builds run everything else. DOSBox
+# Staging is built from source first (scripts/build-staging.sh, cached), while nothing else
+# compiles.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,6 +21,21 @@ cd "$root"
 
 presets=("${@:-debug asan release}")
 read -r -a presets <<<"${presets[*]}"
+emulator_preset=""
+for preset in "${presets[@]}"; do
+    [ "$preset" = windows ] || emulator_preset=$preset
+done
+if [ -n "$emulator_preset" ]; then
+    echo "=== DOSBox Staging ==="
+    staging_started=$(date +%s)
+    if staging=$("$root/scripts/build-staging.sh" | tail -n 1); then
+        export WISP_DOSBOX_STAGING="$staging"
+        echo "DOSBox Staging: $staging ($(($(date +%s) - staging_started)) s)"
+    else
+        # The tests that need it then fail (under CI=true) or skip.
+        echo "DOSBox Staging could not be built" >&2
+    fi
+fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -30,8 +51,12 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset"
     echo "=== $preset tests ==="
     # Window, keyboard and end-to-end tests need an X server of their own.
+    only_emulators_here=()
+    if [ "$preset" != "$emulator_preset" ]; then
+        only_emulators_here=(-E '/(classic|staging)$')
+    fi
     if ! xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" \
-        ctest --preset "$preset" --no-tests=error; then
+        ctest --preset "$preset" --no-tests=error "${only_emulators_here[@]}"; then
         status=1
     fi
 done

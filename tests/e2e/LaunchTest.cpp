@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Emulators.h"
 #include "WindowShot.h"
 #include "fakes/TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include "session/LiveDosBoxSession.h"
 #include "ui/linux/X11Container.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -66,9 +68,9 @@ protected:
         if (!fs::exists(fs::path(WISP_BINARY_DIR) / "standins" / "game" / "FILE0001.EXE")) {
             WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
         }
-        dir = fs::temp_directory_path() /
-              ("wisp-launch-e2e-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = fs::temp_directory_path() / ("wisp-launch-e2e-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir / "work");
         game = dir / "OMF 2097";
@@ -286,14 +288,26 @@ TEST_F(LaunchTest, StartThatCannotRunReportsTheSystemError) {
     window.destroy();
 }
 
-// Debian's DOSBox 0.74 with the generated configuration and mapper files runs our stand-in
-// game, which records its arguments on drive C: and ends; DOSBox then runs "exit".
-TEST_F(LaunchTest, RealDosBoxRunsTheGameAndEnds) {
-    const char* dosbox = "/usr/bin/dosbox";
-    if (!fs::exists(dosbox)) {
-        WISP_SKIP_UNLESS_CI("DOSBox is not installed");
+class RealEmulatorLaunchTest : public LaunchTest, public ::testing::WithParamInterface<e2e::Emulator> {};
+
+// Each real emulator, given the generated configuration and mapper files, runs our stand-in
+// game in the normal and the versus mode; the game records its arguments on drive C:, plays
+// until told to quit, and the emulator then runs "exit". Neither emulator finds fault with a
+// setting the program wrote (Staging names what it rejects or finds deprecated in its log).
+//
+// The game plays a few seconds, as the real one always does: DOSBox Staging refuses an "exit"
+// that comes within 1.5 s of its start (it keeps its prompt open so that the player can read
+// why a game ended at once), which a stand-in that ends at once would run into.
+TEST_P(RealEmulatorLaunchTest, RunsTheGameInEachModeAndEnds) {
+    const e2e::Emulator& emulator = GetParam();
+    WISP_REQUIRE_EMULATOR(emulator);
+    e2e::giveStagingItsOwnConfigFolder(dir / "config");
+    {
+        WispConf conf(dir / "work" / "wispcfg.json");
+        e2e::useEmulator(conf, emulator);
+        conf.setOmfPath(game.string());
+        conf.save();
     }
-    configure(dosbox);
     X11Container window;
     ASSERT_TRUE(window.init());
     LiveDosBoxSession session;
@@ -304,23 +318,74 @@ TEST_F(LaunchTest, RealDosBoxRunsTheGameAndEnds) {
     project.startLoopClock();
     EXPECT_TRUE(project.wispConf().errors().empty());
 
-    fs::path log = dir / "log.txt";
-    {
-        CapturedStdout capture(log);
-        project.games().startNormal();
-        EXPECT_TRUE(runUntil(
-            project, [&] { return !project.games().running(); }, 90s))
-            << "DOSBox did not end";
+    struct Mode {
+        const char* name;
+        void (GameSession::*start)();
+        const char* argument;
+    };
+    for (const Mode& mode : {Mode{"normal", &GameSession::startNormal, "advanced"},
+                             Mode{"versus", &GameSession::startVs, "two_player"}}) {
+        SCOPED_TRACE(mode.name);
+        fs::remove(game / "RANARGS.TXT");
+        fs::remove(game / "QUIT.FLG");
+        test::writeText(game / "STAYOPEN.FLG", "");
+        fs::path log = dir / (std::string("log-") + mode.name + ".txt");
+        bool ended = false;
+        {
+            CapturedStdout capture(log);
+            const auto started = std::chrono::steady_clock::now();
+            (project.games().*mode.start)();
+            // The game has read its arguments and played past the emulator's first seconds.
+            const bool played = runUntil(
+                project,
+                [&] {
+                    return fs::exists(game / "RANARGS.TXT") &&
+                           std::chrono::steady_clock::now() - started > std::chrono::milliseconds(2500);
+                },
+                60s);
+            test::writeText(game / "QUIT.FLG", "");
+            ended = played && runUntil(
+                                  project, [&] { return !project.games().running(); }, 30s);
+            if (!ended && session.pid() > 0) {
+                ::kill(session.pid(), SIGKILL);
+                runUntil(
+                    project, [&] { return !project.games().running(); }, 10s);
+            }
+        }
+        std::string logText = slurpFile(log);
+        // What the emulator itself printed, kept beside the log.
+        std::string emulatorText = slurpFile(dir / "work" / dosboxOutputFileName);
+        EXPECT_TRUE(ended) << "DOSBox did not end\n" << logText << emulatorText;
+        if (const char* folder = std::getenv("WISP_E2E_SHOTS")) {
+            test::writeText(fs::path(folder) / (emulator.name + "-output-" + mode.name + ".txt"),
+                            emulatorText);
+        }
+        EXPECT_NE(logText.find("DOSBox has terminated"), std::string::npos) << logText;
+        // The game ran with the mode's arguments (DOS upper-cases nothing here).
+        std::string ranArgs = slurpFile(game / "RANARGS.TXT");
+        EXPECT_NE(ranArgs.find(mode.argument), std::string::npos) << ranArgs;
+        // The files are in the emulator's own terms.
+        std::string conf = slurpFile(dir / "work" / "omf.conf");
+        EXPECT_EQ(conf.find("cpu_cycles=14500\n") != std::string::npos, emulator.staging) << conf;
+        EXPECT_EQ(conf.find("cycles=fixed 14500\n") != std::string::npos, !emulator.staging) << conf;
+        if (emulator.staging) {
+            // Staging's own log: it read the file and found no fault with it.
+            EXPECT_NE(emulatorText.find("CONFIG: Loaded custom config file"), std::string::npos)
+                << emulatorText;
+            std::istringstream lines(emulatorText);
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_EQ(line.find("Invalid"), std::string::npos) << line;
+                EXPECT_EQ(line.find("Deprecated"), std::string::npos) << line;
+            }
+        }
     }
-    std::string logText = slurpFile(log);
-    EXPECT_NE(logText.find("DOSBox has terminated"), std::string::npos) << logText;
-    EXPECT_NE(logText.find("OMF configuration loaded"), std::string::npos) << logText;
-    // The game ran with the normal-start arguments (DOS upper-cases nothing here).
-    std::string ranArgs = slurpFile(game / "RANARGS.TXT");
-    EXPECT_NE(ranArgs.find("advanced"), std::string::npos) << ranArgs;
+    EXPECT_NE(slurpFile(dir / "log-normal.txt").find("OMF configuration loaded"), std::string::npos);
     EXPECT_TRUE(popups.empty());
     window.destroy();
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, RealEmulatorLaunchTest, ::testing::ValuesIn(e2e::emulators()),
+                         e2e::emulatorName);
 
 } // namespace
 } // namespace wisp

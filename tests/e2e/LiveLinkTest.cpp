@@ -1,5 +1,5 @@
 //
-// The whole live link against the stand-in game in live mode under Debian's DOSBox 0.74:
+// The whole live link against the stand-in game in live mode under each real emulator:
 // the program finds the emulated memory by itself, follows the game's screens and writes
 // names, colours, enhancements and training resets where the game keeps them.
 
@@ -26,28 +26,9 @@
 namespace wisp::e2e {
 namespace {
 
-// DOSBox's window (SDL 1.2 titles it "DOSBox 0.74, Cpu speed: ..."): the first top-level
-// window whose name starts with "DOSBox".
+// The emulator's window (see isEmulatorWindow).
 Window findDosBoxWindow(Display* display) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
-        return 0;
-    }
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::string(name).rfind("DOSBox", 0) == 0) {
-                found = children[i];
-            }
-            XFree(name);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
+    return findEmulatorWindow(display, DefaultRootWindow(display));
 }
 
 // Gives DOSBox's window the pointer and the input focus (no window manager under Xvfb), then
@@ -138,7 +119,7 @@ const auto trainingFromMenu = fromMenu(1);
 
 class LiveLinkTest : public StandinGameFixture {};
 
-TEST_F(LiveLinkTest, VersusScreenGetsPlayerOnesNameAndColoursAndBothEnhancements) {
+TEST_P(LiveLinkTest, VersusScreenGetsPlayerOnesNameAndColoursAndBothEnhancements) {
     start(versusFromMenu, [](WispConf& conf) {
         conf.setP1Name("HOSTPILOT");
         conf.setP2Name(""); // no name: the game keeps its own pilot and colours
@@ -174,7 +155,7 @@ TEST_F(LiveLinkTest, VersusScreenGetsPlayerOnesNameAndColoursAndBothEnhancements
     EXPECT_EQ(vs[635], 5);
 }
 
-TEST_F(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
+TEST_P(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
     start(trainingFromMenu);
     ASSERT_TRUE(waitForPhase('S'));
     stepTo('V');
@@ -198,7 +179,7 @@ TEST_F(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
 
 // A name from an older settings file, with letters the game's DOS font cannot draw, reaches
 // the game's record as the printable ASCII the game can show, cut to the record's 18 bytes.
-TEST_F(LiveLinkTest, ANameWithLettersOutsideAsciiReachesTheGameInItsPlainForm) {
+TEST_P(LiveLinkTest, ANameWithLettersOutsideAsciiReachesTheGameInItsPlainForm) {
     start(versusFromMenu, [](WispConf& conf) {
         conf.setP1Name("J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F"
                        "e-M\xC3\xBCller");
@@ -221,7 +202,7 @@ TEST_F(LiveLinkTest, ANameWithLettersOutsideAsciiReachesTheGameInItsPlainForm) {
 
 // Many players play in full screen, where DOSBox grabs the keyboard: the desktop key watch
 // still sees the training keys.
-TEST_F(LiveLinkTest, TrainingF2WorksWhileDosBoxIsFullScreen) {
+TEST_P(LiveLinkTest, TrainingF2WorksWhileDosBoxIsFullScreen) {
     start(trainingFromMenu);
     ASSERT_TRUE(waitForPhase('S'));
     stepTo('V');
@@ -245,7 +226,7 @@ const ButtonMap kPadPunch{ControlType::HAT, 0, 0, "Joy 0 Hat 0 2", 0, 2};
 // Six punches on the pad recorded for the dummy, the recording stopped while the pad is still
 // held: played back, every press of the dummy's punch (player 2's Tab) is followed by
 // its release; no key stays down in the game.
-TEST_F(LiveLinkTest, ARecordingStoppedWhileThePadIsHeldPlaysBackWithEveryRelease) {
+TEST_P(LiveLinkTest, ARecordingStoppedWhileThePadIsHeldPlaysBackWithEveryRelease) {
     start(trainingFromMenu, [&](WispConf& conf) {
         conf.setJoyEnabled(true);
         conf.p1Config().setPunch(kPadPunch);
@@ -298,7 +279,7 @@ TEST_F(LiveLinkTest, ARecordingStoppedWhileThePadIsHeldPlaysBackWithEveryRelease
 
 // DOSBox ending in the middle of a playback ends it: nothing more is sent, to whichever window
 // has the focus by then.
-TEST_F(LiveLinkTest, NoKeyIsSentOnceDosBoxEndsDuringAPlayback) {
+TEST_P(LiveLinkTest, NoKeyIsSentOnceDosBoxEndsDuringAPlayback) {
     start(trainingFromMenu, [&](WispConf& conf) {
         conf.setJoyEnabled(true);
         conf.p1Config().setPunch(kPadPunch);
@@ -339,7 +320,7 @@ TEST_F(LiveLinkTest, NoKeyIsSentOnceDosBoxEndsDuringAPlayback) {
 // Player 1 on a pad records moves for the dummy; played back, they reach the game as player
 // 2's keys, in the recorded order and at the recorded distances. Record (F4) and playback
 // (F5) are pressed on the keyboard while DOSBox has the focus.
-TEST_F(LiveLinkTest, RecordedDummyMovesArePlayedBackAsPlayerTwosKeys) {
+TEST_P(LiveLinkTest, RecordedDummyMovesArePlayedBackAsPlayerTwosKeys) {
     const ButtonMap padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
     const ButtonMap padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
     start(trainingFromMenu, [&](WispConf& conf) {
@@ -400,7 +381,7 @@ TEST_F(LiveLinkTest, RecordedDummyMovesArePlayedBackAsPlayerTwosKeys) {
 // Two slots recorded from a pad, the program closed and started again in the same folder: slot
 // 2, read back from its file, reaches the game as player 2's keys, in order and at the
 // recorded distances.
-TEST_F(LiveLinkTest, SlotsKeptInFilesPlayBackAfterTheProgramStartsAgain) {
+TEST_P(LiveLinkTest, SlotsKeptInFilesPlayBackAfterTheProgramStartsAgain) {
     const ButtonMap padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
     const ButtonMap padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
     auto configure = [&](WispConf& conf) {
@@ -499,7 +480,7 @@ TEST_F(LiveLinkTest, SlotsKeptInFilesPlayBackAfterTheProgramStartsAgain) {
 
 // With health kept full (F8), a fighter hit and stunned gets its health back only once the
 // stun has been 0 for half a second.
-TEST_F(LiveLinkTest, HealthComesBackHalfASecondAfterTheStunEnds) {
+TEST_P(LiveLinkTest, HealthComesBackHalfASecondAfterTheStunEnds) {
     start(trainingFromMenu);
     ASSERT_TRUE(waitForPhase('S'));
     stepTo('V');
@@ -535,6 +516,8 @@ TEST_F(LiveLinkTest, HealthComesBackHalfASecondAfterTheStunEnds) {
     step('E');
     ASSERT_TRUE(waitForDosBoxEnd());
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, LiveLinkTest, ::testing::ValuesIn(emulators()), emulatorName);
 
 } // namespace
 } // namespace wisp::e2e

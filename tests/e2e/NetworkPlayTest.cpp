@@ -3,19 +3,23 @@
 #include "fakes/TestSupport.h"
 #include "platform/Network.h"
 
+#include "Emulators.h"
+
 // After gtest: X11's macros would clash with its names.
 #include "ProgramRun.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <functional>
 #include <initializer_list>
 
 // Two copies of the program on one machine play a network game through the loopback address:
-// each runs Debian's DOSBox 0.74 with its own working and game folder, one hosting and one
+// each runs the same real emulator (classic DOSBox 0.74 or DOSBox Staging, whose IPX over UDP
+// is "ipxnet" as in classic DOSBox) with its own working and game folder, one hosting and one
 // joining, and in each DOSBox a stand-in for the game (tests/standins/ipxpeer.asm) speaks IPX
 // and notes on drive C: what it heard from the other side.
 
@@ -33,21 +37,23 @@ struct Side {
 
 class NetworkPlayTest : public ::testing::Test {
 protected:
+    explicit NetworkPlayTest(Emulator emulator = emulators().front()) : emulator(std::move(emulator)) {}
+
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
             WISP_SKIP_UNLESS_CI("needs an X server (the test script runs the tests under Xvfb)");
         }
-        if (!fs::exists("/usr/bin/dosbox")) {
-            WISP_SKIP_UNLESS_CI("DOSBox is not installed");
-        }
+        WISP_REQUIRE_EMULATOR(emulator);
         standins = fs::path(WISP_BINARY_DIR) / "standins";
         if (!fs::exists(standins / "IPXPEER.COM")) {
             WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
         }
-        dir = fs::temp_directory_path() /
-              ("wisp-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = fs::temp_directory_path() / ("wisp-e2e-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir / "bin");
+        giveStagingItsOwnConfigFolder(dir / "config");
         // zenity answers the join dialog with the text in "answer" and notes how it was asked.
         test::writeText(dir / "bin" / "zenity", "#!/bin/sh\n"
                                                 "printf '%s\\n' \"$@\" >> '" +
@@ -62,8 +68,9 @@ protected:
             fs::copy_file(standins / "IPXPEER.COM", side->game / "FILE0001.EXE",
                           fs::copy_options::overwrite_existing);
             test::writeText(side->work / "wispcfg.json",
-                            "{\"dosBoxPath\": \"/usr/bin/dosbox\", \"omfPath\": \"" + side->game.string() +
-                                "\"}\n");
+                            "{\"dosBoxPath\": \"" + emulator.path + "\", \"omfPath\": \"" +
+                                side->game.string() +
+                                "\", \"stagingCompat\": " + (emulator.staging ? "true" : "false") + "}\n");
         }
         // The router is never asked here: its requests would leave this machine.
         test::writeText(host.work / "wispextra.json", "{\"routerUpnp\": 0}\n");
@@ -174,6 +181,7 @@ protected:
             << joiner.run->output();
     }
 
+    const Emulator emulator;
     uint16_t port = 39221;
     fs::path dir, standins;
     XDisplay x;
@@ -181,8 +189,15 @@ protected:
     std::chrono::steady_clock::time_point deadline;
 };
 
-TEST_F(NetworkPlayTest, HostAndJoinFromTheCommandLine) {
+// The same game with each real emulator on both sides.
+class NetworkPlayEmulatorTest : public NetworkPlayTest, public ::testing::WithParamInterface<Emulator> {
+protected:
+    NetworkPlayEmulatorTest() : NetworkPlayTest(GetParam()) {}
+};
+
+TEST_P(NetworkPlayEmulatorTest, HostAndJoinFromTheCommandLine) {
     ASSERT_NE(x.get(), nullptr);
+    port = emulator.staging ? 39223 : 39221;
     launch(host, {"--host", std::to_string(port)});
     ASSERT_TRUE(waitForServer()) << host.run->output();
     shot(host, "network-host-waiting");
@@ -192,9 +207,9 @@ TEST_F(NetworkPlayTest, HostAndJoinFromTheCommandLine) {
     EXPECT_FALSE(fs::exists(dir / "dialogs.txt"));
 }
 
-TEST_F(NetworkPlayTest, HostAndJoinFromTheMenus) {
+TEST_P(NetworkPlayEmulatorTest, HostAndJoinFromTheMenus) {
     ASSERT_NE(x.get(), nullptr);
-    port = 39222;
+    port = emulator.staging ? 39224 : 39222;
     // The Network Port setting is the one the menus host on and join with.
     test::writeText(host.work / "wispextra.json",
                     "{\"networkPort\": " + std::to_string(port) + ", \"routerUpnp\": 0}\n");
@@ -210,7 +225,9 @@ TEST_F(NetworkPlayTest, HostAndJoinFromTheMenus) {
     std::string dialogs = slurp(dir / "dialogs.txt");
     EXPECT_NE(dialogs.find("--entry-text=10.1.1.1\n"), std::string::npos) << dialogs;
     std::string extra = slurp(joiner.work / "wispextra.json");
-    EXPECT_NE(extra.find("\"lastJoinAddress\": \"127.0.0.1:39222\""), std::string::npos) << extra;
+    EXPECT_NE(extra.find("\"lastJoinAddress\": \"127.0.0.1:" + std::to_string(port) + "\""),
+              std::string::npos)
+        << extra;
     EXPECT_NE(extra.find("\"other\": 1"), std::string::npos) << extra;
 }
 
@@ -233,6 +250,8 @@ TEST_F(NetworkPlayTest, BadArgumentsEndTheProgramBeforeAnyWindow) {
     ASSERT_EQ(help.waitExit(10s), std::optional<int>(0));
     EXPECT_NE(slurp(host.work / "stdout.txt").find("--join ADDRESS[:PORT]"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, NetworkPlayEmulatorTest, ::testing::ValuesIn(emulators()), emulatorName);
 
 } // namespace
 } // namespace wisp::e2e

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Emulators.h"
 #include "fakes/TestSupport.h"
 #include "unit/platform/XKeysTest.h"
 
@@ -21,8 +22,8 @@
 #include <thread>
 
 // A pad plays the game: the program runs in this process with an SDL virtual joystick, starts
-// the real DOSBox 0.74 with its generated configuration and mapper files, and the stand-in
-// game logs every key it reads from the BIOS.
+// each real emulator (Emulators.h) with its generated configuration and mapper files, and the
+// stand-in game logs every key it reads from the BIOS.
 
 namespace wisp {
 namespace {
@@ -32,43 +33,16 @@ using namespace std::chrono_literals;
 using test::XKeyEvent;
 using test::XKeyListener;
 
-constexpr const char* kDosBox = "/usr/bin/dosbox";
+using e2e::Emulator;
 
-// The first viewable window whose name starts with `prefix`.
-Window findWindowNamed(Display* display, Window w, const std::string& prefix) {
-    char* name = nullptr;
-    if (XFetchName(display, w, &name) != 0 && name != nullptr) {
-        bool match = std::string(name).rfind(prefix, 0) == 0;
-        XFree(name);
-        XWindowAttributes attributes;
-        if (match && XGetWindowAttributes(display, w, &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-            return w;
-        }
-    }
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, w, &root, &parent, &children, &count) != 0) {
-        for (unsigned i = 0; i < count && found == 0; ++i) {
-            found = findWindowNamed(display, children[i], prefix);
-        }
-        XFree(children);
-    }
-    return found;
-}
-
-class PadInjectionTest : public ::testing::Test {
+class PadInjectionTest : public ::testing::TestWithParam<Emulator> {
 protected:
     void SetUp() override {
         if (!test::haveDisplay()) {
             WISP_SKIP_UNLESS_CI("needs an X server (the tests run under Xvfb)");
         }
-        if (!fs::exists(kDosBox)) {
-            WISP_SKIP_UNLESS_CI("DOSBox is not installed");
-        }
+        WISP_REQUIRE_EMULATOR(emulator);
+        e2e::giveStagingItsOwnConfigFolder(dir / "config");
         if (!fs::exists(fs::path(WISP_BINARY_DIR) / "standins" / "game" / "FILE0001.EXE")) {
             WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
         }
@@ -113,7 +87,7 @@ protected:
     // Player 1's punch on button 0 and up on the hat's up position; the rest default keys.
     void configure() {
         WispConf conf(dir / "work" / "wispcfg.json");
-        conf.setDosboxPath(kDosBox);
+        e2e::useEmulator(conf, emulator);
         conf.setOmfPath(game.string());
         conf.setJoyEnabled(true);
         conf.p1Config().setPunch(binding(ControlType::BUTTON, 0, 0));
@@ -152,7 +126,7 @@ protected:
         Window dosbox = 0;
         ASSERT_TRUE(runUntil(
             [&] {
-                dosbox = findWindowNamed(d, DefaultRootWindow(d), "DOSBox");
+                dosbox = e2e::findEmulatorWindow(d, DefaultRootWindow(d));
                 return dosbox != 0;
             },
             20s));
@@ -190,6 +164,7 @@ protected:
         return lines;
     }
 
+    const Emulator emulator = GetParam();
     test::TempDir dir;
     fs::path game = dir / "OMF 2097";
     std::optional<test::ScopedWorkingDirectory> work;
@@ -202,7 +177,7 @@ protected:
     SDL_JoystickID padId = -1;
 };
 
-TEST_F(PadInjectionTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
+TEST_P(PadInjectionTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     startGame();
     ASSERT_FALSE(HasFatalFailure());
     unsigned punchCode = keycodeOfSpare(binding(ControlType::BUTTON, 0, 0));
@@ -240,7 +215,7 @@ TEST_F(PadInjectionTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     EXPECT_TRUE(runUntil([&] { return !project->games().running(); }, 30s)) << "DOSBox did not end";
 }
 
-TEST_F(PadInjectionTest, UnpluggingThePadMidPressReleasesTheKey) {
+TEST_P(PadInjectionTest, UnpluggingThePadMidPressReleasesTheKey) {
     startGame();
     ASSERT_FALSE(HasFatalFailure());
     unsigned punchCode = keycodeOfSpare(binding(ControlType::BUTTON, 0, 0));
@@ -261,7 +236,7 @@ TEST_F(PadInjectionTest, UnpluggingThePadMidPressReleasesTheKey) {
 }
 
 // A key held when DOSBox ends is let go: the desktop must not inherit it.
-TEST_F(PadInjectionTest, KeysHeldWhenDosBoxEndsAreReleased) {
+TEST_P(PadInjectionTest, KeysHeldWhenDosBoxEndsAreReleased) {
     startGame();
     ASSERT_FALSE(HasFatalFailure());
     unsigned upCode = keycodeOfSpare(binding(ControlType::HAT, 0, SDL_HAT_UP));
@@ -272,6 +247,9 @@ TEST_F(PadInjectionTest, KeysHeldWhenDosBoxEndsAreReleased) {
     listener.collect(50ms);
     EXPECT_FALSE(listener.keyDown(upCode));
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, PadInjectionTest, ::testing::ValuesIn(e2e::emulators()),
+                         e2e::emulatorName);
 
 } // namespace
 } // namespace wisp

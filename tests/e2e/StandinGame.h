@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Emulators.h"
 #include "fakes/TestSupport.h"
 
 #include "app/WispProject.h"
@@ -25,9 +26,9 @@
 #include <string>
 #include <vector>
 
-// The stand-in game (tests/standins/dosgame.asm) in live mode under Debian's DOSBox 0.74,
-// started by the program itself: it keeps the game's records at the emulated addresses the
-// real game uses and walks through the selection, versus and match screens, stepped by
+// The stand-in game (tests/standins/dosgame.asm) in live mode under each real emulator
+// (Emulators.h: the fixture's parameter), started by the program itself: it keeps the game's records at the
+// emulated addresses the real game uses and walks through the selection, versus and match screens, stepped by
 // C:\STEP.TXT. The fixture reaches the emulated memory from outside and reads what the
 // stand-in wrote on drive C:.
 
@@ -115,15 +116,14 @@ inline std::string withoutTicks(const std::string& line) {
     return line.size() > 9 ? line.substr(9) : std::string();
 }
 
-class StandinGameFixture : public ::testing::Test {
+class StandinGameFixture : public ::testing::TestWithParam<Emulator> {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
             WISP_SKIP_UNLESS_CI("needs an X server (the test script runs the tests under Xvfb)");
         }
-        if (!fs::exists(dosbox)) {
-            WISP_SKIP_UNLESS_CI("DOSBox is not installed");
-        }
+        WISP_REQUIRE_EMULATOR(emulator);
+        giveStagingItsOwnConfigFolder(tmp / "config");
         if (!fs::exists(fs::path(WISP_BINARY_DIR) / "standins" / "game" / "FILE0001.EXE")) {
             WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
         }
@@ -144,7 +144,7 @@ protected:
                const std::function<void(WispConf&)>& configure = nullptr,
                std::unique_ptr<GameLink> link = nullptr) {
         WispConf conf(tmp / "work" / "wispcfg.json");
-        conf.setDosboxPath(dosbox);
+        useEmulator(conf, emulator);
         conf.setOmfPath(game.string());
         if (configure) {
             configure(conf);
@@ -244,7 +244,7 @@ protected:
         std::printf("[ measured ] %s: %ld ms\n", what.c_str(), millis);
     }
 
-    const std::string dosbox = "/usr/bin/dosbox";
+    const Emulator emulator = GetParam();
     test::TempDir tmp;
     // Error popups are recorded, never shown.
     test::PopupRecorder popups;

@@ -18,7 +18,7 @@ protected:
     }
 };
 
-TEST_F(StandinGameTest, PlaysTheScreensWithTheRecordsAtTheGamesAddresses) {
+TEST_P(StandinGameTest, PlaysTheScreensWithTheRecordsAtTheGamesAddresses) {
     ASSERT_TRUE(waitForPhase('S')) << "the stand-in did not start in live mode";
     note("DOSBox start to selection screen",
          long(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started).count()));
@@ -116,7 +116,7 @@ TEST_F(StandinGameTest, PlaysTheScreensWithTheRecordsAtTheGamesAddresses) {
 
 // Ending on the versus screen, by a flag file made on the host while DOSBox runs, still
 // writes what the stand-in saw there.
-TEST_F(StandinGameTest, QuitFlagMadeWhileRunningEndsTheVersusScreenWithItsDump) {
+TEST_P(StandinGameTest, QuitFlagMadeWhileRunningEndsTheVersusScreenWithItsDump) {
     ASSERT_TRUE(waitForPhase('S'));
     stepTo('V');
     auto made = SteadyClock::now();
@@ -130,6 +130,8 @@ TEST_F(StandinGameTest, QuitFlagMadeWhileRunningEndsTheVersusScreenWithItsDump) 
     EXPECT_EQ(vs.substr(0, 10), "GAMEPILOT1");
     EXPECT_FALSE(fs::exists(game / "RESETS.TXT"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, StandinGameTest, ::testing::ValuesIn(emulators()), emulatorName);
 
 } // namespace
 } // namespace wisp::e2e
