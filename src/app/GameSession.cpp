@@ -200,9 +200,7 @@ bool GameSession::startNetwork(const IpxTunnel& tunnel) {
 }
 
 void GameSession::dosBoxRunning(ProcessMemory& memory) {
-    if (link_.located()) {
-        return;
-    }
+    // Also while located: the link checks now and then that the machine has not moved.
     ProcessMemory* target = &memory;
     if (networkGame_) {
         // What one side writes the other would not see: the game is only read.

@@ -1,5 +1,6 @@
 #include "app/WispProject.h"
 
+#include "app/DosBoxRecognition.h"
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxPaths.h"
 #include "dosbox/LauncherCheck.h"
@@ -99,6 +100,7 @@ void WispProject::offerDosBoxOnPath() {
     wispConf_.setDosboxPath(found);
     writeLog("DOSBox found at " + found);
     backdrop_.addNotice("Using DOSBox found at " + found);
+    recogniseDosBox(wispConf_, extraSettings_, backdrop_);
 }
 
 bool WispProject::runPass() {

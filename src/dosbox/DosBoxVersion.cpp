@@ -39,11 +39,21 @@ bool versionAfter(std::string_view line, std::string_view prefix) {
            isDigit(line[prefix.size()]);
 }
 
+// "dosbox" anywhere in `text`, in any letters.
+bool namesDosBox(std::string_view text) {
+    constexpr std::string_view name = "dosbox";
+    auto sameLetter = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+    return std::search(text.begin(), text.end(), name.begin(), name.end(), sameLetter) != text.end();
+}
+
 } // namespace
 
 DosBoxKind dosBoxKindFromVersion(const ProgramOutput& output) {
-    if (output.exitStatus != 0 || output.truncated) {
+    if (!output.exitStatus || output.truncated) {
         return DosBoxKind::Unknown;
+    }
+    if (*output.exitStatus != 0) {
+        return DosBoxKind::NotDosBox;
     }
     std::string_view line = firstLineWithText(output.text);
     if (versionAfter(line, "dosbox-staging, version ")) {
@@ -52,7 +62,7 @@ DosBoxKind dosBoxKindFromVersion(const ProgramOutput& output) {
     if (versionAfter(line, "DOSBox version ")) {
         return DosBoxKind::Classic;
     }
-    return DosBoxKind::Unknown;
+    return namesDosBox(output.text) ? DosBoxKind::Unknown : DosBoxKind::NotDosBox;
 }
 
 bool canAskForVersion(const std::string& dosboxPath, bool windowsHost) {

@@ -8,14 +8,16 @@
 namespace wisp {
 
 // Which emulator a DOSBox executable is, as far as the files Wisp writes for it go.
-enum class DosBoxKind { Unknown, Classic, Staging };
+//   Unknown    it cannot be told: the program ran on or flooded its answer (a launcher busy
+//              starting something), or it names a DOSBox that is neither emulator
+//   NotDosBox  the program ended by itself but failed, or answered without naming any DOSBox
+enum class DosBoxKind { Unknown, Classic, Staging, NotDosBox };
 
 // Reads what `dosbox --version` printed. Only the first line with any text counts, and only
 // a program that ended by itself with status 0 within its bound:
 //   classic DOSBox prints   "DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team."
 //   DOSBox Staging prints   "dosbox-staging, version 0.82.2"
-// Anything else (another fork, a launcher, a program that ran on, garbage) is Unknown, and
-// the caller then changes nothing.
+// Anything else is Unknown or NotDosBox, and the caller then leaves the settings as they are.
 DosBoxKind dosBoxKindFromVersion(const ProgramOutput& output);
 
 // Whether the program at `dosboxPath` can answer "--version" itself: not a launcher (a script,

@@ -1,5 +1,7 @@
 #include "gamelink/EmulatorSearch.h"
 
+#include <array>
+
 #include "gamelink/EmulatorMemory.h"
 
 #include <algorithm>
@@ -278,6 +280,11 @@ std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
 std::optional<uint64_t> findEmulatedMemory(ProcessMemory& memory) {
     EmulatedMemorySearch search(std::numeric_limits<size_t>::max());
     return search.attempt(memory);
+}
+
+bool machineMarksAt(ProcessMemory& memory, uint64_t entry) {
+    std::array<uint8_t, 16> tail{};
+    return memory.read(entry + kTailStart, tail) == 0 && tailMatches(tail.data());
 }
 
 } // namespace wisp

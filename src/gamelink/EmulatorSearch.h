@@ -25,6 +25,10 @@ constexpr int64_t kMemorySizeAddress = 0x413;
 constexpr uint16_t kMemorySizeKiB = 640;
 } // namespace emulatedMarks
 
+// Whether the emulated machine's ROM tail (the far jump, the BIOS date, the model byte) still
+// stands for emulated address 0 at `entry` in `memory`: false when it cannot be read.
+bool machineMarksAt(ProcessMemory& memory, uint64_t entry);
+
 // How far past a page boundary emulated address 0 may sit: 16 for glibc's malloc (Debian's
 // DOSBox), 32 for the Windows builds' region. With these the ROM's tail of one candidate
 // page lies in a single page of the process, so each candidate page costs one page read.

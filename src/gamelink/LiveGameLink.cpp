@@ -95,7 +95,20 @@ void LiveGameLink::processEnded() {
 
 std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
     if (memory_.located()) {
-        return std::nullopt;
+        const int64_t now = clock_.nowMillis();
+        if (now - seenInPlace_ < kRecheckMillis) {
+            return std::nullopt;
+        }
+        if (machineMarksAt(memory, memory_.entryPointer())) {
+            seenInPlace_ = now;
+            return std::nullopt;
+        }
+        // Nothing more goes to the place the machine has left; the search starts over.
+        writeLog("The emulated machine is no longer where it was found; searching again");
+        memory_.detach();
+        search_.reset();
+        searchSince_.reset();
+        notFoundLogged_ = false;
     }
     if (!searchSince_) {
         searchSince_ = clock_.nowMillis();
@@ -103,6 +116,7 @@ std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
     std::optional<uint64_t> entry = search_.attempt(memory);
     if (entry) {
         memory_.attach(memory, *entry);
+        seenInPlace_ = clock_.nowMillis();
         hooks_.newRun();
     }
     return entry;

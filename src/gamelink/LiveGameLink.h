@@ -25,6 +25,9 @@ public:
 
     // How long the search goes on before the player is told that the game is not found.
     static constexpr int64_t kNotFoundAfterMillis = 10000;
+    // How often a located machine is checked to be still where it was found: an emulator may
+    // set up its memory anew while starting (DOSBox Staging does) and leave the first place.
+    static constexpr int64_t kRecheckMillis = 100;
 
     std::optional<uint64_t> locate(ProcessMemory& memory) override;
     void frameStarted() override { memory_.beginFrame(); }
@@ -83,6 +86,8 @@ private:
     bool throughLauncher_ = false;
     // When this run's first search attempt was made.
     std::optional<int64_t> searchSince_;
+    // When the located machine was last seen in its place.
+    int64_t seenInPlace_ = 0;
     bool notFoundLogged_ = false;
     EmulatorMemory memory_;
     GameRecords records_;

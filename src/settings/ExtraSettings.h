@@ -31,6 +31,9 @@ inline constexpr TextSetting lastJoinAddressSetting{"lastJoinAddress", ""};
 inline constexpr IntSetting routerUpnpSetting{"routerUpnp", 1, 0, 1};
 // The training dummy's playback: "once", "repeat" or "random".
 inline constexpr TextSetting playbackModeSetting{"playbackMode", "once"};
+// The DOSBox program for which the player set "Is DOSBox Staging?" by hand; while the
+// settings name that program, asking it what it is changes nothing.
+inline constexpr TextSetting stagingChosenForSetting{"stagingChosenFor", ""};
 
 // "wispextra.json", kept beside "wispcfg.json". Read leniently: keys this program does not
 // know are kept and written back as they were, a value of the wrong type or out of range

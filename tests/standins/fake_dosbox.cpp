@@ -14,6 +14,8 @@
 //   FAKE_DOSBOX_ALLOC_DELAY_MS  wait this long before allocating the memory.
 //   FAKE_DOSBOX_TIMEOUT_MS  give up after this long (default 120000) with exit status 124.
 //   FAKE_DOSBOX_SAY         a line to print on standard output and on standard error.
+//   FAKE_DOSBOX_VERSION     what "--version" prints, as it is (default: a line naming this
+//                           stand-in, which is neither emulator).
 //
 // Record lines, in this order:
 //   pid <pid> / cwd <folder> / stdin <what descriptor 0 leads to, or "closed"> / argc <n>
@@ -202,6 +204,12 @@ int main(int argc, char** argv) {
     const long timeoutMs = envNumber("FAKE_DOSBOX_TIMEOUT_MS", 120000);
     const long allocDelayMs = envNumber("FAKE_DOSBOX_ALLOC_DELAY_MS", 0);
 
+    // Like a real DOSBox, "--version" alone answers at once and starts nothing.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(env("FAKE_DOSBOX_VERSION", "fake_dosbox, a stand-in for DOSBox in tests\n").c_str(),
+                   stdout);
+        return 0;
+    }
     if (const char* say = std::getenv("FAKE_DOSBOX_SAY")) {
         std::printf("%s\n", say);
         std::fflush(stdout);

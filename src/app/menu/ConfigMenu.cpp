@@ -1,6 +1,7 @@
 #include "app/menu/ConfigMenu.h"
 #include "platform/PathText.h"
 
+#include "app/DosBoxRecognition.h"
 #include "app/menu/MenuContext.h"
 #include "app/menu/NetworkSettings.h"
 #include "platform/Log.h"
@@ -167,9 +168,13 @@ void ConfigMenu::selectWispConf() {
     case 0: {
         std::string start = conf.dosboxPath().empty() ? besideProgram(dosboxStartName) : conf.dosboxPath();
         // Cancelling keeps the program chosen before: there is no use for an empty one.
-        acceptChosenPath(parts.prompts.showFileChooser(start, dosboxTitle, dosboxFilter, dosboxFilterDesc),
-                         false, [&conf](std::string path) { conf.setDosboxPath(std::move(path)); });
+        bool chosen = acceptChosenPath(
+            parts.prompts.showFileChooser(start, dosboxTitle, dosboxFilter, dosboxFilterDesc), false,
+            [&conf](std::string path) { conf.setDosboxPath(std::move(path)); });
         parts.backdrop.clearNotices();
+        if (chosen) {
+            recogniseDosBox(conf, parts.extra, parts.backdrop);
+        }
         break;
     }
     case 1: {
@@ -237,6 +242,7 @@ void ConfigMenu::selectDosboxConf() {
     switch (selectedIndex_) {
     case 0:
         conf.setStagingCompat(!conf.stagingCompat());
+        keepStagingChoice(conf, parts.extra);
         break;
     case 1:
         conf.setUserConf(!conf.userConf());

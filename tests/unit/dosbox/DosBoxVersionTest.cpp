@@ -42,9 +42,12 @@ TEST(DosBoxVersionTest, TellsTheEmulatorsApartAndDistrustsEverythingElse) {
         {"Windows line ends", ended("\r\nDOSBox version 0.74-3, copyright\r\n"), DosBoxKind::Classic},
         {"an older Staging", ended("dosbox-staging, version 0.78.1\n"), DosBoxKind::Staging},
         {"no line break at all", ended("dosbox-staging, version 0.82.2"), DosBoxKind::Staging},
-        // Whatever prints something else first is not taken for either.
-        {"nothing printed", ended(""), DosBoxKind::Unknown},
-        {"only blank lines", ended("\n \r\n\t\n"), DosBoxKind::Unknown},
+        // Whatever prints something else first is not taken for either; an answer that names
+        // no DOSBox at all is not one.
+        {"nothing printed", ended(""), DosBoxKind::NotDosBox},
+        {"only blank lines", ended("\n \r\n\t\n"), DosBoxKind::NotDosBox},
+        {"hostname", ended("hostname 3.23+nmu1\n"), DosBoxKind::NotDosBox},
+        {"an error on standard output", ended("Error: Invalid option\n"), DosBoxKind::NotDosBox},
         {"DOSBox-X", ended("DOSBox-X version 2024.12.04 SDL2, 64-bit\n"), DosBoxKind::Unknown},
         {"a version without a number", ended("DOSBox version SVN\n"), DosBoxKind::Unknown},
         {"Staging's name later on", ended("Starting...\ndosbox-staging, version 0.82.2\n"),
@@ -58,10 +61,11 @@ TEST(DosBoxVersionTest, TellsTheEmulatorsApartAndDistrustsEverythingElse) {
          ended(std::string("\x7f"
                            "ELF\x02\x01\x01\0\0\0",
                            10)),
-         DosBoxKind::Unknown},
-        // The right words are not enough from a program that failed, ran on or flooded.
-        {"exit status 1", ended(classic074, 1), DosBoxKind::Unknown},
-        {"ended by a signal", ended(staging0822, 128 + 9), DosBoxKind::Unknown},
+         DosBoxKind::NotDosBox},
+        // The right words are not enough from a program that failed, ran on or flooded; one
+        // that failed is no DOSBox to be used, one that ran on may be a launcher.
+        {"exit status 1", ended(classic074, 1), DosBoxKind::NotDosBox},
+        {"ended by a signal", ended(staging0822, 128 + 9), DosBoxKind::NotDosBox},
         {"still running at the time limit", ProgramOutput{staging0822, std::nullopt, false},
          DosBoxKind::Unknown},
         {"more than the bound", ProgramOutput{staging0822 + std::string(1000, 'x'), std::nullopt, true},

@@ -65,6 +65,64 @@ TEST_F(LiveGameLinkTest, OneRunFromLocatingToTheProcesssEnd) {
     EXPECT_TRUE(process.writes.empty());
 }
 
+// An emulator may set its memory up anew while starting (DOSBox Staging was seen to): once the
+// first place loses the machine's marks nothing more is written there, and the search finds
+// the machine where it went.
+TEST_F(LiveGameLinkTest, AMachineThatMovesIsFollowedAndItsOldPlaceLeftAlone) {
+    constexpr uint64_t kSecondBase = 0x7fcbf0000000;
+    constexpr uint64_t kSecondEntry = kSecondBase + 0x10;
+    process.placeMachine(kEntry);
+    ASSERT_EQ(link.locate(process), kEntry);
+
+    // Still in place: checked now and then, never searched for again.
+    int listed = process.regionCalls;
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(LiveGameLink::kRecheckMillis);
+        EXPECT_EQ(link.locate(process), std::nullopt);
+    }
+    EXPECT_EQ(process.regionCalls, listed);
+    EXPECT_TRUE(link.located());
+
+    // The emulator moves the machine: the old place is overwritten, the new one filled.
+    process.poke(kEntry + 0xFFFF0, std::vector<uint8_t>(16, 0));
+    process.addRegion(kSecondBase, 0x1002000);
+    process.placeMachine(kSecondEntry);
+    process.poke32(kSecondEntry + 0x1F7978, 0x300000);
+    process.poke32(kSecondEntry + 0x1F797C, 0x310000);
+    process.poke32(kSecondEntry + 0x2460F0, 0x82838283);
+    clock.advance(LiveGameLink::kRecheckMillis);
+    std::optional<uint64_t> found;
+    for (int i = 0; i < 20 && !found; ++i) {
+        found = link.locate(process);
+        clock.advance(10);
+    }
+    EXPECT_EQ(found, kSecondEntry);
+    ASSERT_TRUE(link.located());
+
+    process.writes.clear();
+    EXPECT_TRUE(link.isVsScreen());
+    link.vsScreenStarted();
+    ASSERT_FALSE(process.writes.empty());
+    for (const auto& write : process.writes) {
+        EXPECT_GE(write.address, kSecondBase) << "written at the machine's old place";
+    }
+    EXPECT_EQ(process.peek(kSecondEntry + 0x300004, 6), (std::vector<uint8_t>{'A', 'l', 'i', 'c', 'e', 0}));
+}
+
+// Gone without a trace (its memory unmapped, so no read succeeds): nothing is written either.
+TEST_F(LiveGameLinkTest, AMachineWhosePlaceCannotBeReadIsNoLongerWritten) {
+    process.placeMachine(kEntry);
+    ASSERT_EQ(link.locate(process), kEntry);
+    process.failReads = EFAULT;
+    clock.advance(LiveGameLink::kRecheckMillis);
+    EXPECT_EQ(link.locate(process), std::nullopt);
+    EXPECT_FALSE(link.located());
+    process.writes.clear();
+    link.vsScreenStarted();
+    link.writeByte(0x1F77C6, 10);
+    EXPECT_TRUE(process.writes.empty());
+}
+
 TEST_F(LiveGameLinkTest, TheSelectionHookUsesTheProbesLastAnswer) {
     process.placeMachine(kEntry);
     ASSERT_TRUE(link.locate(process));

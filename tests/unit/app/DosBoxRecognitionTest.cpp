@@ -1,0 +1,182 @@
+// The settings learn which emulator the DOSBox program is by asking it (the stand-in emulator
+// answering "--version" as each real one does, and real programs that are no DOSBox), and keep
+// a choice the player made by hand.
+
+#include "MenuTestSupport.h"
+
+#include "settings/ExtraSettings.h"
+
+#include <cstdlib>
+
+namespace wisp::menutest {
+namespace {
+
+const char* const kStagingAnswer = "dosbox-staging, version 0.82.2 ()\n\nCopyright (C) 2020-2024  The DOSBox "
+                                   "Staging Team\n";
+const char* const kClassicAnswer = "\nDOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.\n\n";
+const std::string kStagingNotice = "DOSBox Staging found: Is DOSBox Staging? set to Yes";
+const std::string kClassicNotice = "Classic DOSBox found: Is DOSBox Staging? set to No";
+
+class DosBoxRecognitionTest : public MenuTest {
+protected:
+    void TearDown() override {
+        test::unsetEnvironment("FAKE_DOSBOX_VERSION");
+        MenuTest::TearDown();
+    }
+
+    // A copy of the stand-in emulator of its own, answering "--version" with `answer`.
+    fs::path emulator(const std::string& name, const char* answer) {
+        test::setEnvironment("FAKE_DOSBOX_VERSION", answer);
+        fs::path copy = dir / name;
+        if (!fs::exists(copy)) {
+            fs::copy_file(fs::path(WISP_BINARY_DIR) / "standins" / "fake_dosbox", copy);
+        }
+        return copy;
+    }
+    // Opens the program's settings, where the DOSBox location is the first row.
+    void openProgramSettings() {
+        press(kLeft);
+        press(kEnter);
+        ASSERT_EQ(menu().currentState(), MainMenu::State::WISP_CONFIG);
+        ASSERT_EQ(project->mainMenu().configMenu().currentState(), ConfigMenu::State::WISPCONF);
+        ASSERT_EQ(project->mainMenu().configMenu().selectedIndex(), 0);
+    }
+    // Picks `program` as the DOSBox location, as a player does in the program's settings.
+    void choose(const fs::path& program) {
+        window.fileAnswers.push_back(program.string());
+        press(kEnter);
+        EXPECT_EQ(project->wispConf().dosboxPath(), program.string());
+    }
+    // Turns "Is DOSBox Staging?" over by hand in the DOSBox settings, and comes back.
+    void toggleByHand() {
+        ConfigMenu& config = project->mainMenu().configMenu();
+        press(kEscape);
+        press(kDown, 2);
+        press(kEnter);
+        ASSERT_EQ(config.currentState(), ConfigMenu::State::DOSBOXCONF);
+        ASSERT_EQ(config.selectedIndex(), 0);
+        press(kEnter);
+        // Back to the categories, at the first one again.
+        press(kEscape);
+        press(kEnter);
+        ASSERT_EQ(config.currentState(), ConfigMenu::State::WISPCONF);
+        ASSERT_EQ(config.selectedIndex(), 0);
+    }
+    const std::vector<std::string>& notices() { return project->backdrop().notices(); }
+    bool noticeShown(const std::string& notice) {
+        return std::find(notices().begin(), notices().end(), notice) != notices().end();
+    }
+    // The program the player's own choice is kept for, as the file beside the settings has it.
+    std::string chosenFor() {
+        project->extraSettings().save();
+        return ExtraSettings(ExtraSettings::besideSettings(dir / "wispcfg.json"))
+            .get(stagingChosenForSetting);
+    }
+};
+
+TEST_F(DosBoxRecognitionTest, ChoosingAProgramSetsTheSwitchAndSaysSo) {
+    start();
+    openProgramSettings();
+    const fs::path staging = emulator("dosbox-staging", kStagingAnswer);
+    choose(staging);
+    EXPECT_TRUE(project->wispConf().stagingCompat());
+    EXPECT_EQ(notices(), std::vector<std::string>{kStagingNotice});
+
+    const fs::path classic = emulator("dosbox", kClassicAnswer);
+    choose(classic);
+    EXPECT_FALSE(project->wispConf().stagingCompat());
+    EXPECT_EQ(notices(), std::vector<std::string>{kClassicNotice});
+}
+
+// Whatever else is chosen is kept, and the switch stays as it was; the player hears of it only
+// when the program answers like no DOSBox at all.
+TEST_F(DosBoxRecognitionTest, OtherProgramsLeaveTheSwitchAndWarnOnlyWhenNoDosBoxAnswers) {
+    test::TempDir programs;
+    const fs::path launcher = programs.path() / "run-dosbox";
+    test::writeText(launcher, "#!/bin/sh\nexec /usr/bin/dosbox \"$@\"\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    const fs::path windowsDosBox = programs.path() / "DOSBox.exe";
+    test::writeText(windowsDosBox, "MZ");
+    const fs::path notRunnable = programs.path() / "dosbox-unrunnable";
+    fs::copy_file(fs::path(WISP_BINARY_DIR) / "standins" / "fake_dosbox", notRunnable);
+    fs::permissions(notRunnable, fs::perms::owner_read | fs::perms::owner_write);
+    struct Case {
+        const char* name;
+        fs::path program;
+        const char* answer; // of the stand-in
+        std::string notice; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"another DOSBox", "dosbox-x", "DOSBox-X version 2024.12.04 SDL2, 64-bit\n", ""},
+        {"a launcher script", launcher, nullptr, ""},
+        {"a Windows DOSBox", windowsDosBox, nullptr, ""},
+        {"a real program that is no DOSBox", "/usr/bin/hostname", nullptr,
+         "hostname does not answer like DOSBox: is it DOSBox?"},
+        {"a program that fails", "/usr/bin/false", nullptr,
+         "false does not answer like DOSBox: is it DOSBox?"},
+        {"an answer naming no DOSBox", "dosbox-wrong", "Error: Invalid option\n",
+         "dosbox-wrong does not answer like DOSBox: is it DOSBox?"},
+        {"a file that cannot be run", notRunnable, nullptr,
+         "dosbox-unrunnable could not be run: is it DOSBox?"},
+    };
+    start();
+    openProgramSettings();
+    for (bool staging : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (staging ? ", switch on" : ", switch off"));
+            project->wispConf().setStagingCompat(staging);
+            const fs::path program = c.answer ? emulator(c.program.string(), c.answer) : c.program;
+            choose(program);
+            EXPECT_EQ(project->wispConf().stagingCompat(), staging);
+            EXPECT_EQ(notices(),
+                      c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
+        }
+    }
+}
+
+TEST_F(DosBoxRecognitionTest, AChoiceByHandIsKeptForItsProgramOnly) {
+    start();
+    openProgramSettings();
+    const fs::path staging = emulator("dosbox-staging", kStagingAnswer);
+    choose(staging);
+    ASSERT_TRUE(project->wispConf().stagingCompat());
+    // The player knows better: this Staging build numbers keys the classic way.
+    toggleByHand();
+    EXPECT_FALSE(project->wispConf().stagingCompat());
+    EXPECT_EQ(chosenFor(), staging.string());
+    choose(staging);
+    EXPECT_FALSE(project->wispConf().stagingCompat());
+    EXPECT_FALSE(noticeShown(kStagingNotice));
+
+    // Another program is asked again, and the choice for the first one is forgotten.
+    const fs::path classic = emulator("dosbox", kClassicAnswer);
+    project->wispConf().setStagingCompat(true);
+    choose(classic);
+    EXPECT_FALSE(project->wispConf().stagingCompat());
+    EXPECT_EQ(chosenFor(), "");
+}
+
+TEST_F(DosBoxRecognitionTest, TheProgramFoundAtTheFirstStartIsAsked) {
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "work");
+    emulator("bin/dosbox", kStagingAnswer);
+    {
+        WispConf conf(dir / "work" / "wispcfg.json");
+        conf.setOmfPath(game.string());
+        conf.save();
+    }
+    test::RecordingWindow screen;
+    test::RecordingSession firstSession;
+    WispProject first(dir / "work" / "wispcfg.json", &clock);
+    first.setProgramDirectory(WISP_BINARY_DIR);
+    first.setDosBoxSearchPath((dir / "bin").string());
+    first.onStart(screen, firstSession);
+    EXPECT_EQ(first.wispConf().dosboxPath(), (dir / "bin" / "dosbox").string());
+    EXPECT_TRUE(first.wispConf().stagingCompat());
+    EXPECT_EQ(first.backdrop().notices(),
+              (std::vector<std::string>{"Using DOSBox found at " + (dir / "bin" / "dosbox").string(),
+                                        kStagingNotice}));
+}
+
+} // namespace
+} // namespace wisp::menutest
