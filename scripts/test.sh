@@ -53,7 +53,7 @@ for preset in "${presets[@]}"; do
     # Window, keyboard and end-to-end tests need an X server of their own.
     only_emulators_here=()
     if [ "$preset" != "$emulator_preset" ]; then
-        only_emulators_here=(-E '/(classic|staging)$')
+        only_emulators_here=(-E '/(classic|staging)( |$)')
     fi
     if ! xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" \
         ctest --preset "$preset" --no-tests=error "${only_emulators_here[@]}"; then
