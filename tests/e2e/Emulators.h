@@ -80,8 +80,8 @@ inline void giveStagingItsOwnConfigFolder(const std::filesystem::path& folder) {
     } while (false)
 
 // Whether `window` is an emulator's: SDL 1.2 names classic DOSBox's window "DOSBox 0.74, ...";
-// Staging's (SDL2) name is UTF-8 text that XFetchName does not return, but both carry the
-// class name "dosbox".
+// Staging's (SDL2) name is UTF-8 text that XFetchName does not return, but its class names it
+// ("org.dosbox-staging.dosbox-staging").
 inline bool isEmulatorWindow(Display* display, Window window) {
     bool match = false;
     char* name = nullptr;
@@ -91,7 +91,7 @@ inline bool isEmulatorWindow(Display* display, Window window) {
     }
     XClassHint hint{};
     if (!match && XGetClassHint(display, window, &hint) != 0) {
-        match = hint.res_name != nullptr && std::string(hint.res_name) == "dosbox";
+        match = hint.res_name != nullptr && std::string(hint.res_name).find("dosbox") != std::string::npos;
         if (hint.res_name != nullptr) {
             XFree(hint.res_name);
         }

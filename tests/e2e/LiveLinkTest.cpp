@@ -7,6 +7,7 @@
 #include "WindowShot.h"
 
 #include "gamedata/PCXImage.h"
+#include "platform/Log.h"
 #include "platform/linux/XKeyWatch.h"
 #include "settings/WispConf.h"
 
@@ -57,6 +58,18 @@ bool pressInDosBox(KeySym keysym, KeySym modifier = NoSymbol) {
     }
     XCloseDisplay(display);
     return window != 0;
+}
+
+// The screen's size as DOSBox Staging logs sizes: "1024x768".
+std::string screenSize() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return "?";
+    }
+    std::string size = std::to_string(DisplayWidth(display, DefaultScreen(display))) + "x" +
+                       std::to_string(DisplayHeight(display, DefaultScreen(display)));
+    XCloseDisplay(display);
+    return size;
 }
 
 // Whether another client holds the keyboard grabbed (DOSBox does in full screen): a grab of
@@ -211,7 +224,16 @@ TEST_P(LiveLinkTest, TrainingF2WorksWhileDosBoxIsFullScreen) {
     ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
 
     ASSERT_TRUE(pressInDosBox(XK_Return, XK_Alt_L)) << "DOSBox's window was not found";
-    ASSERT_TRUE(runUntil(keyboardGrabbedByAnother)) << "DOSBox did not go full screen";
+    // Classic DOSBox (SDL 1.2) grabs the keyboard in full screen. DOSBox Staging (SDL2) grabs
+    // nothing and, with no window manager to ask, leaves its window as it was: its own log
+    // tells that it now draws for the whole screen.
+    const std::string wholeScreen = "scaled to " + screenSize() + " pixels";
+    ASSERT_TRUE(runUntil([&] {
+        return emulator.staging
+                   ? test::readText(logFilePath().parent_path() / dosboxOutputFileName).find(wholeScreen) !=
+                         std::string::npos
+                   : keyboardGrabbedByAnother();
+    })) << "DOSBox did not go full screen";
     ASSERT_TRUE(pressInDosBox(XK_F2));
     const std::string centre = "00006E00 0000BE00 00000000 0B 00FA 00FA "
                                "0000D200 0000BE00 00000000 0B 012C 012C";

@@ -119,6 +119,7 @@ protected:
         project->onStart(window, session);
         project->startLoopClock();
         runFor(100ms); // the pad is taken up
+        started = std::chrono::steady_clock::now();
         project->games().startNormal();
         ASSERT_TRUE(runUntil([&] { return fs::exists(game / "RANARGS.TXT"); }, 60s))
             << "the game did not start";
@@ -139,6 +140,13 @@ protected:
             << "DOSBox's memory was not found";
         listener.collect(50ms); // what came before (the releases of the program's start)
         listener.raw.clear();
+    }
+
+    // Ends the game by its flag file, once it has played longer than the 1.5 s within which
+    // DOSBox Staging refuses to exit (the real game never ends sooner).
+    void quitGame() {
+        runUntil([&] { return std::chrono::steady_clock::now() - started > 2500ms; }, 10s);
+        test::writeText(game / "QUIT.FLG", "");
     }
 
     unsigned keycodeOfSpare(const ButtonMap& input) {
@@ -165,6 +173,7 @@ protected:
     }
 
     const Emulator emulator = GetParam();
+    std::chrono::steady_clock::time_point started;
     test::TempDir dir;
     fs::path game = dir / "OMF 2097";
     std::optional<test::ScopedWorkingDirectory> work;
@@ -211,7 +220,7 @@ TEST_P(PadInjectionTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     EXPECT_EQ(ours, (std::vector<XKeyEvent>{
                         {punchCode, false}, {punchCode, true}, {upCode, false}, {upCode, true}}));
 
-    test::writeText(game / "QUIT.FLG", "");
+    quitGame();
     EXPECT_TRUE(runUntil([&] { return !project->games().running(); }, 30s)) << "DOSBox did not end";
 }
 
@@ -231,7 +240,7 @@ TEST_P(PadInjectionTest, UnpluggingThePadMidPressReleasesTheKey) {
     ASSERT_TRUE(runUntil([&] { return !keysRead().empty(); }, 10s));
     EXPECT_EQ(keysRead().front(), "1C0D");
 
-    test::writeText(game / "QUIT.FLG", "");
+    quitGame();
     EXPECT_TRUE(runUntil([&] { return !project->games().running(); }, 30s)) << "DOSBox did not end";
 }
 
@@ -242,7 +251,7 @@ TEST_P(PadInjectionTest, KeysHeldWhenDosBoxEndsAreReleased) {
     unsigned upCode = keycodeOfSpare(binding(ControlType::HAT, 0, SDL_HAT_UP));
     SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_UP);
     ASSERT_TRUE(runUntil([&] { return listener.keyDown(upCode); }, 5s));
-    test::writeText(game / "QUIT.FLG", "");
+    quitGame();
     ASSERT_TRUE(runUntil([&] { return !project->games().running(); }, 30s)) << "DOSBox did not end";
     listener.collect(50ms);
     EXPECT_FALSE(listener.keyDown(upCode));

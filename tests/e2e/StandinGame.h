@@ -7,6 +7,7 @@
 
 #include "app/WispProject.h"
 #include "gamelink/EmulatorSearch.h"
+#include "platform/Log.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxProcessMemory.h"
 #include "session/LiveDosBoxSession.h"
@@ -60,7 +61,8 @@ public:
     }
 
 private:
-    LinuxProcessLauncher inner_;
+    // DOSBox's own words go beside the log, as the program's own launcher puts them.
+    LinuxProcessLauncher inner_{[] { return logFilePath().parent_path() / dosboxOutputFileName; }};
     pid_t& pid_;
 };
 
@@ -181,7 +183,11 @@ protected:
     }
 
     // Replaces STEP.TXT's contents in one move, so the stand-in never reads half a file.
+    // Ending the game ('E' or 'Q') waits until it has played past the emulator's first seconds.
     void step(char letter) {
+        if (letter == 'E' || letter == 'Q') {
+            playPastTheEmulatorsFirstSeconds();
+        }
         test::writeText(game / "STEP.TXT.new", std::string(1, letter));
         fs::rename(game / "STEP.TXT.new", game / "STEP.TXT");
     }
@@ -229,6 +235,13 @@ protected:
         note("finding the emulated memory",
              long(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - from).count()));
         return EmulatedMemory(*dosboxMemory, base.value_or(0));
+    }
+
+    // DOSBox Staging refuses an "exit" within 1.5 s of its start (it keeps its prompt open for
+    // the player to read why the game ended at once); the real game never ends that soon, and
+    // a test that ends the stand-in lets it play that long first.
+    void playPastTheEmulatorsFirstSeconds() {
+        runUntil([&] { return SteadyClock::now() - started > std::chrono::milliseconds(2500); });
     }
 
     bool waitForDosBoxEnd() {

@@ -92,6 +92,7 @@ TEST_P(StandinGameTest, PlaysTheScreensWithTheRecordsAtTheGamesAddresses) {
     // A key during the match, then Escape ends the game; DOSBox runs "exit" after it.
     pushKey(0x3062);
     ASSERT_TRUE(runUntil([&] { return lines(test::readText(game / "KEYS.TXT")).size() == 2; }));
+    playPastTheEmulatorsFirstSeconds();
     pushKey(0x011B);
     ASSERT_TRUE(waitForDosBoxEnd()) << "DOSBox did not end";
     EXPECT_EQ(test::readText(game / "PHASE.TXT"), "E");
@@ -119,6 +120,7 @@ TEST_P(StandinGameTest, PlaysTheScreensWithTheRecordsAtTheGamesAddresses) {
 TEST_P(StandinGameTest, QuitFlagMadeWhileRunningEndsTheVersusScreenWithItsDump) {
     ASSERT_TRUE(waitForPhase('S'));
     stepTo('V');
+    playPastTheEmulatorsFirstSeconds();
     auto made = SteadyClock::now();
     test::writeText(game / "QUIT.FLG", "");
     ASSERT_TRUE(waitForDosBoxEnd()) << "DOSBox did not end";
