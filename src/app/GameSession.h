@@ -57,6 +57,8 @@ public:
     // (NetworkChecks.h).
     NetworkChecks& networkChecks() { return *networkChecks_; }
     NetworkPanelExtras networkPanelExtras() const;
+    // The DOSBox configuration written before every start ("omf.conf").
+    std::filesystem::path generatedConfPath() const { return dosboxConf_.confPath(); }
 
     // DOSBox runs with `memory`: the game is looked for until found (read only in a network
     // game).

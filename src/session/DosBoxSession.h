@@ -46,6 +46,9 @@ public:
     // system wants an argument vector). Throws "Could not start program ..." or while DOSBox
     // still runs.
     virtual void start(const std::string& executable, const std::string& commandLine) = 0;
+    // "NAME=value" entries DOSBox gets in its environment at its next starts, on top of this
+    // program's own (such as where its window opens).
+    virtual void setStartEnvironment(std::vector<std::string> /*entries*/) {}
     virtual bool running() const = 0;
     // Polls DOSBox and the desktop keys: `dosBoxRunning` with its memory while it runs; when
     // it has ended, every held key is let go and `dosBoxFinished` is called, once; then the

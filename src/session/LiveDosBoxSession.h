@@ -42,6 +42,9 @@ public:
 
     // DosBoxSession
     void start(const std::string& executable, const std::string& commandLine) override;
+    void setStartEnvironment(std::vector<std::string> entries) override {
+        watch_.setExtraEnvironment(std::move(entries));
+    }
     bool running() const override { return watch_.running(); }
     void poll(SessionListener& listener) override;
     void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) override;

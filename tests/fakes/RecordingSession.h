@@ -28,6 +28,7 @@ public:
             throw std::runtime_error(*failStarts);
         }
         commands.emplace_back(executable, command);
+        environments.push_back(startEnvironment);
     }
     bool running() const override { return false; }
     void poll(SessionListener& listener) override {
@@ -52,6 +53,12 @@ public:
     std::optional<std::string> failStarts;
 
     std::vector<std::pair<std::string, std::string>> commands;
+    // The extra environment each start was given, in order.
+    std::vector<std::vector<std::string>> environments;
+    std::vector<std::string> startEnvironment;
+    void setStartEnvironment(std::vector<std::string> entries) override {
+        startEnvironment = std::move(entries);
+    }
     std::vector<SentKey> sentKeys;
     int joyToKeyMappingsBuilt = 0;
     InputRecorder* recorder = nullptr;

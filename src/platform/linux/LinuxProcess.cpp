@@ -261,7 +261,10 @@ std::unique_ptr<ChildProcess> LinuxProcessLauncher::start(const std::vector<std:
     streams.error = fd;
     pid_t pid = -1;
     try {
-        pid = spawnProgram(executable, argv, streams);
+        pid = extraEnvironment().empty()
+                  ? spawnProgram(executable, argv, streams)
+                  : spawnProgram(executable, argv, streams,
+                                 withEnvironment(currentEnvironment(), extraEnvironment()));
     } catch (...) {
         if (fd >= 0) {
             ::close(fd);

@@ -48,8 +48,8 @@ class NetworkGameTest : public MenuTest {
 protected:
     // Moves the Play tab's highlight onto `item` (from item 0, upwards), drawing in between.
     void highlight(int item) {
-        for (int i = 0; i < GameMenu::itemCount - item; ++i) {
-            press(kUp);
+        for (int i = 0; i < GameMenu::itemCount && menu().gameMenu().selectedIndex() != item; ++i) {
+            press(kDown);
             frame();
         }
         ASSERT_EQ(menu().gameMenu().selectedIndex(), item);
@@ -58,7 +58,7 @@ protected:
     std::string omfConf() const { return test::readText(dir / "omf.conf"); }
 };
 
-TEST_F(NetworkGameTest, TheTwoNetworkItemsFollowTheEightOthers) {
+TEST_F(NetworkGameTest, TheTwoNetworkItemsAreVisitedWhereTheyAreDrawn) {
     start();
     const auto& drawn = frame();
     expectLine(drawn, "Two Player Versus", 36, 40, fonts().bigFont_highlight1);
@@ -69,9 +69,10 @@ TEST_F(NetworkGameTest, TheTwoNetworkItemsFollowTheEightOthers) {
     EXPECT_TRUE(hasText(frame(), "Host a game over the network on UDP port 21300.\nYour opponent joins it."));
     press(kDown);
     frame();
+    EXPECT_EQ(menu().gameMenu().selectedIndex(), 9);
     press(kDown);
     frame();
-    EXPECT_EQ(menu().gameMenu().selectedIndex(), 0); // past the last item back to the first
+    EXPECT_EQ(menu().gameMenu().selectedIndex(), 3); // the row below: Enhancement
 }
 
 TEST_F(NetworkGameTest, HostingServesTheTunnelBeforeTheGameAndTurnsIpxOnForThatStartOnly) {
@@ -459,8 +460,8 @@ TEST_F(NetworkGameTest, TheRouterRequestIsTurnedOnAndOffInTheDosboxSettings) {
     ASSERT_EQ(config.selectedIndex(), 4);
     auto drawn = frame();
     expectLine(drawn, "Open Router Port (UPnP)", 36, 170, fonts().bigFont_highlight1);
-    EXPECT_TRUE(hasText(drawn, "When hosting, ask your router (UPnP) to forward the Network Port to this "
-                               "machine\nwhile the game runs."));
+    EXPECT_TRUE(hasText(drawn, "When hosting, ask your router (UPnP) to forward the Network Port to this\n"
+                               "machine while the game runs."));
     EXPECT_TRUE(hasText(drawn, "seY"));
     for (int32_t expected : {0, 1, 0}) {
         press(kEnter);

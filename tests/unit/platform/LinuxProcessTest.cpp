@@ -58,6 +58,21 @@ TEST(LinuxProcessTest, ReportsTheExitStatusOfFinishedPrograms) {
     }
 }
 
+// The launcher's extra entries reach the child on top of the inherited environment,
+// replacing a variable of the same name and leaving the others.
+TEST(LinuxProcessTest, ExtraEnvironmentReachesTheChild) {
+    TempDir dir;
+    ScopedEnv inherited("WISP_TEST_INHERITED", "kept");
+    ScopedEnv replaced("SDL_VIDEO_WINDOW_POS", "1,1");
+    LinuxProcessLauncher launcher;
+    launcher.setExtraEnvironment({"SDL_VIDEO_WINDOW_POS=1296,0"});
+    const std::string out = dir.file("env.txt");
+    auto child = launcher.start(
+        {"sh", "-c", "echo \"$SDL_VIDEO_WINDOW_POS $WISP_TEST_INHERITED\" > \"$0\"", out}, "/bin/sh");
+    EXPECT_EQ(testing::waitForExit(*child), 0);
+    EXPECT_EQ(testing::readText(out), "1296,0 kept\n");
+}
+
 TEST(LinuxProcessTest, FirstPollAfterTheExitSeesIt) {
     LinuxProcessLauncher launcher;
     auto child = launcher.start({"true"}, "/bin/true");
