@@ -203,6 +203,8 @@ bool GameSession::startNetworkJoin(std::optional<std::string> address) {
 bool GameSession::startNetwork(const IpxTunnel& tunnel) {
     setupFile_.write(true);
     networkGame_ = tunnel;
+    hostJoins_ = IpxServerJoins();
+    nextJoinWatch_ = {};
     try {
         launch(false, std::nullopt, conf_.userConf(), conf_.saveReplays(), "advanced", tunnel);
     } catch (...) {
@@ -214,7 +216,21 @@ bool GameSession::startNetwork(const IpxTunnel& tunnel) {
     return true;
 }
 
+void GameSession::watchJoins() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextJoinWatch_ || session_ == nullptr) {
+        return;
+    }
+    nextJoinWatch_ = now + kJoinWatchInterval;
+    for (const std::string& address : hostJoins_.read(session_->outputTail())) {
+        writeLog("A player connected to the network game from " + address);
+    }
+}
+
 void GameSession::dosBoxRunning(ProcessMemory& memory) {
+    if (networkGame_ && networkGame_->serve) {
+        watchJoins();
+    }
     if (link_.located()) {
         return;
     }
@@ -253,7 +269,12 @@ NetworkPanelExtras GameSession::networkPanelExtras() const {
     if (!networkGame_) {
         return {};
     }
-    return networkGame_->serve ? networkChecks_->hostExtras() : networkChecks_->joinExtras();
+    if (!networkGame_->serve) {
+        return networkChecks_->joinExtras();
+    }
+    NetworkPanelExtras extras = networkChecks_->hostExtras();
+    extras.joinedFrom = hostJoins_.joined();
+    return extras;
 }
 
 } // namespace wisp

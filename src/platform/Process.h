@@ -21,7 +21,7 @@ public:
     virtual std::optional<int> poll() = 0;
 
     // The end of what the program printed, where its launcher kept that (at most a few KiB,
-    // any bytes); empty when nothing was kept. Read once it has ended.
+    // any bytes); empty when nothing was kept. May be read while it runs.
     virtual std::string lastOutput() const { return {}; }
 };
 

@@ -36,6 +36,7 @@ public:
     int pid() const { return child_ ? child_->pid() : -1; }
     // The running process; null when none runs.
     ChildProcess* child() { return child_.get(); }
+    const ChildProcess* child() const { return child_.get(); }
 
     // Never blocks. The exit status on the first poll after the process ended (the watch
     // then forgets it); nothing while it runs or when none was started.

@@ -68,6 +68,9 @@ public:
     virtual void deviceRemoved(int32_t instanceId) = 0;
     // Why pad input cannot reach the game here, in words for the player; empty when it can.
     virtual std::vector<std::string> inputProblems() const = 0;
+    // The end of what the running DOSBox has printed so far (a few KiB, any bytes); empty
+    // when none runs or its output is not kept.
+    virtual std::string outputTail() const { return {}; }
 
     // What the loop's wait must also wake for (the desktop key watch); null when nothing.
     virtual WakeSource* wakeSource() = 0;

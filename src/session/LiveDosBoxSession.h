@@ -54,6 +54,7 @@ public:
     void deviceRemoved(int32_t instanceId) override;
     // The sender's, the watch's and the rules' problems, each text once.
     std::vector<std::string> inputProblems() const override;
+    std::string outputTail() const override;
     WakeSource* wakeSource() override { return keyWatch_.get(); }
     // Lets every held key go and drops the sender, the rules and the watch.
     void close() override;

@@ -172,6 +172,10 @@ protected:
         EXPECT_NE(joiner.run->output().find("Joining the network game at 127.0.0.1:" + std::to_string(port)),
                   std::string::npos)
             << joiner.run->output();
+        // The host saw the other side connect to its DOSBox's server, while the game ran.
+        EXPECT_NE(host.run->output().find("A player connected to the network game from 127.0.0.1"),
+                  std::string::npos)
+            << host.run->output();
     }
 
     uint16_t port = 39221;

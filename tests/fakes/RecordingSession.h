@@ -44,6 +44,7 @@ public:
     void controllersSwitchedOff() override { ++controllersReleased; }
     void deviceRemoved(int32_t instanceId) override { removedDevices.push_back(instanceId); }
     std::vector<std::string> inputProblems() const override { return problems; }
+    std::string outputTail() const override { return output; }
     WakeSource* wakeSource() override { return nullptr; }
     void close() override { ++closeCalls; }
 
@@ -63,6 +64,8 @@ public:
     int joyToKeyMappingsBuilt = 0;
     InputRecorder* recorder = nullptr;
     std::vector<std::string> problems;
+    // What DOSBox has printed so far.
+    std::string output;
     int controllersReleased = 0;
     std::vector<int32_t> removedDevices;
     int closeCalls = 0;

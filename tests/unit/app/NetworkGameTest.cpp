@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+#include "fakes/FakeProcessMemory.h"
+
 #include "app/NetworkGame.h"
 #include "app/menu/NetworkPanel.h"
 #include "dosbox/WindowsCommandLine.h"
@@ -290,6 +292,17 @@ TEST_F(NetworkGameTest, TheHostsWindowShowsWhereToJoin) {
     EXPECT_TRUE(hasText(drawn, "Over the internet: forward UDP port 39211 on your router to this machine,"));
     EXPECT_TRUE(hasText(drawn, "and allow DOSBox when the system's firewall asks."));
     EXPECT_FALSE(hasText(drawn, "One Must Fall 2097"));
+
+    // The other side connects to the host's DOSBox, which says so on its output.
+    test::FakeProcessMemory memory;
+    session.onPoll = [&](SessionListener& listener) { listener.dosBoxRunning(memory); };
+    session.output = "IPXSERVER: Connect from 127.0.0.1\nIPXSERVER: Connect from 11.77.0.2\n";
+    ::testing::internal::CaptureStdout();
+    project->runPass();
+    const std::string logged = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(hasText(frame(), "Your opponent connected from 11.77.0.2."));
+    EXPECT_NE(logged.find("A player connected to the network game from 11.77.0.2"), std::string::npos)
+        << logged;
 }
 
 TEST(NetworkPanelTest, HostAndJoinerLines) {
@@ -326,6 +339,7 @@ TEST(NetworkPanelTest, TheRouterAndTheCheckAreShown) {
     forwarded.routerLines = {
         "Your router forwards UDP port 21300 to this machine (UPnP, renewed while the game runs)."};
     forwarded.forwarded = true;
+    forwarded.joinedFrom = {"11.77.0.2", "11.77.0.3", "11.77.0.4"};
     std::vector<std::string> texts;
     for (const auto& l :
          networkPanelLines(IpxTunnel{true, {}, 21300}, {"192.168.77.2"}, "Choosing robots", forwarded)) {
@@ -338,6 +352,7 @@ TEST(NetworkPanelTest, TheRouterAndTheCheckAreShown) {
                          "11.77.0.1:21300",
                          "On this network:",
                          "192.168.77.2:21300",
+                         "Your opponent connected from 11.77.0.2, 11.77.0.3 and 1 more.",
                          forwarded.routerLines[0],
                          "Allow DOSBox when the system's firewall asks.",
                          "In the game choose network play: it finds the other side by itself.",
