@@ -203,13 +203,13 @@ TEST_F(NetworkPlayTest, HostAndJoinFromTheMenus) {
     test::writeText(host.work / "wispextra.json",
                     "{\"networkPort\": " + std::to_string(port) + ", \"routerUpnp\": 0}\n");
     launch(host, {});
-    // Play tab: up from the first item to the last but one, "Host Network Game".
-    press(host, {XK_Up, XK_Up, XK_Return});
+    // Play tab: down past the three starts to "Host Network Game", the fourth line.
+    press(host, {XK_Down, XK_Down, XK_Down, XK_Return});
     ASSERT_TRUE(waitForServer()) << host.run->output();
     launch(joiner, {});
     test::writeText(dir / "answer", "127.0.0.1:" + std::to_string(port) + "\n");
-    // Up once to the last item, "Join Network Game"; zenity answers the address.
-    press(joiner, {XK_Up, XK_Return});
+    // Down to "Join Network Game", beside it; zenity answers the address.
+    press(joiner, {XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});
     expectBothHeardTheOther();
     std::string dialogs = slurp(dir / "dialogs.txt");
     EXPECT_NE(dialogs.find("--entry-text=10.1.1.1\n"), std::string::npos) << dialogs;
