@@ -296,7 +296,10 @@ TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
     press(padButton(14, 2), 2);
     press(padButton(12, 4), 2);
     press(padButton(0));
-    press(padButton(11, 1), 2);
+    // The set opens on "Up": up to "Menu" and back down to it.
+    press(padButton(11, 1));
+    frame(0);
+    press(padButton(12, 4));
     frame(0);
     press(padButton(0));
     press(padButton(5));
