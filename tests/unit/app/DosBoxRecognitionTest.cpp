@@ -56,8 +56,9 @@ protected:
         ASSERT_EQ(config.currentState(), ConfigMenu::State::DOSBOXCONF);
         ASSERT_EQ(config.selectedIndex(), 0);
         press(kEnter);
-        // Back to the categories, at the first one again.
+        // Back to the categories (at the one just left), up to the first one again.
         press(kEscape);
+        press(kUp, 2);
         press(kEnter);
         ASSERT_EQ(config.currentState(), ConfigMenu::State::WISPCONF);
         ASSERT_EQ(config.selectedIndex(), 0);
