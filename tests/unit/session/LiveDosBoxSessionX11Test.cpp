@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/TestSupport.h"
+#include "platform/linux/LinuxProcess.h"
 #include "session/LiveDosBoxSession.h"
 #include "settings/WispConf.h"
 #include "ui/linux/X11Container.h"
@@ -37,7 +38,8 @@ TEST(LiveDosBoxSessionX11Test, SwitchingControllersOffReleasesThePadsKeys) {
     conf.p1Config().setPunch(punch);
     X11Container window;
     ASSERT_TRUE(window.init());
-    LiveDosBoxSession session;
+    // The stand-in's output stays ours: no file beside the log.
+    LiveDosBoxSession session(std::make_unique<LinuxProcessLauncher>());
     session.openSystemKeys();
     EXPECT_TRUE(session.inputProblems().empty());
     window.setJoystickEnabled(true);
@@ -74,7 +76,8 @@ TEST(LiveDosBoxSessionX11Test, NothingIsSentWhileNoDosBoxRuns) {
     conf.p1Config().setPunch(punch);
     X11Container window;
     ASSERT_TRUE(window.init());
-    LiveDosBoxSession session;
+    // The stand-in's output stays ours: no file beside the log.
+    LiveDosBoxSession session(std::make_unique<LinuxProcessLauncher>());
     session.openSystemKeys();
     session.createJoyToKeyMappings(conf);
     Display* d = XOpenDisplay(nullptr);
