@@ -114,6 +114,21 @@ void GameMenu::select() {
     }
 }
 
+const char* GameMenu::keyboardNote(int item) {
+    switch (item) {
+    case 4:
+    case 5:
+        return "The name is typed in a box of the desktop: this needs a keyboard.";
+    case 6:
+    case 7:
+        return "The colours are chosen in a box of the desktop: this needs a mouse or keyboard.";
+    case 9:
+        return "The address is typed in a box of the desktop: this needs a keyboard.";
+    default:
+        return nullptr;
+    }
+}
+
 std::string GameMenu::helpText(int item) {
     WispConf& conf = parts.conf;
     switch (item) {
@@ -154,11 +169,14 @@ void GameMenu::render(WispWindow& window, int frame) {
     case State::MENU:
         for (int i = 0; i < itemCount; ++i) {
             const Item& item = items[static_cast<size_t>(i)];
-            renderText(window, item.label, item.x, item.y, selectedIndex_ == i, frame);
+            renderText(window, item.label, item.x, item.y, selectedIndex_ == i, frame, false, i);
         }
         renderText(window, std::to_string(parts.conf.enhancement()), 360, 144,
-                   selectedIndex_ == enhancementItem, frame);
+                   selectedIndex_ == enhancementItem, frame, false, enhancementItem);
         window.showText(helpText(selectedIndex_), parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
+        if (const char* note = keyboardNote(selectedIndex_)) {
+            window.showText(note, parts.fonts.smallFont_yellow, hintCoordX, hintCoordY + 32);
+        }
         break;
     case State::GAME:
         if (parts.games.networkGame()) {

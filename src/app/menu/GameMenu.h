@@ -25,6 +25,13 @@ public:
     // Runs the highlighted item. A start that throws leaves the state at MENU.
     void select() override;
     // Move the highlight; the next render brings it back into the list.
+    bool pointAt(int row) override {
+        if (currentState_ != State::MENU) {
+            return false;
+        }
+        selectedIndex_ = row;
+        return true;
+    }
     void up() override { --selectedIndex_; }
     void down() override { ++selectedIndex_; }
 
@@ -38,6 +45,8 @@ public:
 
     // The help line of an item (two lines for the pilot items).
     std::string helpText(int item);
+    // For an item that opens a box of the desktop, which a pad cannot work: what it needs.
+    static const char* keyboardNote(int item);
 
 private:
     // While the game runs: the pilots and enhancement in play, or in training the bound

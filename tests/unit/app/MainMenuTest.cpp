@@ -283,10 +283,13 @@ TEST_F(MainMenuTest, SetupRunFromSettingsReturnsToTheGameSettings) {
 TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
     addReplay("CRYSTAL.REC");
     start();
-    // Settings tab, Wisp Project Settings, Attract Mode on, back.
+    // Settings tab, Wisp Project Settings, Attract Mode on (up from the first line wraps to
+    // the last, Scaling, then two lines up), back.
     press(hat(8));
     press(padButton(0));
     press(stick(1, -1));
+    frame(0);
+    press(stick(1, -1), 2);
     frame(0);
     press(padButton(0));
     EXPECT_TRUE(project->wispConf().attract());
@@ -312,6 +315,21 @@ TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
     press(hat(8), 2);
     press(padButton(0));
     EXPECT_NE(lastCommand().find("file0001 two_player"), std::string::npos);
+    project->dosBoxFinished();
+    // Quit: Back on the tab row asks, any other input stays, Select quits.
+    bool quitAsked = false;
+    menu().setQuitAction([&] { quitAsked = true; });
+    press(padButton(1));
+    EXPECT_TRUE(hasText(
+        frame(0), "Quit Wisp?  Select (Enter, or the pad's first button) quits.\nAny other input stays."));
+    press(hat(2));
+    EXPECT_EQ(menu().selectedIndex(), 0) << "the input that stays moved on";
+    press(padButton(0));
+    EXPECT_FALSE(quitAsked);
+    project->dosBoxFinished();
+    press(padButton(1));
+    press(padButton(0));
+    EXPECT_TRUE(quitAsked);
 }
 
 TEST_F(MainMenuTest, EveryPressIsLogged) {
