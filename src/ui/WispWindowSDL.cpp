@@ -180,8 +180,10 @@ void WispWindowSDL::createWindow() {
     int w = kWidth * scale;
     int h = kHeight * scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    std::optional<PixelRect> kept;
     if (start_.saved) {
-        if (auto kept = restorableRect(start_.saved->rect, displays)) {
+        kept = restorableRect(start_.saved->rect, displays);
+        if (kept) {
             x = kept->x;
             y = kept->y;
             w = kept->w;
@@ -226,7 +228,13 @@ void WispWindowSDL::createWindow() {
         SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     }
     SDL_SetEventFilter(&WispWindowSDL::filterEvent, this);
-    noteNormalPlacement();
+    if (kept) {
+        // As asked: until the window is moved (which a start in full screen never does) its
+        // place stays the one it was asked for.
+        normal_ = WindowPlacement{*kept, (flags & SDL_WINDOW_MAXIMIZED) != 0};
+    } else {
+        noteNormalPlacement();
+    }
     if (start_.fullScreen) {
         setFullScreen(true);
     }
