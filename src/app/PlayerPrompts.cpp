@@ -48,6 +48,10 @@ void PlayerPrompts::askPilotName(int player) {
         dialogUnavailable(e);
         return;
     }
+    setPilotName(player, answer);
+}
+
+void PlayerPrompts::setPilotName(int player, const std::string& answer) {
     if (auto problem = pilotNameProblem(answer)) {
         writeLog("Pilot name refused: " + *problem);
         showErrorPopup("Pilot name not changed", *problem);

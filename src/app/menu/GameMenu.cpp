@@ -65,6 +65,16 @@ void GameMenu::joinNetworkGame(std::optional<std::string> address) {
 void GameMenu::reset() {
     currentState_ = State::MENU;
     selectedIndex_ = 0;
+    keyboard_.reset();
+}
+
+bool GameMenu::openPilotKeyboard() {
+    if (currentState_ != State::MENU || (selectedIndex_ != 4 && selectedIndex_ != 5)) {
+        return false;
+    }
+    const int player = selectedIndex_ - 4;
+    keyboard_.open(player, (player == 0 ? parts.conf.p1Name() : parts.conf.p2Name()).value_or(""));
+    return true;
 }
 
 void GameMenu::select() {
@@ -118,7 +128,7 @@ const char* GameMenu::keyboardNote(int item) {
     switch (item) {
     case 4:
     case 5:
-        return "The name is typed in a box of the desktop: this needs a keyboard.";
+        return "With a keyboard in a box of the desktop; a pad's Select opens a keyboard here.";
     case 6:
     case 7:
         return "The colours are chosen in a box of the desktop: this needs a mouse or keyboard.";
@@ -167,6 +177,10 @@ void GameMenu::render(WispWindow& window, int frame) {
 
     switch (currentState_) {
     case State::MENU:
+        if (keyboard_.isOpen()) {
+            keyboard_.render(window, frame);
+            break;
+        }
         for (int i = 0; i < itemCount; ++i) {
             const Item& item = items[static_cast<size_t>(i)];
             renderText(window, item.label, item.x, item.y, selectedIndex_ == i, frame, false, i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/menu/PilotKeyboard.h"
 #include "app/menu/WispMenu.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ public:
     // Number of items in the list.
     static constexpr int itemCount = 10;
 
-    explicit GameMenu(MenuContext& parts) : WispMenu(parts) {}
+    explicit GameMenu(MenuContext& parts) : WispMenu(parts), keyboard_(parts) {}
 
     void render(WispWindow& window, int frame) override;
     void reset() override;
@@ -25,8 +26,11 @@ public:
     // Runs the highlighted item. A start that throws leaves the state at MENU.
     void select() override;
     // Move the highlight; the next render brings it back into the list.
+    // On a pilot name's line: the on-screen keyboard opens for it. Returns whether it did.
+    bool openPilotKeyboard();
+    PilotKeyboard& pilotKeyboard() { return keyboard_; }
     bool pointAt(int row) override {
-        if (currentState_ != State::MENU) {
+        if (currentState_ != State::MENU || keyboard_.isOpen()) {
             return false;
         }
         selectedIndex_ = row;
@@ -59,6 +63,7 @@ private:
 
     State currentState_ = State::MENU;
     int selectedIndex_ = 0;
+    PilotKeyboard keyboard_;
 };
 
 } // namespace wisp

@@ -93,6 +93,15 @@ void MainMenu::handleInput(const ButtonMap& input) {
     }
     switch (currentState_) {
     case State::MENU:
+        if (gameMenu_.pilotKeyboard().isOpen()) {
+            gameMenu_.pilotKeyboard().handleInput(input);
+            break;
+        }
+        // A pad cannot type in the desktop's box: the name is typed on the screen instead.
+        if (selectedIndex_ == playTab && input.type != ControlType::KEY &&
+            toMenuInput(input) == MenuInput::SELECT && gameMenu_.openPilotKeyboard()) {
+            break;
+        }
         WispMenu::handleInput(input);
         break;
     case State::KEYCONFIG1:
@@ -123,7 +132,8 @@ void MainMenu::cancel() {
 
 bool MainMenu::pointAt(int row) {
     quitAsked_ = false;
-    if (currentState_ != State::MENU || row < 0 || row >= static_cast<int>(tabs.size())) {
+    if (currentState_ != State::MENU || gameMenu_.pilotKeyboard().isOpen() || row < 0 ||
+        row >= static_cast<int>(tabs.size())) {
         return false;
     }
     idleCounter_ = 0;

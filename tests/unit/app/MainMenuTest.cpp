@@ -280,6 +280,37 @@ TEST_F(MainMenuTest, SetupRunFromSettingsReturnsToTheGameSettings) {
     EXPECT_EQ(menu().currentState(), State::MENU);
 }
 
+TEST_F(MainMenuTest, APadTypesAPilotNameOnTheScreensKeyboard) {
+    start();
+    press(hat(4), 4); // Pilot 1 Name
+    press(padButton(0));
+    PilotKeyboard& keys = menu().gameMenu().pilotKeyboard();
+    ASSERT_TRUE(keys.isOpen());
+    // It starts from the name there is.
+    EXPECT_TRUE(hasText(frame(0), "Pilot 1 name:  Player 1_"));
+    press(padButton(0)); // A
+    press(hat(2));
+    press(padButton(0)); // B
+    press(hat(4), 4);    // the last row, below B: Delete
+    press(padButton(0));
+    EXPECT_TRUE(hasText(frame(0), "Pilot 1 name:  Player 1A_"));
+    press(hat(2));
+    press(padButton(0)); // Done
+    EXPECT_FALSE(keys.isOpen());
+    EXPECT_EQ(project->wispConf().p1Name(), "Player 1A");
+
+    // Back leaves without a change; nothing was started on the way.
+    press(padButton(0));
+    ASSERT_TRUE(keys.isOpen());
+    press(padButton(0));
+    EXPECT_EQ(keys.text(), "Player 1AA");
+    press(padButton(1));
+    EXPECT_FALSE(keys.isOpen());
+    EXPECT_EQ(project->wispConf().p1Name(), "Player 1A");
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    EXPECT_TRUE(session.commands.empty());
+}
+
 TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
     addReplay("CRYSTAL.REC");
     start();

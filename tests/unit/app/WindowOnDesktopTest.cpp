@@ -359,6 +359,20 @@ TEST_F(WindowOnDesktopTest, PointerSelectsClicksGoesBackAndScrolls) {
     click(3);
     EXPECT_EQ(menu.currentState(), MainMenu::State::MENU);
     EXPECT_EQ(menu.configMenu().currentState(), ConfigMenu::State::MENU);
+
+    // The pad's keyboard for pilot names takes the mouse as well.
+    pointAtLine(menu, 0);
+    ASSERT_EQ(menu.selectedIndex(), 0);
+    keys({XK_Down});
+    keys({XK_Down});
+    keys({XK_Down});
+    keys({XK_Down});
+    ASSERT_TRUE(menu.gameMenu().openPilotKeyboard());
+    run(200ms);
+    pointAtLine(menu.gameMenu().pilotKeyboard(), 12); // M
+    click(1);
+    EXPECT_EQ(menu.gameMenu().pilotKeyboard().text(), "Player 1M");
+    shot("pilot-keyboard");
     EXPECT_TRUE(popups.empty()) << popups.front();
 }
 
