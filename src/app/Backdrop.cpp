@@ -1,7 +1,9 @@
 #include "app/Backdrop.h"
 
 #include "gamedata/DataFiles.h"
+#include "gamedata/OmfFont.h"
 #include "platform/Log.h"
+#include "settings/WispConf.h"
 
 #include <algorithm>
 #include <exception>
@@ -62,10 +64,24 @@ void Backdrop::drawBackground(WispWindow& w) const {
 
 void Backdrop::drawStatusLines(WispWindow& w, const std::vector<std::string>& errors,
                                const std::vector<std::string>& padProblems,
-                               const std::vector<std::string>& gameProblems) const {
-    int line = 0;
-    auto draw = [&](const std::string& text, int font) { w.showText(text, font, 20, 376 - 18 * line++); };
+                               const std::vector<std::string>& gameProblems,
+                               const std::vector<std::string>& folderAdvice) const {
+    // Lines are stacked upwards: `top` is where the line drawn last begins.
+    int top = 376 + 18;
+    auto draw = [&](const std::string& text, int font) {
+        top -= 18;
+        w.showText(text, font, 20, top);
+    };
+    const OmfFont* small = menuFonts_.smallFont();
+    const int smallLine = small != nullptr ? 2 * (small->getGlyph('0').h + 1) : 14;
     for (const std::string& error : errors) {
+        if (!folderAdvice.empty() && WispConf::isGameFolderError(error)) {
+            // The advice under the line it explains, its last line lowest.
+            for (auto line = folderAdvice.rbegin(); line != folderAdvice.rend(); ++line) {
+                top -= smallLine;
+                w.showText(*line, menuFonts_.smallFont_red, 20, top);
+            }
+        }
         draw(error, menuFonts_.bigFont_red);
     }
     for (const std::string& problem : padProblems) {

@@ -25,10 +25,12 @@ public:
     // The picture and its band.
     void drawBackground(WispWindow& window) const;
     // The lines at the bottom, upwards from the last one: `errors` in red, then `padProblems`
-    // and `gameProblems` in red, then the notices in the normal font.
+    // and `gameProblems` in red, then the notices in the normal font. `folderAdvice` stands
+    // in the small font under the error about the game folder.
     void drawStatusLines(WispWindow& window, const std::vector<std::string>& errors,
                          const std::vector<std::string>& padProblems,
-                         const std::vector<std::string>& gameProblems) const;
+                         const std::vector<std::string>& gameProblems,
+                         const std::vector<std::string>& folderAdvice = {}) const;
 
     MenuFonts& menuFonts() { return menuFonts_; }
 

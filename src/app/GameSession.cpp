@@ -1,5 +1,7 @@
 #include "app/GameSession.h"
 
+#include "app/DosBoxPlacement.h"
+
 #include "app/NetworkGame.h"
 #include "dosbox/DosBoxPaths.h"
 #include "dosbox/LauncherCheck.h"
@@ -108,6 +110,22 @@ void GameSession::launch(bool setup, std::optional<std::string> replayFile, bool
     try {
         // Built before anything is written, so that unsafe paths are refused with no trace.
         DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
+        // DOSBox's window beside Wisp's, where it hides nothing of the panel Wisp shows.
+        const DosBoxPlacement placement = placeDosBox(
+            prompts_.attachedWindow() != nullptr ? prompts_.attachedWindow()->place() : std::nullopt,
+            conf_.stagingCompat(),
+            playerPlacement(request.userConfExists ? conf_.confPath() : std::string(), userconf,
+                            conf_.stagingCompat()));
+        dosboxConf_.setWindowPosition(placement.windowPosition);
+        session().setStartEnvironment(placement.environment);
+        for (const std::string& entry : placement.environment) {
+            writeLog("DOSBox's window is placed beside Wisp's: " + entry);
+        }
+        if (placement.windowPosition) {
+            writeLog("DOSBox's window is placed beside Wisp's: windowposition=" +
+                     std::to_string(placement.windowPosition->first) + "," +
+                     std::to_string(placement.windowPosition->second));
+        }
         dosboxConf_.writeConfFiles(conf_, network);
         // Whatever training was doing belongs to the last run; no game starts with the dummy on.
         link_.processStarted(looksLikeLauncher(request.dosboxPath));
@@ -158,11 +176,8 @@ bool GameSession::startNetworkJoin(std::optional<std::string> address) {
     if (!address) {
         address = prompts_.askText("Join Network Game", "Address of the host, as ADDRESS or ADDRESS:PORT",
                                    extra_.get(lastJoinAddressSetting));
-        if (!address) {
-            return false;
-        }
-        if (address->empty()) {
-            return false; // cancelled
+        if (!address || address->empty()) {
+            return false; // cancelled, or nothing to join
         }
     }
     NetworkEndpoint endpoint;
@@ -188,6 +203,8 @@ bool GameSession::startNetworkJoin(std::optional<std::string> address) {
 bool GameSession::startNetwork(const IpxTunnel& tunnel) {
     setupFile_.write(true);
     networkGame_ = tunnel;
+    hostJoins_ = IpxServerJoins();
+    nextJoinWatch_ = {};
     try {
         launch(false, std::nullopt, conf_.userConf(), conf_.saveReplays(), "advanced", tunnel);
     } catch (...) {
@@ -199,7 +216,21 @@ bool GameSession::startNetwork(const IpxTunnel& tunnel) {
     return true;
 }
 
+void GameSession::watchJoins() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextJoinWatch_ || session_ == nullptr) {
+        return;
+    }
+    nextJoinWatch_ = now + kJoinWatchInterval;
+    for (const std::string& address : hostJoins_.read(session_->outputTail())) {
+        writeLog("A player connected to the network game from " + address);
+    }
+}
+
 void GameSession::dosBoxRunning(ProcessMemory& memory) {
+    if (networkGame_ && networkGame_->serve) {
+        watchJoins();
+    }
     if (link_.located()) {
         return;
     }
@@ -238,7 +269,12 @@ NetworkPanelExtras GameSession::networkPanelExtras() const {
     if (!networkGame_) {
         return {};
     }
-    return networkGame_->serve ? networkChecks_->hostExtras() : networkChecks_->joinExtras();
+    if (!networkGame_->serve) {
+        return networkChecks_->joinExtras();
+    }
+    NetworkPanelExtras extras = networkChecks_->hostExtras();
+    extras.joinedFrom = hostJoins_.joined();
+    return extras;
 }
 
 } // namespace wisp

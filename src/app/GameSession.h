@@ -5,11 +5,13 @@
 #include "app/PlayerPrompts.h"
 #include "dosbox/DOSBoxConf.h"
 #include "dosbox/DosBoxCommand.h"
+#include "dosbox/IpxServerJoins.h"
 #include "gamelink/GameLink.h"
 #include "session/DosBoxSession.h"
 #include "settings/ExtraSettings.h"
 #include "settings/WispConf.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -57,6 +59,10 @@ public:
     // (NetworkChecks.h).
     NetworkChecks& networkChecks() { return *networkChecks_; }
     NetworkPanelExtras networkPanelExtras() const;
+    // The DOSBox configuration written before every start ("omf.conf").
+    std::filesystem::path generatedConfPath() const { return dosboxConf_.confPath(); }
+    // How often the hosting DOSBox's output is read for players who joined.
+    static constexpr std::chrono::milliseconds kJoinWatchInterval{500};
 
     // DOSBox runs with `memory`: the game is looked for until found (read only in a network
     // game).
@@ -87,6 +93,7 @@ private:
                 const std::string& mode, std::optional<IpxTunnel> ipx = std::nullopt);
     bool startNetwork(const IpxTunnel& tunnel);
     DosBoxSession& session();
+    void watchJoins();
 
     WispConf& conf_;
     ExtraSettings& extra_;
@@ -100,6 +107,9 @@ private:
     std::vector<std::string> problems_;
     std::optional<IpxTunnel> networkGame_;
     std::vector<std::string> hostAddresses_;
+    // Who joined the hosted game, from DOSBox's output, read now and then.
+    IpxServerJoins hostJoins_;
+    std::chrono::steady_clock::time_point nextJoinWatch_{};
     std::unique_ptr<ProcessMemory> readOnlyMemory_;
     std::unique_ptr<NetworkChecks> networkChecks_;
 };

@@ -17,7 +17,8 @@ void askColors(WispWindow& window, std::vector<std::string>& colors) {
         colors.emplace_back("000000");
     }
     for (size_t i = 0; i < 3; ++i) {
-        if (auto chosen = window.showColorChooser(titles[i])) {
+        // Each box opens at the colour in use, so that OK without a change keeps it.
+        if (auto chosen = window.showColorChooser(titles[i], stringToColor(colors[i]))) {
             colors[i] = colorToString(*chosen);
         }
     }
@@ -41,14 +42,21 @@ void PlayerPrompts::dialogUnavailable(const std::exception& e) {
 }
 
 void PlayerPrompts::askPilotName(int player) {
-    std::string answer;
+    const std::optional<std::string>& current = player == 0 ? conf_.p1Name() : conf_.p2Name();
+    std::optional<std::string> answer;
     try {
-        answer = window().showTextInput("Pilot Name", player == 0 ? "Player 1 Name?" : "Player 2 Name?");
+        // The box starts with the name in use; Cancel keeps it, an emptied field confirmed
+        // gives the game's own name back.
+        answer = window().showTextInput("Pilot Name", player == 0 ? "Player 1 Name?" : "Player 2 Name?",
+                                        current.value_or(""));
     } catch (const DialogUnavailable& e) {
         dialogUnavailable(e);
         return;
     }
-    setPilotName(player, answer);
+    if (!answer) {
+        return;
+    }
+    setPilotName(player, *answer);
 }
 
 void PlayerPrompts::setPilotName(int player, const std::string& answer) {
@@ -59,6 +67,10 @@ void PlayerPrompts::setPilotName(int player, const std::string& answer) {
     }
     // Stored as the game will show it, so the menu shows the same.
     std::string name = pilotNameForGame(answer);
+    if (auto note = pilotNameCutNote(answer, name)) {
+        writeLog("Pilot name shortened: " + *note);
+        showErrorPopup("Pilot name shortened", *note);
+    }
     if (player == 0) {
         conf_.setP1Name(std::move(name));
     } else {
@@ -106,7 +118,9 @@ std::optional<std::string> PlayerPrompts::showFolderChooser(const std::string& s
 std::optional<std::string> PlayerPrompts::askText(const std::string& title, const std::string& prompt,
                                                   const std::string& initial) {
     try {
-        return window().showTextInput(title, prompt, initial);
+        std::optional<std::string> answer = window().showTextInput(title, prompt, initial);
+        // A cancel gives nothing, like a dialog that never appeared.
+        return answer;
     } catch (const DialogUnavailable& e) {
         dialogUnavailable(e);
         return std::nullopt;

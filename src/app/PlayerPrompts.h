@@ -18,6 +18,8 @@ public:
     // The window the dialogs belong to, once the program has started.
     void attach(WispWindow& window) { window_ = &window; }
     WispWindow& window();
+    // The window, or null before the program started.
+    WispWindow* attachedWindow() const { return window_; }
 
     // Pilot prompts: names and the three colours of each player.
     void getP1PilotName() { askPilotName(0); }
@@ -34,7 +36,7 @@ public:
     std::optional<std::string> showFileChooser(const std::string& start, const std::string& prompt,
                                                const std::string& filter, const std::string& filterDesc);
     std::optional<std::string> showFolderChooser(const std::string& start, const std::string& prompt);
-    // A line of text (empty when cancelled); nothing when no dialog could be shown, as above.
+    // A line of text; nothing when cancelled or when no dialog could be shown, as above.
     std::optional<std::string> askText(const std::string& title, const std::string& prompt,
                                        const std::string& initial);
 

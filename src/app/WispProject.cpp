@@ -165,7 +165,7 @@ void WispProject::renderFrame() {
                                 [](const ButtonMap& b) { return b.type != ControlType::KEY; });
     backdrop_.drawStatusLines(w, wispConf_.errors(),
                               padBound ? session().inputProblems() : std::vector<std::string>{},
-                              games_.problems());
+                              games_.problems(), wispConf_.folderAdvice());
     w.endRender();
 }
 

@@ -147,10 +147,15 @@ void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf, bool ipx) const {
                                  "another folder.");
     }
     bool gravis = isGravisEnabled_(pathFromUtf8(wispConf.omfPath()));
+    std::string text = buildDosboxConfText(pathForDosBox("The key mapper file", mapper, *paths_).inFile,
+                                           gravis, ipx, wispConf.stagingCompat());
+    if (windowPosition_) {
+        const std::string sdl = "[sdl]\n";
+        text.insert(text.find(sdl) + sdl.size(), "windowposition=" + std::to_string(windowPosition_->first) +
+                                                     "," + std::to_string(windowPosition_->second) + "\n");
+    }
     // DOSBox reads the file's bytes in the system's narrow code page.
-    writeFileAtomic(confPath(),
-                    buildDosboxConfText(pathForDosBox("The key mapper file", mapper, *paths_).inFile, gravis,
-                                        ipx, wispConf.stagingCompat()));
+    writeFileAtomic(confPath(), text);
 }
 
 std::filesystem::path DOSBoxConf::getConfPath() const {

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace wisp {
 
@@ -62,6 +64,10 @@ public:
                                std::span<const int32_t> reserved = {}) const;
     void writeDosboxConfFile(const WispConf& wispConf, bool ipx = false) const;
 
+    // The window position the configuration gives DOSBox Staging ([sdl] windowposition);
+    // none by default.
+    void setWindowPosition(std::optional<std::pair<int, int>> position) { windowPosition_ = position; }
+
     // The absolute, canonical path of "omf.conf", for DOSBox's -conf option.
     std::filesystem::path getConfPath() const;
 
@@ -74,6 +80,7 @@ private:
     GravisCheck isGravisEnabled_;
     std::filesystem::path folder_;
     const NarrowPaths* paths_;
+    std::optional<std::pair<int, int>> windowPosition_;
 };
 
 } // namespace wisp

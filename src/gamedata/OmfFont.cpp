@@ -188,6 +188,14 @@ OmfFont::GlyphRun OmfFont::glyphsFor(char32_t character) const {
             }
             return run;
         }
+        // A letter of another script (a Cyrillic folder name) would draw as a blank and a
+        // line of them would look empty: a question mark shows that something is there.
+        if (plain.empty() && character >= 0x80 && glyphMap_.contains(U'?')) {
+            run.characters[0] = U'?';
+            run.glyphs[0] = glyphMap_.at(U'?');
+            run.count = 1;
+            return run;
+        }
     }
     run.characters[0] = character;
     run.glyphs[0] = getGlyph(character);

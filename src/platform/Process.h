@@ -21,7 +21,7 @@ public:
     virtual std::optional<int> poll() = 0;
 
     // The end of what the program printed, where its launcher kept that (at most a few KiB,
-    // any bytes); empty when nothing was kept. Read once it has ended.
+    // any bytes); empty when nothing was kept. May be read while it runs.
     virtual std::string lastOutput() const { return {}; }
 };
 
@@ -44,6 +44,19 @@ public:
                                                     const std::string& executable) {
         return start(argv, executable);
     }
+
+    // "NAME=value" entries that programs started from now on find in their environment on
+    // top of the inherited one (replacing a variable of the same name); none by default.
+    void setExtraEnvironment(std::vector<std::string> entries) { extraEnvironment_ = std::move(entries); }
+    const std::vector<std::string>& extraEnvironment() const { return extraEnvironment_; }
+
+private:
+    std::vector<std::string> extraEnvironment_;
 };
+
+// `inherited` ("NAME=value" entries) with `extra` added, each replacing an entry of the same
+// name; names compare exactly, or ignoring ASCII case where `ignoreCase` (Windows).
+std::vector<std::string> withEnvironment(std::vector<std::string> inherited,
+                                         const std::vector<std::string>& extra, bool ignoreCase = false);
 
 } // namespace wisp

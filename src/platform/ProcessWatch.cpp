@@ -46,3 +46,26 @@ std::optional<int> ProcessWatch::poll() {
 }
 
 } // namespace wisp
+
+namespace wisp {
+
+std::vector<std::string> withEnvironment(std::vector<std::string> inherited,
+                                         const std::vector<std::string>& extra, bool ignoreCase) {
+    auto nameOf = [ignoreCase](const std::string& entry) {
+        std::string name = entry.substr(0, entry.find('='));
+        if (ignoreCase) {
+            for (char& c : name) {
+                c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+            }
+        }
+        return name;
+    };
+    for (const std::string& entry : extra) {
+        const std::string name = nameOf(entry);
+        std::erase_if(inherited, [&](const std::string& old) { return nameOf(old) == name; });
+        inherited.push_back(entry);
+    }
+    return inherited;
+}
+
+} // namespace wisp

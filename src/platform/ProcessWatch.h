@@ -22,6 +22,11 @@ public:
     void startLine(const std::string& commandLine, const std::vector<std::string>& argv,
                    const std::string& executable);
 
+    // Environment entries for the programs started from now on (ProcessLauncher).
+    void setExtraEnvironment(std::vector<std::string> entries) {
+        launcher_->setExtraEnvironment(std::move(entries));
+    }
+
     // Watches a program started by other means (on Windows, from a whole command line).
     // Throws while one still runs.
     void adopt(std::unique_ptr<ChildProcess> child);
@@ -31,6 +36,7 @@ public:
     int pid() const { return child_ ? child_->pid() : -1; }
     // The running process; null when none runs.
     ChildProcess* child() { return child_.get(); }
+    const ChildProcess* child() const { return child_.get(); }
 
     // Never blocks. The exit status on the first poll after the process ended (the watch
     // then forgets it); nothing while it runs or when none was started.

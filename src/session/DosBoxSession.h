@@ -46,6 +46,9 @@ public:
     // system wants an argument vector). Throws "Could not start program ..." or while DOSBox
     // still runs.
     virtual void start(const std::string& executable, const std::string& commandLine) = 0;
+    // "NAME=value" entries DOSBox gets in its environment at its next starts, on top of this
+    // program's own (such as where its window opens).
+    virtual void setStartEnvironment(std::vector<std::string> /*entries*/) {}
     virtual bool running() const = 0;
     // Polls DOSBox and the desktop keys: `dosBoxRunning` with its memory while it runs; when
     // it has ended, every held key is let go and `dosBoxFinished` is called, once; then the
@@ -65,6 +68,9 @@ public:
     virtual void deviceRemoved(int32_t instanceId) = 0;
     // Why pad input cannot reach the game here, in words for the player; empty when it can.
     virtual std::vector<std::string> inputProblems() const = 0;
+    // The end of what the running DOSBox has printed so far (a few KiB, any bytes); empty
+    // when none runs or its output is not kept.
+    virtual std::string outputTail() const { return {}; }
 
     // What the loop's wait must also wake for (the desktop key watch); null when nothing.
     virtual WakeSource* wakeSource() = 0;

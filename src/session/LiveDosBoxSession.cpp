@@ -174,6 +174,11 @@ void LiveDosBoxSession::setInputRecorder(InputRecorder* recorder) {
     }
 }
 
+std::string LiveDosBoxSession::outputTail() const {
+    const ChildProcess* dosbox = watch_.child();
+    return dosbox ? dosbox->lastOutput() : std::string();
+}
+
 std::vector<std::string> LiveDosBoxSession::inputProblems() const {
     std::vector<std::string> problems;
     auto add = [&](const std::vector<std::string>& more) {

@@ -42,6 +42,9 @@ public:
 
     // DosBoxSession
     void start(const std::string& executable, const std::string& commandLine) override;
+    void setStartEnvironment(std::vector<std::string> entries) override {
+        watch_.setExtraEnvironment(std::move(entries));
+    }
     bool running() const override { return watch_.running(); }
     void poll(SessionListener& listener) override;
     void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) override;
@@ -51,6 +54,7 @@ public:
     void deviceRemoved(int32_t instanceId) override;
     // The sender's, the watch's and the rules' problems, each text once.
     std::vector<std::string> inputProblems() const override;
+    std::string outputTail() const override;
     WakeSource* wakeSource() override { return keyWatch_.get(); }
     // Lets every held key go and drops the sender, the rules and the watch.
     void close() override;

@@ -32,4 +32,13 @@ std::optional<std::string> pilotNameProblem(std::string_view utf8) {
            "\xC3\xA9 or \xC3\xBC become e or u.";
 }
 
+std::optional<std::string> pilotNameCutNote(std::string_view typed, std::string_view stored) {
+    std::string whole = toPlainAscii(typed).text;
+    if (whole.size() <= maxPilotNameBytes) {
+        return std::nullopt;
+    }
+    return "The game keeps " + std::to_string(maxPilotNameBytes) + " letters of a pilot name: \"" + whole +
+           "\" is stored as \"" + std::string(stored) + "\".";
+}
+
 } // namespace wisp

@@ -19,4 +19,8 @@ std::string pilotNameForGame(std::string_view utf8);
 // text), or nothing when pilotNameForGame shows it faithfully apart from plain forms.
 std::optional<std::string> pilotNameProblem(std::string_view utf8);
 
+// What to tell the player when `typed` is longer than the game keeps and was cut to
+// `stored`; nothing when it fits.
+std::optional<std::string> pilotNameCutNote(std::string_view typed, std::string_view stored);
+
 } // namespace wisp

@@ -4,6 +4,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
+#include "settings/GameFolderAdvice.h"
 
 #include <algorithm>
 #include <limits>
@@ -442,6 +443,7 @@ void WispConf::checkErrors() {
     auto isMissing = [&missing](std::string_view name) {
         return std::find(missing.begin(), missing.end(), name) != missing.end();
     };
+    folderAdvice_ = isMissing("FILE0001.EXE") ? gameFolderAdvice(file_.omfPath) : std::vector<std::string>{};
     if (missing.size() == requiredGameFiles.size()) {
         bool notAFolder = existsAt(file_.omfPath) && !fs::is_directory(statusOf(file_.omfPath));
         found.emplace_back(notAFolder ? "OMF location is not a folder!" : "OMF location not configured!");
@@ -470,6 +472,10 @@ void WispConf::checkErrors() {
     }
     checked_ = true;
     errors_ = std::move(found);
+}
+
+bool WispConf::isGameFolderError(std::string_view error) {
+    return error == "OMF location not configured!" || error == "Missing files in OMF location!";
 }
 
 bool isValidUtf8(std::string_view text) {

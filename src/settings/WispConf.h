@@ -119,6 +119,11 @@ public:
 
     // Settings problems found by the last checkErrors(); empty until then.
     const std::vector<std::string>& errors() const { return errors_; }
+    // Why the game folder set is not the game's and what to choose instead (one or two
+    // lines), found by the last checkErrors(); empty when there is nothing to say.
+    const std::vector<std::string>& folderAdvice() const { return folderAdvice_; }
+    // Whether `error` is one of the errors() about the game folder.
+    static bool isGameFolderError(std::string_view error);
 
     // Recomputes errors(): joystick bindings while controllers are off, duplicate bindings, a
     // training binding that is also a player's, the game folder, the DOSBox path and the
@@ -142,6 +147,7 @@ private:
     WispConfFile file_;
     WrittenText written_;
     std::vector<std::string> errors_;
+    std::vector<std::string> folderAdvice_;
     // Whether checkErrors ran; each new list of problems is logged.
     bool checked_ = false;
 };

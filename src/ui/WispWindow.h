@@ -19,6 +19,22 @@ class OmfFont;
 
 enum class TextAlignment { LEFT, RIGHT, CENTER };
 
+// A rectangle on the desktop, in screen pixels.
+struct ScreenArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ScreenArea&) const = default;
+};
+
+// Where a window stands: its frame included, and the part of its screen that windows may use
+// (without panels and task bars).
+struct WindowPlace {
+    ScreenArea frame;
+    ScreenArea usable;
+};
+
 // What event processing delivers input and window news to: the application object.
 class EventTarget : public InputTarget {
 public:
@@ -52,9 +68,10 @@ public:
     virtual int loadTexturePng(const std::string& path) = 0;
     virtual void processEvents(EventTarget& project) = 0;
     virtual void setJoystickEnabled(bool joyEnabled) = 0;
-    // The dialogs (Dialogs.h): a cancel gives the empty answer; a dialog that cannot be shown
-    // at all throws DialogUnavailable.
-    virtual std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) = 0;
+    // The dialogs (Dialogs.h): a cancel gives the empty answer (nothing for a text or a
+    // colour); a dialog that cannot be shown at all throws DialogUnavailable.
+    virtual std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt,
+                                                                   std::array<uint8_t, 3> initial = {}) = 0;
     virtual std::string showFileChooser(const std::string& start, const std::string& prompt,
                                         const std::string& filter, const std::string& filterDesc) = 0;
     virtual std::string showFolderChooser(const std::string& start, const std::string& prompt) = 0;
@@ -62,13 +79,15 @@ public:
     virtual void showText(const std::string& textLine, int font, int x, int y,
                           TextAlignment align = TextAlignment::LEFT) = 0;
     // `initial` is the text the entry starts with.
-    virtual std::string showTextInput(const std::string& title, const std::string& prompt,
-                                      const std::string& initial = {}) = 0;
+    virtual std::optional<std::string> showTextInput(const std::string& title, const std::string& prompt,
+                                                     const std::string& initial = {}) = 0;
     virtual void startRender() = 0;
 
     // Blocks until an input event is pending or `timeoutMillis` have passed, so that an
     // idle loop does not spin. Returns at once when something is already pending.
     virtual void waitForEvents(int timeoutMillis) = 0;
+    // Where the window stands on the desktop; nothing when that is not known (no window yet).
+    virtual std::optional<WindowPlace> place() const { return std::nullopt; }
     // News from outside the window that waitForEvents also wakes for (the desktop's keys
     // while DOSBox runs); null for none. Not owned.
     virtual void setWakeSource(WakeSource* /*source*/) {}

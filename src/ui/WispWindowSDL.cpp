@@ -54,8 +54,9 @@ Dialogs& dialogsOf(const std::unique_ptr<Dialogs>& dialogs) {
 
 } // namespace
 
-std::optional<std::array<uint8_t, 3>> WispWindowSDL::showColorChooser(const std::string& prompt) {
-    return dialogsOf(dialogs_).showColorChooser(prompt);
+std::optional<std::array<uint8_t, 3>> WispWindowSDL::showColorChooser(const std::string& prompt,
+                                                                      std::array<uint8_t, 3> initial) {
+    return dialogsOf(dialogs_).showColorChooser(prompt, initial);
 }
 
 std::string WispWindowSDL::showFileChooser(const std::string& start, const std::string& prompt,
@@ -67,9 +68,38 @@ std::string WispWindowSDL::showFolderChooser(const std::string& start, const std
     return dialogsOf(dialogs_).showFolderChooser(start, prompt);
 }
 
-std::string WispWindowSDL::showTextInput(const std::string& title, const std::string& prompt,
-                                         const std::string& initial) {
+std::optional<std::string> WispWindowSDL::showTextInput(const std::string& title, const std::string& prompt,
+                                                        const std::string& initial) {
     return dialogsOf(dialogs_).showTextInput(title, prompt, initial);
+}
+
+std::optional<WindowPlace> WispWindowSDL::place() const {
+    if (window_ == nullptr) {
+        return std::nullopt;
+    }
+    WindowPlace place;
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    // The frame the window manager adds; none known (no window manager) leaves it out.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+        top = left = bottom = right = 0;
+    }
+    place.frame = {x - left, y - top, w + left + right, h + top + bottom};
+    SDL_Rect usable{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+        return std::nullopt;
+    }
+    place.usable = {usable.x, usable.y, usable.w, usable.h};
+    return place;
 }
 
 WispWindowSDL::~WispWindowSDL() {

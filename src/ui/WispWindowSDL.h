@@ -66,12 +66,14 @@ public:
     void processEvents(EventTarget& project) override;
     void waitForEvents(int timeoutMillis) override;
     void setWakeSource(WakeSource* source) override { wakeSource_ = source; }
-    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
+    std::optional<WindowPlace> place() const override;
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt,
+                                                           std::array<uint8_t, 3> initial = {}) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
-    std::string showTextInput(const std::string& title, const std::string& prompt,
-                              const std::string& initial = {}) override;
+    std::optional<std::string> showTextInput(const std::string& title, const std::string& prompt,
+                                             const std::string& initial = {}) override;
 
     void setFullScreen(bool on) override;
     bool fullScreen() const override;

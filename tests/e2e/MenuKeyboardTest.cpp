@@ -88,5 +88,77 @@ TEST_F(MenuKeyboardTest, TogglesJoystickSupportInTheSettingsWithTheKeyboard) {
     EXPECT_FALSE(std::filesystem::exists(dir / "dialogs.txt"));
 }
 
+// The real zenity name box, opened from the Play tab: it starts with the pilot's name, and
+// Escape (Cancel) keeps that name, as OK on the untouched box does.
+TEST_F(MenuKeyboardTest, TheRealNameBoxStartsWithTheNameAndCancelKeepsIt) {
+    if (::access("/usr/bin/zenity", X_OK) != 0) {
+        WISP_SKIP_UNLESS_CI("needs zenity (scripts/install-deps.sh installs it)");
+    }
+    XDisplay x;
+    ASSERT_NE(x.get(), nullptr);
+    // A game folder and a DOSBox that pass the settings checks: the Play tab takes input.
+    const std::filesystem::path game = dir / "game";
+    std::filesystem::create_directories(game);
+    for (const char* name : {"FILE0001.EXE", "SETUP.EXE", "SETUP.CFG", "SOUNDCRD.INF"}) {
+        std::ofstream(game / name) << "x";
+    }
+    std::ofstream(dir / "wispcfg.json") << "{\"dosBoxPath\": \"/bin/true\", \"omfPath\": \"" << game.string()
+                                        << "\", \"p2name\": \"Jurgen\"}";
+
+    ProgramRun run(WISP_EXE, dir);
+    ASSERT_TRUE(run.started());
+    // The box is the program's child: it never outlives the test.
+    struct EndBoxes {
+        pid_t parent;
+        ~EndBoxes() {
+            for (pid_t child : childrenOf(parent)) {
+                if (slurp("/proc/" + std::to_string(child) + "/comm").starts_with("zenity")) {
+                    ::kill(child, SIGKILL);
+                }
+            }
+        }
+    } endBoxes{run.pid()};
+    auto window = x.waitForWindow("Wisp Project", 20s, run.pid());
+    ASSERT_TRUE(window.has_value()) << run.output();
+
+    for (KeySym answer : {XK_Escape, XK_Return}) {
+        SCOPED_TRACE(answer == XK_Escape ? "Escape" : "Return");
+        XSetInputFocus(x.get(), window->window, RevertToParent, CurrentTime);
+        XFlush(x.get());
+        std::this_thread::sleep_for(500ms);
+        // Versus, Training, Normal Start, Host, Join, Enhancement, Pilot 1 Name, Pilot 2 Name.
+        for (int i = 0; i < 7; ++i) {
+            press(x, XK_Down);
+        }
+        press(x, XK_Return);
+        auto box = x.waitForWindow("Pilot Name", 20s);
+        ASSERT_TRUE(box.has_value()) << run.output();
+        XSetInputFocus(x.get(), box->window, RevertToParent, CurrentTime);
+        XFlush(x.get());
+        std::this_thread::sleep_for(500ms);
+        press(x, answer);
+        bool closed = false;
+        for (int i = 0; i < 100 && !closed; ++i) {
+            closed = !x.findWindow("Pilot Name").has_value();
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(closed) << "the name box did not close";
+        // Back to the top of the Play tab for the next round.
+        XSetInputFocus(x.get(), window->window, RevertToParent, CurrentTime);
+        XFlush(x.get());
+        std::this_thread::sleep_for(500ms);
+        for (int i = 0; i < 7; ++i) {
+            press(x, XK_Up);
+        }
+    }
+    ASSERT_TRUE(run.running()) << run.output();
+    x.requestClose(window->window);
+    auto status = run.waitExit(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << run.output();
+    std::string settings = slurp(dir / "wispcfg.json");
+    EXPECT_NE(settings.find("\"p2name\": \"Jurgen\""), std::string::npos) << settings << "\n" << run.output();
+}
+
 } // namespace
 } // namespace wisp::e2e

@@ -172,6 +172,10 @@ protected:
         EXPECT_NE(joiner.run->output().find("Joining the network game at 127.0.0.1:" + std::to_string(port)),
                   std::string::npos)
             << joiner.run->output();
+        // The host saw the other side connect to its DOSBox's server, while the game ran.
+        EXPECT_NE(host.run->output().find("A player connected to the network game from 127.0.0.1"),
+                  std::string::npos)
+            << host.run->output();
     }
 
     uint16_t port = 39221;
@@ -199,13 +203,13 @@ TEST_F(NetworkPlayTest, HostAndJoinFromTheMenus) {
     test::writeText(host.work / "wispextra.json",
                     "{\"networkPort\": " + std::to_string(port) + ", \"routerUpnp\": 0}\n");
     launch(host, {});
-    // Play tab: up from the first item to the last but one, "Host Network Game".
-    press(host, {XK_Up, XK_Up, XK_Return});
+    // Play tab: down past the three starts to "Host Network Game", the fourth line.
+    press(host, {XK_Down, XK_Down, XK_Down, XK_Return});
     ASSERT_TRUE(waitForServer()) << host.run->output();
     launch(joiner, {});
     test::writeText(dir / "answer", "127.0.0.1:" + std::to_string(port) + "\n");
-    // Up once to the last item, "Join Network Game"; zenity answers the address.
-    press(joiner, {XK_Up, XK_Return});
+    // Down to "Join Network Game", beside it; zenity answers the address.
+    press(joiner, {XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});
     expectBothHeardTheOther();
     std::string dialogs = slurp(dir / "dialogs.txt");
     EXPECT_NE(dialogs.find("--entry-text=10.1.1.1\n"), std::string::npos) << dialogs;

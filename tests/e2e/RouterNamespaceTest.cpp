@@ -317,6 +317,8 @@ TEST_F(RouterNamespaceTest, TheRouterForwardsTheGameAndTheJoinerIsCheckedFirst) 
     std::string joinerNode = slurp(joiner.game / "ME.TXT");
     EXPECT_EQ(slurp(host.game / "HEARD.TXT"), "HELLO FROM " + joinerNode.substr(5));
     EXPECT_EQ(slurp(joiner.game / "HEARD.TXT"), "HELLO FROM " + hostNode.substr(5));
+    // The host was told where the other side came from: its address on the internet.
+    EXPECT_TRUE(says(host, "A player connected to the network game from 11.77.0.2")) << host.run->output();
     // DOSBox ended: the forwarding goes.
     ASSERT_TRUE(waitFor([&] { return says(host, "DOSBox has terminated"); })) << host.run->output();
     EXPECT_TRUE(waitFor([&] { return !forwarded(); }, 10s)) << forwardings();

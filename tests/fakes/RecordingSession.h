@@ -28,6 +28,7 @@ public:
             throw std::runtime_error(*failStarts);
         }
         commands.emplace_back(executable, command);
+        environments.push_back(startEnvironment);
     }
     bool running() const override { return false; }
     void poll(SessionListener& listener) override {
@@ -43,6 +44,7 @@ public:
     void controllersSwitchedOff() override { ++controllersReleased; }
     void deviceRemoved(int32_t instanceId) override { removedDevices.push_back(instanceId); }
     std::vector<std::string> inputProblems() const override { return problems; }
+    std::string outputTail() const override { return output; }
     WakeSource* wakeSource() override { return nullptr; }
     void close() override { ++closeCalls; }
 
@@ -52,10 +54,18 @@ public:
     std::optional<std::string> failStarts;
 
     std::vector<std::pair<std::string, std::string>> commands;
+    // The extra environment each start was given, in order.
+    std::vector<std::vector<std::string>> environments;
+    std::vector<std::string> startEnvironment;
+    void setStartEnvironment(std::vector<std::string> entries) override {
+        startEnvironment = std::move(entries);
+    }
     std::vector<SentKey> sentKeys;
     int joyToKeyMappingsBuilt = 0;
     InputRecorder* recorder = nullptr;
     std::vector<std::string> problems;
+    // What DOSBox has printed so far.
+    std::string output;
     int controllersReleased = 0;
     std::vector<int32_t> removedDevices;
     int closeCalls = 0;

@@ -48,8 +48,10 @@ void RecordingWindow::askDialog(const std::string& what) {
     }
 }
 
-std::optional<std::array<uint8_t, 3>> RecordingWindow::showColorChooser(const std::string& prompt) {
+std::optional<std::array<uint8_t, 3>> RecordingWindow::showColorChooser(const std::string& prompt,
+                                                                        std::array<uint8_t, 3> initial) {
     askDialog(prompt);
+    colorInitials.push_back(initial);
     if (colorAnswers.empty()) {
         return std::nullopt;
     }
@@ -81,11 +83,16 @@ std::string RecordingWindow::showFolderChooser(const std::string& /*start*/, con
     return take(folderAnswers);
 }
 
-std::string RecordingWindow::showTextInput(const std::string& title, const std::string& prompt,
-                                           const std::string& initial) {
+std::optional<std::string> RecordingWindow::showTextInput(const std::string& title, const std::string& prompt,
+                                                          const std::string& initial) {
     askDialog(title + ": " + prompt);
     textInitials.push_back(initial);
-    return take(textAnswers);
+    if (textAnswers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = textAnswers.front();
+    textAnswers.pop_front();
+    return answer;
 }
 
 void RecordingWindow::waitForEvents(int timeoutMillis) {

@@ -42,7 +42,8 @@ public:
     int loadTexturePng(const std::string& path) override;
     void processEvents(EventTarget& project) override;
     void setJoystickEnabled(bool enabled) override { joystickEnabled.push_back(enabled); }
-    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt,
+                                                           std::array<uint8_t, 3> initial = {}) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
@@ -53,9 +54,10 @@ public:
                   TextAlignment align = TextAlignment::LEFT) override {
         current.push_back({Draw::Kind::TEXT, font, x, y, textLine, align});
     }
-    std::string showTextInput(const std::string& title, const std::string& prompt,
-                              const std::string& initial = {}) override;
+    std::optional<std::string> showTextInput(const std::string& title, const std::string& prompt,
+                                             const std::string& initial = {}) override;
     void waitForEvents(int timeoutMillis) override;
+    std::optional<WindowPlace> place() const override { return windowPlace; }
 
     // Texts drawn in the last finished frame, in drawing order.
     std::vector<std::string> lastFrameTexts() const;
@@ -65,10 +67,15 @@ public:
     // Run on each waitForEvents call with the timeout (to step a manual clock).
     std::function<void(int)> onWait;
 
-    std::deque<std::string> textAnswers, fileAnswers, folderAnswers;
+    // Answers in turn; nothing is a cancel, and so is an empty queue.
+    std::deque<std::optional<std::string>> textAnswers;
+    std::deque<std::string> fileAnswers, folderAnswers;
     std::deque<std::optional<std::array<uint8_t, 3>>> colorAnswers;
-    std::vector<std::string> dialogs;      // titles/prompts of the dialogs asked, in order
-    std::vector<std::string> textInitials; // the text each text input started with
+    std::vector<std::array<uint8_t, 3>> colorInitials; // the colour each colour chooser started at
+    std::vector<std::string> dialogs;                  // titles/prompts of the dialogs asked, in order
+    std::vector<std::string> textInitials;             // the text each text input started with
+    // Where the window says it stands; nothing by default.
+    std::optional<WindowPlace> windowPlace;
     // When set, every dialog throws DialogUnavailable with this text instead of appearing.
     std::optional<std::string> dialogsUnavailable;
 

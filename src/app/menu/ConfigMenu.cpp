@@ -4,6 +4,7 @@
 #include "app/menu/MenuContext.h"
 #include "app/menu/NetworkSettings.h"
 #include "platform/Log.h"
+#include "settings/GameFolderAdvice.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
@@ -64,6 +65,19 @@ bool storable(const std::string& path) {
 
 const char* const powerHelp = "A handicap modifier, you may want to lower this for training.";
 
+// Whether `chosen` is the configuration Wisp generates, at `generated` (relative to the
+// working folder when it lies there), by whatever path or link it was reached.
+bool isGeneratedConf(const std::string& chosen, const std::filesystem::path& generated) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(pathFromUtf8(chosen), generated, ec)) {
+        return true;
+    }
+    // Not written yet: compare the paths themselves.
+    const auto absoluteChosen = std::filesystem::absolute(pathFromUtf8(chosen), ec).lexically_normal();
+    const auto absoluteGenerated = std::filesystem::absolute(generated, ec).lexically_normal();
+    return !ec && absoluteChosen == absoluteGenerated;
+}
+
 } // namespace
 
 std::string speedText(int32_t speed) {
@@ -110,6 +124,7 @@ bool ConfigMenu::startConfig() {
     default:
         return false;
     }
+    category_ = selectedIndex_;
     selectedIndex_ = 0;
     return true;
 }
@@ -117,6 +132,7 @@ bool ConfigMenu::startConfig() {
 void ConfigMenu::cancel() {
     if (currentState_ != State::MENU) {
         currentState_ = State::MENU;
+        selectedIndex_ = category_;
     }
 }
 
@@ -174,6 +190,11 @@ void ConfigMenu::selectWispConf() {
     }
     case 1: {
         std::string start = conf.omfPath().empty() ? "." : conf.omfPath();
+        // A folder above the game's: the dialog offers the one inside that holds the game.
+        if (auto below =
+                isBlank(conf.omfPath()) ? std::nullopt : gameFolderBelow(pathFromUtf8(conf.omfPath()))) {
+            start = utf8FromPath(*below);
+        }
         if (acceptChosenPath(parts.prompts.showFolderChooser(start, "Select OMF2097 Location"), false,
                              [&conf](std::string path) { conf.setOmfPath(std::move(path)); })) {
             parts.setupFile.load();
@@ -250,9 +271,18 @@ void ConfigMenu::selectDosboxConf() {
     case 2: {
         std::string start = conf.confPath().empty() ? besideProgram("*.conf") : conf.confPath();
         // Cancelling is the way to stop using a custom configuration.
-        acceptChosenPath(parts.prompts.showFileChooser(start, "Select DOSBox configuration", "*.conf",
-                                                       "DOSBox configuration file"),
-                         true, [&conf](std::string path) { conf.setConfPath(std::move(path)); });
+        auto answer = parts.prompts.showFileChooser(start, "Select DOSBox configuration", "*.conf",
+                                                    "DOSBox configuration file");
+        if (answer && !answer->empty() && isGeneratedConf(*answer, parts.games.generatedConfPath())) {
+            writeLog("Custom DOSBox configuration refused: Wisp's own " + *answer);
+            showErrorPopup("Configuration not used",
+                           "This omf.conf is the file Wisp writes from its settings before every start, so "
+                           "it cannot be your own configuration: what you change in it is overwritten. "
+                           "Copy it under another name (or to another folder), change the copy and choose "
+                           "that. The previous choice is kept.");
+            break;
+        }
+        acceptChosenPath(answer, true, [&conf](std::string path) { conf.setConfPath(std::move(path)); });
         break;
     }
     case 3:
@@ -405,7 +435,7 @@ void ConfigMenu::renderDosboxConf(WispWindow& window, int frame) {
     drawValue(window, yesNo(parts.extra.get(routerUpnpSetting) != 0), 4, 85, frame);
     static const char* const help[] = {
         "Turn this on if you're having an issue with keyboard controls.",
-        "Turn this on to load DOSBox settings from your user profile. (-userconf parameter)",
+        "Turn this on to load DOSBox settings from your user profile\n(the -userconf parameter).",
         "If you have a specific DOSBox configuration for OMF, specify it here.",
         networkPortHelp,
         routerUpnpHelp,

@@ -31,7 +31,7 @@ public:
     void up() override { --selectedIndex_; }
     void down() override { ++selectedIndex_; }
     void select() override;
-    // Back to the category list, keeping the highlight's index.
+    // Back to the category list, on the category that was open.
     void cancel() override;
 
     // SETUP.EXE is in the game folder.
@@ -65,6 +65,8 @@ private:
 
     State currentState_ = State::MENU;
     int32_t selectedIndex_ = 0;
+    // The category entered last.
+    int32_t category_ = 0;
 };
 
 // "80%" for game speed 8.

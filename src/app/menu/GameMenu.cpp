@@ -2,6 +2,8 @@
 
 #include "app/menu/MenuContext.h"
 #include "app/menu/NetworkPanel.h"
+#include "gamedata/OmfFont.h"
+#include "platform/PlainText.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
@@ -35,6 +37,31 @@ constexpr std::array<Item, GameMenu::itemCount> items = {{
 }};
 
 constexpr int enhancementItem = 3;
+constexpr int p1ColorItem = 6;
+constexpr int p2ColorItem = 7;
+
+// A colour square: 6 by 6 image pixels with a light grey edge, so that black shows too.
+constexpr int swatchSize = 6;
+constexpr std::array<uint8_t, 3> swatchEdge = {0xC0, 0xC0, 0xC0};
+
+// Window pixels `text` takes in `font` (one line).
+int textWidth(const OmfFont* font, std::string_view text) {
+    int width = 0;
+    if (font == nullptr) {
+        return static_cast<int>(text.size()) * 9;
+    }
+    for (size_t pos = 0; pos < text.size();) {
+        const OmfFont::GlyphRun run = font->glyphsFor(nextCodePoint(text, pos));
+        for (size_t i = 0; i < run.count; ++i) {
+            width += run.glyphs[i].w;
+        }
+    }
+    return width * WispMenu::scale;
+}
+
+// The items in the order their lines are drawn: the network row stands between the starts
+// and the enhancement.
+constexpr std::array<int, GameMenu::itemCount> visitOrder = {0, 1, 2, 8, 9, 3, 4, 5, 6, 7};
 
 // The three colours of a player as text, e.g. "FF8000, 00FF00, 0000FF".
 std::string colorsLine(const std::vector<std::string>& colors) {
@@ -59,6 +86,49 @@ void GameMenu::hostNetworkGame(std::optional<uint16_t> port) {
 void GameMenu::joinNetworkGame(std::optional<std::string> address) {
     if (parts.games.startNetworkJoin(std::move(address))) {
         currentState_ = State::GAME;
+    }
+}
+
+void GameMenu::step(int direction) {
+    const auto place = std::find(visitOrder.begin(), visitOrder.end(), selectedIndex_);
+    const int count = static_cast<int>(visitOrder.size());
+    int next = 0;
+    if (place != visitOrder.end()) {
+        next = (static_cast<int>(place - visitOrder.begin()) + direction + count) % count;
+    }
+    selectedIndex_ = visitOrder[static_cast<size_t>(next)];
+}
+
+int GameMenu::swatchTexture(WispWindow& window, const std::array<uint8_t, 3>& color) {
+    if (auto found = swatches_.find(color); found != swatches_.end()) {
+        return found->second;
+    }
+    std::vector<uint8_t> rgba;
+    rgba.reserve(swatchSize * swatchSize * 4);
+    for (int y = 0; y < swatchSize; ++y) {
+        for (int x = 0; x < swatchSize; ++x) {
+            const bool edge = x == 0 || y == 0 || x == swatchSize - 1 || y == swatchSize - 1;
+            const std::array<uint8_t, 3>& c = edge ? swatchEdge : color;
+            rgba.insert(rgba.end(), {c[0], c[1], c[2], 0xFF});
+        }
+    }
+    const int texture = window.loadTextureFromRaster(rgba, swatchSize, swatchSize);
+    swatches_.emplace(color, texture);
+    return texture;
+}
+
+void GameMenu::renderSwatches(WispWindow& window, const std::vector<std::string>& colors) {
+    const OmfFont* font = parts.fonts.smallFont();
+    const int lineHeight = font != nullptr ? (font->getGlyph('0').h + 1) * scale : 14;
+    int x = hintCoordX + textWidth(font, colorsLine(colors)) + 4 * scale;
+    // The squares stand on the colour line, their middle at the middle of the letters.
+    const int y = hintCoordY + lineHeight + (lineHeight - scale - swatchSize * scale) / 2;
+    for (size_t i = 0; i < colors.size() && i < 3; ++i) {
+        const int texture = swatchTexture(window, stringToColor(colors[i]));
+        if (texture >= 0) {
+            window.showImage(texture, x, y);
+        }
+        x += (swatchSize + 2) * scale;
     }
 }
 
@@ -188,6 +258,10 @@ void GameMenu::render(WispWindow& window, int frame) {
         renderText(window, std::to_string(parts.conf.enhancement()), 360, 144,
                    selectedIndex_ == enhancementItem, frame, false, enhancementItem);
         window.showText(helpText(selectedIndex_), parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
+        if (selectedIndex_ == p1ColorItem || selectedIndex_ == p2ColorItem) {
+            renderSwatches(window,
+                           selectedIndex_ == p1ColorItem ? parts.conf.p1Colors() : parts.conf.p2Colors());
+        }
         if (const char* note = keyboardNote(selectedIndex_)) {
             window.showText(note, parts.fonts.smallFont_yellow, hintCoordX, hintCoordY + 32);
         }

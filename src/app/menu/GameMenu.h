@@ -3,9 +3,12 @@
 #include "app/menu/PilotKeyboard.h"
 #include "app/menu/WispMenu.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wisp {
 
@@ -25,7 +28,6 @@ public:
 
     // Runs the highlighted item. A start that throws leaves the state at MENU.
     void select() override;
-    // Move the highlight; the next render brings it back into the list.
     // On a pilot name's line: the on-screen keyboard opens for it. Returns whether it did.
     bool openPilotKeyboard();
     PilotKeyboard& pilotKeyboard() { return keyboard_; }
@@ -36,8 +38,10 @@ public:
         selectedIndex_ = row;
         return true;
     }
-    void up() override { --selectedIndex_; }
-    void down() override { ++selectedIndex_; }
+    // Move the highlight to the line drawn before or after it (row by row, left to right),
+    // round from either end.
+    void up() override { step(-1); }
+    void down() override { step(1); }
 
     // The network items, also reached from the command line: host on `port` (else the
     // setting), join `address` (else asked). The state becomes GAME when DOSBox started.
@@ -53,6 +57,11 @@ public:
     static const char* keyboardNote(int item);
 
 private:
+    void step(int direction);
+    // The player's three colours as small squares after the colour line of the help text.
+    void renderSwatches(WispWindow& window, const std::vector<std::string>& colors);
+    // The texture of a square of `color`, made once per colour.
+    int swatchTexture(WispWindow& window, const std::array<uint8_t, 3>& color);
     // While the game runs: the pilots and enhancement in play, or in training the bound
     // keys, the dummy's recording and both fighters' health and stun read from the game.
     void renderGamePanel(WispWindow& window, int frame);
@@ -63,6 +72,7 @@ private:
 
     State currentState_ = State::MENU;
     int selectedIndex_ = 0;
+    std::map<std::array<uint8_t, 3>, int> swatches_;
     PilotKeyboard keyboard_;
 };
 

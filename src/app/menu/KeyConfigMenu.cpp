@@ -80,10 +80,14 @@ bool KeyConfigMenu::startConfig() {
     }
     if (selectedIndex_ == 3) {
         currentState_ = KeyConfigState::TRAININGCONFIG;
-        return true;
+    } else {
+        currentState_ = KeyConfigState::CONFIGURE;
+        currentPlayer_ = selectedIndex_ == 1 ? 1 : 2;
     }
-    currentState_ = KeyConfigState::CONFIGURE;
-    currentPlayer_ = selectedIndex_ == 1 ? 1 : 2;
+    // A list of bindings opens on its first row; leaving it comes back to the entry it was
+    // opened from.
+    listIndex_ = selectedIndex_;
+    selectedIndex_ = 0;
     return true;
 }
 
@@ -142,6 +146,7 @@ bool KeyConfigMenu::waitsForAnyInput() const {
 void KeyConfigMenu::cancel() {
     if (currentState_ == KeyConfigState::CONFIGURE || currentState_ == KeyConfigState::TRAININGCONFIG) {
         currentState_ = KeyConfigState::MENU;
+        selectedIndex_ = listIndex_;
         parts.conf.checkErrors();
     }
 }

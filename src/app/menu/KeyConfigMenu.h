@@ -53,6 +53,8 @@ private:
     // Which player's set is open: 1 or 2.
     int currentPlayer_ = 1;
     int selectedIndex_ = 0;
+    // The entry of the first list a binding set was opened from.
+    int listIndex_ = 0;
     int configKey_ = 0;
 };
 

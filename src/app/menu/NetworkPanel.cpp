@@ -12,6 +12,8 @@ namespace {
 
 // More addresses than fit are left out; a machine rarely has more than two.
 constexpr size_t maxAddresses = 4;
+// Where others connected from; the other side is one player, at most two addresses.
+constexpr size_t maxJoined = 2;
 constexpr int left = 36;
 
 } // namespace
@@ -46,6 +48,18 @@ std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
             }
         }
         y += 8;
+        if (!extras.joinedFrom.empty()) {
+            std::string from;
+            const size_t shown = std::min(extras.joinedFrom.size(), maxJoined);
+            for (size_t i = 0; i < shown; ++i) {
+                from += (from.empty() ? "" : ", ") + extras.joinedFrom[i];
+            }
+            if (extras.joinedFrom.size() > shown) {
+                from += " and " + std::to_string(extras.joinedFrom.size() - shown) + " more";
+            }
+            lines.push_back({"Your opponent connected from " + from + ".", Look::TEXT, left, y});
+            y += 22;
+        }
         for (const std::string& line : extras.routerLines) {
             lines.push_back({line, Look::TEXT, left, y});
             y += 14;

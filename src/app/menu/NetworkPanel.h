@@ -29,6 +29,7 @@ struct NetworkPanelExtras {
     bool forwarded = false;               // the port is forwarded to this machine
     bool forwardingHopeless = false;      // no forwarding can help (the provider's NAT)
     std::optional<int> roundTripMillis;
+    std::vector<std::string> joinedFrom; // the host's: where the other side connected from
 };
 
 // The Play tab while a network game runs: which side this is, the addresses the opponent

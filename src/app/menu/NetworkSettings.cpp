@@ -11,7 +11,7 @@ namespace wisp {
 
 void askNetworkPort(MenuContext& parts) {
     ExtraSettings& extra = parts.extra;
-    std::string answer;
+    std::optional<std::string> answer;
     try {
         answer =
             parts.prompts.window().showTextInput("Network Port", "UDP port for network games (1024 to 65535)",
@@ -20,11 +20,11 @@ void askNetworkPort(MenuContext& parts) {
         showErrorPopup("No dialog can be shown", e.what());
         return;
     }
-    if (answer.empty()) {
+    if (!answer || answer->empty()) {
         return;
     }
     try {
-        extra.set(networkPortSetting, parseNetworkPort(answer));
+        extra.set(networkPortSetting, parseNetworkPort(*answer));
     } catch (const std::invalid_argument& e) {
         showErrorPopup("Network Port not changed", e.what());
     }

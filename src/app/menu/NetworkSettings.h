@@ -10,8 +10,8 @@ inline constexpr const char* networkPortHelp = "The UDP port of network games: t
 
 // The help line of the router setting.
 inline constexpr const char* routerUpnpHelp =
-    "When hosting, ask your router (UPnP) to forward the Network Port "
-    "to this machine\nwhile the game runs.";
+    "When hosting, ask your router (UPnP) to forward the Network Port to this\n"
+    "machine while the game runs.";
 
 // Turns the router request on or off.
 void toggleRouterUpnp(MenuContext& parts);

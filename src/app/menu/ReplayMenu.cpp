@@ -179,6 +179,10 @@ void ReplayMenu::randomReplay() {
 
 void ReplayMenu::render(WispWindow& window, int frame) {
     if (replays_.empty()) {
+        // An empty tab would look broken: say why it is empty and how it fills.
+        renderText(window, "No replays yet", 18 * scale, 20 * scale, false, frame);
+        window.showText(std::string(parts.conf.saveReplays() ? noReplaysSaving : noReplaysNotSaving),
+                        parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
         return;
     }
     const auto count = static_cast<int32_t>(replays_.size());

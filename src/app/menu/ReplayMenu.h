@@ -61,6 +61,12 @@ public:
     // Replays start only once the game's SETUP.CFG has been read.
     static constexpr std::string_view noSetupNote =
         "Replays cannot play yet: the game's SETUP.CFG is missing, run the game once";
+    // What the tab says while the game folder holds no replay.
+    static constexpr std::string_view noReplaysNotSaving =
+        "Replays of your games appear here. Turn on \"Save Replays\" in Settings,\n"
+        "Wisp Project Settings, and the next games are kept.";
+    static constexpr std::string_view noReplaysSaving =
+        "Replays of your games appear here. \"Save Replays\" is on: the next games\nare kept.";
     static constexpr std::string_view unplayableNote =
         "DOS cannot open this file: rename it to 8 letters or digits at most, then .rec";
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,6 +247,38 @@ std::optional<int> LinuxChildProcess::poll() {
     }
 }
 
+std::vector<std::string> lineBufferedEnvironment(std::vector<std::string> environment,
+                                                 const std::vector<std::filesystem::path>& libraries) {
+    auto library = std::find_if(libraries.begin(), libraries.end(), [](const std::filesystem::path& path) {
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error);
+    });
+    if (library == libraries.end()) {
+        return environment;
+    }
+    auto named = [&](std::string_view name) {
+        return std::find_if(environment.begin(), environment.end(), [&](const std::string& entry) {
+            return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+                   entry[name.size()] == '=';
+        });
+    };
+    // Libraries the environment already preloads stay, after this one.
+    auto preload = named("LD_PRELOAD");
+    if (preload == environment.end()) {
+        environment.push_back("LD_PRELOAD=" + library->string());
+    } else {
+        std::string rest = preload->substr(std::string_view("LD_PRELOAD=").size());
+        *preload = "LD_PRELOAD=" + library->string() + (rest.empty() ? "" : " " + rest);
+    }
+    auto mode = named("_STDBUF_O");
+    if (mode == environment.end()) {
+        environment.push_back("_STDBUF_O=L");
+    } else {
+        *mode = "_STDBUF_O=L";
+    }
+    return environment;
+}
+
 LinuxProcessLauncher::LinuxProcessLauncher(std::function<std::filesystem::path()> outputFile)
     : orphans_(std::make_shared<OrphanedChildren>()), outputFile_(std::move(outputFile)) {}
 
@@ -261,7 +294,15 @@ std::unique_ptr<ChildProcess> LinuxProcessLauncher::start(const std::vector<std:
     streams.error = fd;
     pid_t pid = -1;
     try {
-        pid = spawnProgram(executable, argv, streams);
+        // The inherited environment, with the extra entries, and line-buffered output where
+        // the output goes to a file.
+        const bool ownEnvironment = fd >= 0 || !extraEnvironment().empty();
+        std::vector<std::string> environment = withEnvironment(currentEnvironment(), extraEnvironment());
+        if (fd >= 0) {
+            environment = lineBufferedEnvironment(std::move(environment));
+        }
+        pid = ownEnvironment ? spawnProgram(executable, argv, streams, environment)
+                             : spawnProgram(executable, argv, streams);
     } catch (...) {
         if (fd >= 0) {
             ::close(fd);

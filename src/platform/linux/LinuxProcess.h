@@ -79,6 +79,20 @@ private:
     int outputFd_;
 };
 
+// Where coreutils keeps the library its stdbuf command preloads, on Debian and elsewhere.
+inline const std::vector<std::filesystem::path> kStdbufLibraries = {"/usr/libexec/coreutils/libstdbuf.so",
+                                                                    "/usr/lib/coreutils/libstdbuf.so",
+                                                                    "/usr/lib64/coreutils/libstdbuf.so"};
+
+// `environment` for a program whose standard output goes to a file. The C library buffers
+// such output in blocks, so a line DOSBox prints (a player joining its IPX server) would
+// reach the file kilobytes later; the first of `libraries` that exists, preloaded with
+// _STDBUF_O=L (what "stdbuf -oL" does), writes each line as it ends. Unchanged when none
+// exists; a program that is not linked against the C library dynamically ignores it.
+std::vector<std::string>
+lineBufferedEnvironment(std::vector<std::string> environment,
+                        const std::vector<std::filesystem::path>& libraries = kStdbufLibraries);
+
 class LinuxProcessLauncher : public ProcessLauncher {
 public:
     // `outputFile`, when given and not empty, names the file each started program's

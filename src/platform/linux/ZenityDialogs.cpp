@@ -191,6 +191,17 @@ std::vector<std::string> dialogEnvironment() {
     return env;
 }
 
+// "RRGGBB" in upper-case hex digits.
+std::string colorToHex(const std::array<uint8_t, 3>& rgb) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t channel : rgb) {
+        text += digits[channel >> 4];
+        text += digits[channel & 0xF];
+    }
+    return text;
+}
+
 // The starting path as the file chooser wants it: absolute, or it is ignored.
 std::string startPath(const std::string& start) {
     std::error_code ec;
@@ -298,9 +309,15 @@ std::string ZenityDialogs::answer(const std::vector<std::string>& args) const {
     return o.exitStatus == 0 ? o.output : std::string();
 }
 
-std::string ZenityDialogs::showTextInput(const std::string& title, const std::string& prompt,
-                                         const std::string& initial) {
-    return answer({"--entry", "--title=" + title, "--text=" + prompt, "--entry-text=" + initial});
+std::optional<std::string> ZenityDialogs::showTextInput(const std::string& title, const std::string& prompt,
+                                                        const std::string& initial) {
+    Outcome o = runShown({"--entry", "--title=" + title, "--text=" + prompt, "--entry-text=" + initial});
+    // Only OK gives an answer, an emptied field included; Cancel, the window closed or a
+    // timeout give none.
+    if (o.exitStatus != 0) {
+        return std::nullopt;
+    }
+    return o.output;
 }
 
 std::string ZenityDialogs::showFolderChooser(const std::string& start, const std::string& prompt) {
@@ -326,8 +343,9 @@ std::string ZenityDialogs::showFileChooser(const std::string& start, const std::
     return answer(args);
 }
 
-std::optional<std::array<uint8_t, 3>> ZenityDialogs::showColorChooser(const std::string& prompt) {
-    Outcome o = runShown({"--color-selection", "--title=" + prompt, "--color=#000000"});
+std::optional<std::array<uint8_t, 3>> ZenityDialogs::showColorChooser(const std::string& prompt,
+                                                                      std::array<uint8_t, 3> initial) {
+    Outcome o = runShown({"--color-selection", "--title=" + prompt, "--color=#" + colorToHex(initial)});
     if (o.exitStatus != 0) {
         return std::nullopt;
     }

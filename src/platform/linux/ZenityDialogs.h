@@ -26,12 +26,13 @@ public:
     explicit ZenityDialogs(std::string program = "zenity",
                            std::optional<std::string> searchPath = std::nullopt);
 
-    std::string showTextInput(const std::string& title, const std::string& prompt,
-                              const std::string& initial = {}) override;
+    std::optional<std::string> showTextInput(const std::string& title, const std::string& prompt,
+                                             const std::string& initial = {}) override;
     std::string showFolderChooser(const std::string& start, const std::string& prompt) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,
                                 const std::string& filter, const std::string& filterDesc) override;
-    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt) override;
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt,
+                                                           std::array<uint8_t, 3> initial = {}) override;
     bool showErrorBox(const std::string& title, const std::string& message) override;
 
     // What one run of zenity gave back.

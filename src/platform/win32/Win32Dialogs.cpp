@@ -169,8 +169,8 @@ UINT_PTR CALLBACK colorHook(HWND dialog, UINT message, WPARAM /*wParam*/, LPARAM
 
 } // namespace
 
-std::string Win32Dialogs::showTextInput(const std::string& title, const std::string& prompt,
-                                        const std::string& initial) {
+std::optional<std::string> Win32Dialogs::showTextInput(const std::string& title, const std::string& prompt,
+                                                       const std::string& initial) {
     constexpr DWORD kStyle = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     DialogTemplate dialog(kStyle, 240, 70, 4);
     dialog.item(SS_LEFT, 7, 7, 226, 18, kTextPromptId, 0x82, L"");
@@ -187,7 +187,7 @@ std::string Win32Dialogs::showTextInput(const std::string& title, const std::str
     if (result != IDCANCEL) {
         failed("text input", GetLastError());
     }
-    return {};
+    return std::nullopt;
 }
 
 std::string Win32Dialogs::showFolderChooser(const std::string& start, const std::string& prompt) {
@@ -271,13 +271,14 @@ std::string Win32Dialogs::showFileChooser(const std::string& start, const std::s
     return {};
 }
 
-std::optional<std::array<uint8_t, 3>> Win32Dialogs::showColorChooser(const std::string& prompt) {
+std::optional<std::array<uint8_t, 3>> Win32Dialogs::showColorChooser(const std::string& prompt,
+                                                                     std::array<uint8_t, 3> initial) {
     static COLORREF customColors[16] = {};
     std::wstring title = toWide(prompt);
     CHOOSECOLORW chooser{};
     chooser.lStructSize = sizeof chooser;
     chooser.hwndOwner = owner_;
-    chooser.rgbResult = RGB(0, 0, 0);
+    chooser.rgbResult = RGB(initial[0], initial[1], initial[2]);
     chooser.lpCustColors = customColors;
     chooser.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR | CC_ENABLEHOOK;
     chooser.lCustData = reinterpret_cast<LPARAM>(title.c_str());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <stdexcept>
 
@@ -233,11 +234,29 @@ std::unique_ptr<Win32ChildProcess> Win32ProcessLauncher::startCommandLine(const 
     FILETIME started{};
     GetSystemTimeAsFileTime(&started);
 
+    // The inherited environment, with the extra entries, as the block CreateProcessW takes.
+    std::wstring environment;
+    if (!extraEnvironment().empty()) {
+        std::vector<std::string> inherited;
+        if (wchar_t* block = GetEnvironmentStringsW()) {
+            for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+                inherited.push_back(toUtf8(entry));
+            }
+            FreeEnvironmentStringsW(block);
+        }
+        for (const std::string& entry : withEnvironment(std::move(inherited), extraEnvironment(), true)) {
+            environment += toWide(entry);
+            environment.push_back(L'\0');
+        }
+        environment.push_back(L'\0');
+    }
+
     PROCESS_INFORMATION info{};
     // The child gets the system's error boxes back (a missing DLL is reported to the player),
     // which this program keeps off for itself.
-    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE,
-                        nullptr, nullptr, &startup, &info)) {
+    const DWORD flags = CREATE_DEFAULT_ERROR_MODE | (environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT);
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                        environment.empty() ? nullptr : environment.data(), nullptr, &startup, &info)) {
         throw startFailure(executable, GetLastError());
     }
     CloseHandle(info.hThread);

@@ -146,11 +146,11 @@ TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
 
     // The custom configuration: cancelling is the way to clear it.
     press(kEscape);
-    press(kDown);
+    press(kDown, 2);
     press(kEnter);
     ASSERT_EQ(config().currentState(), CState::DOSBOXCONF);
     goToRow(2);
-    const std::string custom = (dir / "omf.conf").string();
+    const std::string custom = (dir / "mine.conf").string();
     writeFileAtomic(custom, std::string_view("[sdl]\n"));
     window.fileAnswers.push_back(custom);
     press(kEnter);
@@ -188,7 +188,7 @@ TEST_F(ConfigMenuTest, DialogThatNeverAppearedChangesNothingAndIsReportedOnce) {
     goToRow(1);
     press(kEnter);
     press(kEscape);
-    press(kDown);
+    press(kDown, 2);
     press(kEnter);
     goToRow(2);
     press(kEnter);
@@ -394,19 +394,25 @@ TEST_F(ConfigMenuTest, GameSettingsNeedSetupOrASetupFile) {
     }
 }
 
-TEST_F(ConfigMenuTest, CancelKeepsTheRowIndexWrappedIntoTheCategories) {
+TEST_F(ConfigMenuTest, CancelGoesBackToTheCategoryThatWasOpen) {
     start();
     press(kLeft);
     struct Case {
+        int category;
         int row;
+        CState open;
         const char* highlighted;
-    } cases[] = {{4, "Wisp Project Settings"}, {1, "OMF2097 Settings"}, {2, "DOSBox Settings"}};
+    } cases[] = {{0, 4, CState::WISPCONF, "Wisp Project Settings"},
+                 {1, 6, CState::OMFCONF, "OMF2097 Settings"},
+                 {2, 0, CState::DOSBOXCONF, "DOSBox Settings"},
+                 {2, 3, CState::DOSBOXCONF, "DOSBox Settings"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         press(kUp, config().selectedIndex()); // back to the first category
+        press(kDown, c.category);
         frame(0);
         press(kEnter);
-        ASSERT_EQ(config().currentState(), CState::WISPCONF);
+        ASSERT_EQ(config().currentState(), c.open);
         goToRow(c.row);
         press(kEscape);
         EXPECT_EQ(config().currentState(), CState::MENU);
@@ -422,6 +428,79 @@ TEST_F(ConfigMenuTest, LeavingTheSettingsReloadsTheReplays) {
     addReplay("NEW.REC");
     press(kEscape);
     ASSERT_EQ(menu().replayMenu().replays().size(), 1u);
+}
+
+// Wisp's own omf.conf, rewritten before every start, cannot be the player's configuration:
+// it is refused with the reason, by any path that leads to it, and the previous choice stays.
+TEST_F(ConfigMenuTest, WispsOwnGeneratedConfigurationIsRefused) {
+    start();
+    const std::string mine = (dir / "mine.conf").string();
+    writeFileAtomic(mine, std::string_view("[sdl]\n"));
+    project->wispConf().setConfPath(mine);
+    project->games().startVs(); // writes omf.conf into the working folder
+    project->dosBoxFinished();
+    openCategory(2);
+    goToRow(2);
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    for (const std::string& chosen :
+         {(dir / "omf.conf").string(), "." + sep + "omf.conf", (dir / "sub" / ".." / "omf.conf").string()}) {
+        SCOPED_TRACE(chosen);
+        fs::create_directories(dir / "sub");
+        popups.clear();
+        window.fileAnswers = {chosen};
+        press(kEnter);
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].rfind("Configuration not used|This omf.conf is the file Wisp writes", 0), 0u)
+            << popups[0];
+        EXPECT_EQ(project->wispConf().confPath(), mine);
+    }
+    // Another file of that name elsewhere is the player's.
+    fs::create_directories(dir / "own");
+    writeFileAtomic(dir / "own" / "omf.conf", std::string_view("[sdl]\n"));
+    window.fileAnswers = {(dir / "own" / "omf.conf").string()};
+    popups.clear();
+    press(kEnter);
+    EXPECT_TRUE(popups.empty());
+    EXPECT_EQ(project->wispConf().confPath(), (dir / "own" / "omf.conf").string());
+}
+
+// A folder without FILE0001.EXE is kept (the bottom line says the game is not set up) with the
+// reason under that line; the folder inside it that holds the game is where the dialog opens
+// next.
+TEST_F(ConfigMenuTest, AFolderWithoutTheGameIsExplainedAndTheGameFolderInsideItOffered) {
+    start();
+    openCategory(0);
+    goToRow(1);
+    window.folderAnswers = {dir.path().string()};
+    press(kEnter);
+    EXPECT_EQ(project->wispConf().omfPath(), dir.path().string());
+    EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"OMF location not configured!"});
+    const std::vector<std::string> advice = {"No FILE0001.EXE in that folder, but in its folder \"game\":",
+                                             "choose OMF location again, it opens there."};
+    EXPECT_EQ(project->wispConf().folderAdvice(), advice);
+
+    // Drawn at the bottom: the line, and the advice under it in the small font.
+    clock.advance(5001);
+    project->runPass();
+    std::vector<std::pair<std::string, int>> bottom;
+    for (const Draw& d : window.frames.back()) {
+        if (d.kind == Draw::Kind::TEXT && d.x == 20) {
+            bottom.emplace_back(d.text, d.y);
+        }
+    }
+    ASSERT_EQ(bottom.size(), 3u);
+    EXPECT_EQ(bottom[0].first, advice[1]);
+    EXPECT_EQ(bottom[1].first, advice[0]);
+    EXPECT_EQ(bottom[2].first, "OMF location not configured!");
+    EXPECT_GT(bottom[0].second, bottom[1].second);
+    EXPECT_GT(bottom[1].second, bottom[2].second);
+    EXPECT_LT(bottom[0].second, 400 - 12);
+
+    window.folderAnswers = {game.string()};
+    press(kEnter);
+    EXPECT_EQ(window.folderStarts.back(), game.string());
+    EXPECT_TRUE(project->wispConf().errors().empty());
+    EXPECT_TRUE(project->wispConf().folderAdvice().empty());
 }
 
 } // namespace

@@ -196,25 +196,20 @@ TEST_F(GameMenuTest, TrainingPanelShowsBothPlayersLastInputs) {
     project->dosBoxFinished();
 }
 
-TEST_F(GameMenuTest, HighlightWrapsOnTheNextFrame) {
+TEST_F(GameMenuTest, HighlightWrapsAtOnce) {
     start();
+    // The line drawn last is the colour of pilot 2.
     press(kUp);
-    // Not drawn yet: nothing is highlighted, and select does nothing.
-    press(kEnter);
-    EXPECT_TRUE(session.commands.empty());
-    EXPECT_TRUE(window.dialogs.empty());
-    EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
-
-    // The last item is the network join that follows the eight.
-    EXPECT_EQ(fontOf(frame(0), "Join Network Game"), fonts().bigFont_highlight1);
-    EXPECT_EQ(menu().gameMenu().selectedIndex(), 9);
+    EXPECT_EQ(menu().gameMenu().selectedIndex(), 7);
+    EXPECT_EQ(fontOf(frame(0), "Pilot 2 Color"), fonts().bigFont_highlight1);
     press(kDown);
     EXPECT_EQ(fontOf(frame(0), "Two Player Versus"), fonts().bigFont_highlight1);
 }
 
 TEST_F(GameMenuTest, EnhancementCyclesAndShowsAtOnce) {
     start();
-    press(kDown, 3);
+    press(kDown, 5); // past the network row
+    ASSERT_EQ(menu().gameMenu().selectedIndex(), 3);
     for (int expected : {1, 2, 3, 0, 1}) {
         press(kEnter);
         EXPECT_EQ(project->wispConf().enhancement(), expected);
@@ -236,7 +231,7 @@ TEST_F(GameMenuTest, PilotPromptsAndTheirHelpLines) {
         std::string help;
     } cases[] = {
         {4, {"Zed"}, {}, "Pilot Name: Player 1 Name?", "Set P1 Pilot Name     Leave Blank For Defaults\nZed"},
-        // A cancelled name dialog empties the name.
+        // An emptied field confirmed empties the name: the game's own is used.
         {5, {""}, {}, "Pilot Name: Player 2 Name?", "Set P2 Pilot Name     Leave Blank For Defaults\n"},
         // A cancelled colour dialog keeps that colour; the line shows all three.
         {6,
@@ -256,7 +251,9 @@ TEST_F(GameMenuTest, PilotPromptsAndTheirHelpLines) {
         window.dialogs.clear();
         window.textAnswers.assign(c.text.begin(), c.text.end());
         window.colorAnswers.assign(c.colors.begin(), c.colors.end());
-        press(kDown, c.item - menu().gameMenu().selectedIndex());
+        while (menu().gameMenu().selectedIndex() != c.item) {
+            press(kDown);
+        }
         press(kEnter);
         std::string asked;
         for (const auto& d : window.dialogs) {
@@ -278,30 +275,115 @@ TEST_F(GameMenuTest, PilotNamesAreStoredAsTheGameShowsThem) {
         const char* name;
         std::string typed;
         std::string stored;
-        bool refused;
+        std::string popup; // empty for none
     } cases[] = {
-        {"letters with plain forms", "J\xC3\xBCrgen Gro\xC3\x9F", "Jurgen Gross", false},
+        {"letters with plain forms", "J\xC3\xBCrgen Gro\xC3\x9F", "Jurgen Gross", ""},
+        // Cut, and the player is told.
         {"too long after folding",
          "Stra\xC3\x9F"
          "enk\xC3\xA4mpfer Z\xC3\xBCrich",
-         "Strassenkampfer Zu", false},
-        {"a letter without a plain form", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "Strassenkampfer Zu", true},
+         "Strassenkampfer Zu",
+         "Pilot name shortened|The game keeps 18 letters of a pilot name: \"Strassenkampfer Zurich\" is "
+         "stored as "
+         "\"Strassenkampfer Zu\"."},
+        {"a letter without a plain form", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "Strassenkampfer Zu",
+         "Pilot name not changed|The game cannot show \"\xD0\x98\""},
     };
-    press(kDown, 4);
+    while (menu().gameMenu().selectedIndex() != 4) {
+        press(kDown);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         popups.clear();
         window.textAnswers.assign({c.typed});
         press(kEnter);
         EXPECT_EQ(project->wispConf().p1Name(), c.stored);
-        EXPECT_EQ(popups.size(), c.refused ? 1u : 0u);
-        if (c.refused) {
-            EXPECT_NE(popups.front().find("Pilot name not changed|The game cannot show \"\xD0\x98\""),
-                      std::string::npos)
-                << popups.front();
+        EXPECT_EQ(popups.size(), c.popup.empty() ? 0u : 1u);
+        if (!c.popup.empty() && !popups.empty()) {
+            EXPECT_EQ(popups.front().rfind(c.popup, 0), 0u) << popups.front();
         }
         EXPECT_TRUE(has(frame(0), text("Set P1 Pilot Name     Leave Blank For Defaults\n" + c.stored,
                                        fonts().smallFont_gray, 28, 302)));
+    }
+}
+
+// The name box opens with the name in use; Cancel changes nothing, while OK on an emptied
+// field gives the game's own name back.
+TEST_F(GameMenuTest, CancelledNameBoxKeepsTheNameItStartedWith) {
+    start();
+    project->wispConf().setP2Name("Jurgen");
+    while (menu().gameMenu().selectedIndex() != 5) {
+        press(kDown);
+    }
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;
+        std::optional<std::string> stored;
+        const char* initial;
+    } cases[] = {
+        {"cancelled", std::nullopt, "Jurgen", "Jurgen"},
+        {"confirmed unchanged", "Jurgen", "Jurgen", "Jurgen"},
+        {"emptied and confirmed", "", "", "Jurgen"},
+        {"cancelled with no name", std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.textInitials.clear();
+        window.textAnswers = {c.answer};
+        press(kEnter);
+        EXPECT_EQ(window.textInitials, std::vector<std::string>{c.initial});
+        EXPECT_EQ(project->wispConf().p2Name(), c.stored);
+    }
+    EXPECT_TRUE(popups.empty());
+    // What is kept reaches the settings file.
+    project->wispConf().save();
+    EXPECT_NE(test::readText((dir / "wispcfg.json").string()).find("\"p2name\": \"\""), std::string::npos);
+}
+
+// Each colour box opens at the colour in use; the menu shows the three colours as squares
+// after their hex text.
+TEST_F(GameMenuTest, ColourBoxesStartAtTheCurrentColoursWhichTheMenuShowsAsSquares) {
+    start();
+    project->wispConf().p1Colors() = {"FF8000", "000000", "10A0F0"};
+    while (menu().gameMenu().selectedIndex() != 6) {
+        press(kDown);
+    }
+    window.colorAnswers = {std::nullopt, std::array<uint8_t, 3>{1, 2, 3}, std::nullopt};
+    press(kEnter);
+    EXPECT_EQ(window.colorInitials,
+              (std::vector<std::array<uint8_t, 3>>{{255, 128, 0}, {0, 0, 0}, {0x10, 0xA0, 0xF0}}));
+    EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "010203", "10A0F0"}));
+
+    const auto& drawn = frame(0);
+    std::vector<std::array<uint8_t, 3>> squares;
+    std::vector<int> xs;
+    for (const Draw& d : drawn) {
+        if (d.kind != Draw::Kind::IMAGE || d.id < 0 || static_cast<size_t>(d.id) >= window.textures.size()) {
+            continue;
+        }
+        const auto& t = window.textures[static_cast<size_t>(d.id)];
+        if (t.width != 6 || t.height != 6) {
+            continue;
+        }
+        // The middle pixel holds the colour, the edge is light grey.
+        const size_t middle = (3 * 6 + 3) * 4;
+        squares.push_back({t.pixels[middle], t.pixels[middle + 1], t.pixels[middle + 2]});
+        EXPECT_EQ(t.pixels[0], 0xC0);
+        EXPECT_GT(d.y, 302);
+        xs.push_back(d.x);
+    }
+    EXPECT_EQ(squares, (std::vector<std::array<uint8_t, 3>>{{255, 128, 0}, {1, 2, 3}, {0x10, 0xA0, 0xF0}}));
+    ASSERT_EQ(xs.size(), 3u);
+    EXPECT_LT(xs[0], xs[1]);
+    EXPECT_LT(xs[1], xs[2]);
+    // Past the end of the hex text (22 letters of at least 4 pixels).
+    EXPECT_GT(xs[0], 28 + 22 * 4);
+    // Away from the colour items there are none.
+    press(kUp);
+    for (const Draw& d : frame(0)) {
+        if (d.kind == Draw::Kind::IMAGE && d.id >= 0 && static_cast<size_t>(d.id) < window.textures.size()) {
+            EXPECT_NE(window.textures[static_cast<size_t>(d.id)].width, 6);
+        }
     }
 }
 

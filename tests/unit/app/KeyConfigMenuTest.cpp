@@ -35,7 +35,7 @@ TEST_F(KeyConfigMenuTest, ListUnderTheControlsTab) {
     EXPECT_EQ(fontOf(frame(0), "Training Mode Controls"), fonts().bigFont_highlight1);
 }
 
-TEST_F(KeyConfigMenuTest, PlayerSetOpensOnTheEntryRowAndCapturesTheNextPress) {
+TEST_F(KeyConfigMenuTest, PlayerSetOpensOnItsFirstRowAndCapturesTheNextPress) {
     start();
     openEntry(1);
     ASSERT_EQ(menu().currentState(), MainMenu::State::KEYCONFIG1);
@@ -49,14 +49,14 @@ TEST_F(KeyConfigMenuTest, PlayerSetOpensOnTheEntryRowAndCapturesTheNextPress) {
                 {"Right", "Right", 118}, {"Punch", "Return", 144}, {"Kick", "Right Shift", 170},
                 {"Menu", "Escape", 222}};
     for (const Row& r : rows) {
-        int font = std::string(r.label) == "Down" ? fonts().bigFont_highlight1 : fonts().bigFont_normal;
+        int font = std::string(r.label) == "Up" ? fonts().bigFont_highlight1 : fonts().bigFont_normal;
         expectLine(drawn, r.label, 36, r.y, font);
         expectLine(drawn, r.value, 180, r.y, font);
     }
     EXPECT_TRUE(has(drawn, text(rowHint, fonts().smallFont_gray, 28, 302)));
 
-    // Up twice from "Down" wraps to "Menu".
-    press(kUp, 2);
+    // Up from "Up" wraps to "Menu".
+    press(kUp);
     EXPECT_EQ(fontOf(frame(0), "Menu"), fonts().bigFont_highlight1);
 
     // Kick: the value turns into a red "?" until the next press, a pad button here.
@@ -129,7 +129,7 @@ TEST_F(KeyConfigMenuTest, TrainingSet) {
                 {"Playback Mode", "F7", 196}, {"Keep Health Full", "F8", 222}};
     for (const Row& r : rows) {
         int font =
-            std::string(r.label) == "Reset (Left)" ? fonts().bigFont_highlight1 : fonts().bigFont_normal;
+            std::string(r.label) == "Dummy Record" ? fonts().bigFont_highlight1 : fonts().bigFont_normal;
         expectLine(drawn, r.label, 36, r.y, font);
         expectLine(drawn, r.value, 300, r.y, font);
     }
@@ -139,21 +139,22 @@ TEST_F(KeyConfigMenuTest, LeavingASetChecksTheBindings) {
     start();
     openEntry(1);
     // Punch gets the key that Kick already has.
-    press(kDown, 3);
+    press(kDown, 4);
     press(kEnter);
     press(ButtonMap{ControlType::KEY, -1, 303, "Right Shift"});
     EXPECT_TRUE(project->wispConf().errors().empty());
-    // Row 5 on leaving: the list shows its first entry highlighted.
+    // Leaving from row 5 comes back to the entry the set was opened from.
     press(kDown);
     press(kEscape);
     EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
     EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"Duplicate inputs detected"});
-    EXPECT_EQ(fontOf(frame(0), "Set Controllers"), fonts().bigFont_highlight1);
+    EXPECT_EQ(fontOf(frame(0), "Player 1 Controls"), fonts().bigFont_highlight1);
 }
 
 TEST_F(KeyConfigMenuTest, APendingCaptureIsSavedAsThePlaceholder) {
     start();
     openEntry(2);
+    press(kDown, 2);
     press(kEnter); // row 2, "Left"
     project->onEnd();
     WispConf saved(dir / "wispcfg.json");

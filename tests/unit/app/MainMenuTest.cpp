@@ -282,7 +282,10 @@ TEST_F(MainMenuTest, SetupRunFromSettingsReturnsToTheGameSettings) {
 
 TEST_F(MainMenuTest, APadTypesAPilotNameOnTheScreensKeyboard) {
     start();
-    press(hat(4), 4); // Pilot 1 Name
+    for (int i = 0; i < 12 && menu().gameMenu().selectedIndex() != 4; ++i) {
+        press(hat(4)); // down to Pilot 1 Name
+        frame(0);
+    }
     press(padButton(0));
     PilotKeyboard& keys = menu().gameMenu().pilotKeyboard();
     ASSERT_TRUE(keys.isOpen());
@@ -330,7 +333,10 @@ TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
     press(padButton(14, 2), 2);
     press(padButton(12, 4), 2);
     press(padButton(0));
-    press(padButton(11, 1), 2);
+    // The set opens on "Up": up to "Menu" and back down to it.
+    press(padButton(11, 1));
+    frame(0);
+    press(padButton(12, 4));
     frame(0);
     press(padButton(0));
     press(padButton(5));

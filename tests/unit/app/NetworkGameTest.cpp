@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+#include "fakes/FakeProcessMemory.h"
+
 #include "app/NetworkGame.h"
 #include "app/menu/NetworkPanel.h"
 #include "dosbox/WindowsCommandLine.h"
@@ -48,8 +50,8 @@ class NetworkGameTest : public MenuTest {
 protected:
     // Moves the Play tab's highlight onto `item` (from item 0, upwards), drawing in between.
     void highlight(int item) {
-        for (int i = 0; i < GameMenu::itemCount - item; ++i) {
-            press(kUp);
+        for (int i = 0; i < GameMenu::itemCount && menu().gameMenu().selectedIndex() != item; ++i) {
+            press(kDown);
             frame();
         }
         ASSERT_EQ(menu().gameMenu().selectedIndex(), item);
@@ -58,7 +60,7 @@ protected:
     std::string omfConf() const { return test::readText(dir / "omf.conf"); }
 };
 
-TEST_F(NetworkGameTest, TheTwoNetworkItemsFollowTheEightOthers) {
+TEST_F(NetworkGameTest, TheTwoNetworkItemsAreVisitedWhereTheyAreDrawn) {
     start();
     const auto& drawn = frame();
     expectLine(drawn, "Two Player Versus", 36, 40, fonts().bigFont_highlight1);
@@ -69,9 +71,10 @@ TEST_F(NetworkGameTest, TheTwoNetworkItemsFollowTheEightOthers) {
     EXPECT_TRUE(hasText(frame(), "Host a game over the network on UDP port 21300.\nYour opponent joins it."));
     press(kDown);
     frame();
+    EXPECT_EQ(menu().gameMenu().selectedIndex(), 9);
     press(kDown);
     frame();
-    EXPECT_EQ(menu().gameMenu().selectedIndex(), 0); // past the last item back to the first
+    EXPECT_EQ(menu().gameMenu().selectedIndex(), 3); // the row below: Enhancement
 }
 
 TEST_F(NetworkGameTest, HostingServesTheTunnelBeforeTheGameAndTurnsIpxOnForThatStartOnly) {
@@ -289,6 +292,17 @@ TEST_F(NetworkGameTest, TheHostsWindowShowsWhereToJoin) {
     EXPECT_TRUE(hasText(drawn, "Over the internet: forward UDP port 39211 on your router to this machine,"));
     EXPECT_TRUE(hasText(drawn, "and allow DOSBox when the system's firewall asks."));
     EXPECT_FALSE(hasText(drawn, "One Must Fall 2097"));
+
+    // The other side connects to the host's DOSBox, which says so on its output.
+    test::FakeProcessMemory memory;
+    session.onPoll = [&](SessionListener& listener) { listener.dosBoxRunning(memory); };
+    session.output = "IPXSERVER: Connect from 127.0.0.1\nIPXSERVER: Connect from 11.77.0.2\n";
+    ::testing::internal::CaptureStdout();
+    project->runPass();
+    const std::string logged = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(hasText(frame(), "Your opponent connected from 11.77.0.2."));
+    EXPECT_NE(logged.find("A player connected to the network game from 11.77.0.2"), std::string::npos)
+        << logged;
 }
 
 TEST(NetworkPanelTest, HostAndJoinerLines) {
@@ -325,6 +339,7 @@ TEST(NetworkPanelTest, TheRouterAndTheCheckAreShown) {
     forwarded.routerLines = {
         "Your router forwards UDP port 21300 to this machine (UPnP, renewed while the game runs)."};
     forwarded.forwarded = true;
+    forwarded.joinedFrom = {"11.77.0.2", "11.77.0.3", "11.77.0.4"};
     std::vector<std::string> texts;
     for (const auto& l :
          networkPanelLines(IpxTunnel{true, {}, 21300}, {"192.168.77.2"}, "Choosing robots", forwarded)) {
@@ -337,6 +352,7 @@ TEST(NetworkPanelTest, TheRouterAndTheCheckAreShown) {
                          "11.77.0.1:21300",
                          "On this network:",
                          "192.168.77.2:21300",
+                         "Your opponent connected from 11.77.0.2, 11.77.0.3 and 1 more.",
                          forwarded.routerLines[0],
                          "Allow DOSBox when the system's firewall asks.",
                          "In the game choose network play: it finds the other side by itself.",
@@ -459,8 +475,8 @@ TEST_F(NetworkGameTest, TheRouterRequestIsTurnedOnAndOffInTheDosboxSettings) {
     ASSERT_EQ(config.selectedIndex(), 4);
     auto drawn = frame();
     expectLine(drawn, "Open Router Port (UPnP)", 36, 170, fonts().bigFont_highlight1);
-    EXPECT_TRUE(hasText(drawn, "When hosting, ask your router (UPnP) to forward the Network Port to this "
-                               "machine\nwhile the game runs."));
+    EXPECT_TRUE(hasText(drawn, "When hosting, ask your router (UPnP) to forward the Network Port to this\n"
+                               "machine while the game runs."));
     EXPECT_TRUE(hasText(drawn, "seY"));
     for (int32_t expected : {0, 1, 0}) {
         press(kEnter);

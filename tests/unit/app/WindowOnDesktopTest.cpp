@@ -363,10 +363,9 @@ TEST_F(WindowOnDesktopTest, PointerSelectsClicksGoesBackAndScrolls) {
     // The pad's keyboard for pilot names takes the mouse as well.
     pointAtLine(menu, 0);
     ASSERT_EQ(menu.selectedIndex(), 0);
-    keys({XK_Down});
-    keys({XK_Down});
-    keys({XK_Down});
-    keys({XK_Down});
+    for (int i = 0; i < 12 && menu.gameMenu().selectedIndex() != 4; ++i) {
+        keys({XK_Down}); // to Pilot 1 Name
+    }
     ASSERT_TRUE(menu.gameMenu().openPilotKeyboard());
     run(200ms);
     pointAtLine(menu.gameMenu().pilotKeyboard(), 12); // M

@@ -228,6 +228,30 @@ TEST_F(OmfFontTest, LettersTheFontLacksAreDrawnInTheirPlainForm) {
     EXPECT_EQ(r.getTextDimensions("\xC3\x9F\xC3\xBC").first, 2 * (2 + 2 + 3));
 }
 
+// With a question mark in the font, a character of another script shows as one instead of
+// a blank; characters of plain text the font lacks stay blanks.
+TEST_F(OmfFontTest, CharactersWithoutAnyFormDrawAsQuestionMarks) {
+    OmfFont f = font("8:3:0:0\nA5\n?4\n 2\n");
+    const Glyph a{1, 1, 5, 8}, question{7, 1, 4, 8}, space{12, 1, 2, 8};
+    using D = RecordingRenderer::Drawn;
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<D> expected;
+    } cases[] = {
+        {"Cyrillic", "A\xD0\x98", {{'A', 10, 20, a}, {'?', 20, 20, question}}},
+        {"euro sign", "\xE2\x82\xAC", {{'?', 10, 20, question}}},
+        {"ASCII the font lacks", "~", {{'~', 10, 20, space}}},
+        {"line feed", "A\n", {{'A', 10, 20, a}, {'\n', 10, 38, space}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingRenderer r(f);
+        r.drawText(c.text, 10, 20, false);
+        EXPECT_EQ(r.drawn, c.expected);
+    }
+}
+
 TEST(CopyPalette, CopiesEntryByEntryInOrder) {
     struct Case {
         const char* name;

@@ -58,6 +58,21 @@ TEST(LinuxProcessTest, ReportsTheExitStatusOfFinishedPrograms) {
     }
 }
 
+// The launcher's extra entries reach the child on top of the inherited environment,
+// replacing a variable of the same name and leaving the others.
+TEST(LinuxProcessTest, ExtraEnvironmentReachesTheChild) {
+    TempDir dir;
+    ScopedEnv inherited("WISP_TEST_INHERITED", "kept");
+    ScopedEnv replaced("SDL_VIDEO_WINDOW_POS", "1,1");
+    LinuxProcessLauncher launcher;
+    launcher.setExtraEnvironment({"SDL_VIDEO_WINDOW_POS=1296,0"});
+    const std::string out = dir.file("env.txt");
+    auto child = launcher.start(
+        {"sh", "-c", "echo \"$SDL_VIDEO_WINDOW_POS $WISP_TEST_INHERITED\" > \"$0\"", out}, "/bin/sh");
+    EXPECT_EQ(testing::waitForExit(*child), 0);
+    EXPECT_EQ(testing::readText(out), "1296,0 kept\n");
+}
+
 TEST(LinuxProcessTest, FirstPollAfterTheExitSeesIt) {
     LinuxProcessLauncher launcher;
     auto child = launcher.start({"true"}, "/bin/true");
@@ -194,6 +209,51 @@ TEST(LinuxProcessTest, OutputFileKeepsTheProgramsLastWordsWithinItsBound) {
     auto quiet = plain.start({"true"}, "/bin/true");
     EXPECT_EQ(testing::waitForExit(*quiet), 0);
     EXPECT_EQ(quiet->lastOutput(), "");
+}
+
+// A program's standard output into a file is buffered in blocks by the C library; a line
+// (sed's here, DOSBox's "IPXSERVER: Connect from ..." in a network game) must reach the file
+// while the program still runs.
+TEST(LinuxProcessTest, OutputFileReceivesEachLineWhileTheProgramRuns) {
+    TempDir dir;
+    const std::string outputFile = dir.file("dosbox-output.txt");
+    LinuxProcessLauncher launcher([&] { return std::filesystem::path(outputFile); });
+    const std::string go = dir.file("go");
+    const std::string script = "(echo 'IPXSERVER: Connect from 10.0.0.2'; while [ ! -e '" + go +
+                               "' ]; do sleep 0.02; done) | sed ''";
+    auto child = launcher.start({"sh", "-c", script}, "/bin/sh");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (child->lastOutput().find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(child->poll().has_value());
+    EXPECT_EQ(child->lastOutput(), "IPXSERVER: Connect from 10.0.0.2\n");
+    testing::writeText(go, "");
+    EXPECT_EQ(testing::waitForExit(*child), 0);
+}
+
+TEST(LinuxProcessTest, LineBufferingKeepsWhatTheEnvironmentPreloads) {
+    TempDir dir;
+    const std::string library = dir.file("libstdbuf.so");
+    testing::writeText(library, "");
+    const std::vector<std::filesystem::path> libraries = {dir.file("missing.so"), library};
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"nothing preloaded", {"HOME=/root"}, {"HOME=/root", "LD_PRELOAD=" + library, "_STDBUF_O=L"}},
+        {"a preload kept after it",
+         {"LD_PRELOAD=/opt/x.so", "_STDBUF_O=0"},
+         {"LD_PRELOAD=" + library + " /opt/x.so", "_STDBUF_O=L"}},
+        {"an empty preload", {"LD_PRELOAD="}, {"LD_PRELOAD=" + library, "_STDBUF_O=L"}},
+        {"a lookalike name", {"LD_PRELOADX=1"}, {"LD_PRELOADX=1", "LD_PRELOAD=" + library, "_STDBUF_O=L"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lineBufferedEnvironment(c.before, libraries), c.after) << c.name;
+    }
+    EXPECT_EQ(lineBufferedEnvironment({"HOME=/root"}, {dir.file("missing.so")}),
+              std::vector<std::string>{"HOME=/root"});
 }
 
 TEST(LinuxProcessTest, StartFailureNamesTheProgramAndTheSystemError) {

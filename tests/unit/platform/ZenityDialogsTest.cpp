@@ -55,30 +55,31 @@ private:
     std::string program_;
 };
 
-TEST(ZenityDialogsTest, TextInputAsksWithAnEmptyFieldAndReturnsTheAnswerOrEmpty) {
+// OK gives the field's text, an emptied one too; Cancel, a closed window or a timeout give
+// no answer at all.
+TEST(ZenityDialogsTest, TextInputStartsWithTheGivenTextAndTellsACancelFromAnEmptyAnswer) {
     struct Case {
         std::string output;
         int status;
-        std::string expected;
+        std::optional<std::string> expected;
     } cases[] = {
-        {"Crystal\n", 0, "Crystal"},
-        {"two words; $HOME \"x\"\n", 0, "two words; $HOME \"x\""},
-        {"\xC5\xA0irro\n", 0, "\xC5\xA0irro"},
-        {"\n", 0, ""},
-        {"no line end", 0, "no line end"},
-        {"", 1, ""},
-        {"Crystal\n", 1, ""},
-        {"Crystal\n", 5, ""},
+        {"Crystal\n", 0, "Crystal"},           {"two words; $HOME \"x\"\n", 0, "two words; $HOME \"x\""},
+        {"\xC5\xA0irro\n", 0, "\xC5\xA0irro"}, {"\n", 0, ""},
+        {"no line end", 0, "no line end"},     {"", 1, std::nullopt},
+        {"Crystal\n", 1, std::nullopt},        {"Crystal\n", 5, std::nullopt},
     };
     StandInZenity zenity;
     ZenityDialogs dialogs(zenity.program());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output + " / " + std::to_string(c.status));
         zenity.answer(c.output, c.status);
-        EXPECT_EQ(dialogs.showTextInput("Pilot Name", "Player 1 Name?"), c.expected);
-        EXPECT_EQ(zenity.args(), (std::vector<std::string>{"--entry", "--title=Pilot Name",
-                                                           "--text=Player 1 Name?", "--entry-text="}));
+        EXPECT_EQ(dialogs.showTextInput("Pilot Name", "Player 1 Name?", "J\xC3\xBCrgen"), c.expected);
+        EXPECT_EQ(zenity.args(),
+                  (std::vector<std::string>{"--entry", "--title=Pilot Name", "--text=Player 1 Name?",
+                                            "--entry-text=J\xC3\xBCrgen"}));
     }
+    dialogs.showTextInput("Pilot Name", "Player 2 Name?");
+    EXPECT_EQ(zenity.args().back(), "--entry-text=");
 }
 
 TEST(ZenityDialogsTest, ChoosersPassTitleStartAndPatternAndReturnThePath) {
@@ -153,7 +154,7 @@ TEST(ZenityDialogsTest, ColourTextsOfZenityAreRead) {
     }
 }
 
-TEST(ZenityDialogsTest, ColourChooserStartsAtBlackAndCancelsOnAnythingButAColour) {
+TEST(ZenityDialogsTest, ColourChooserStartsAtTheGivenColourAndCancelsOnAnythingButAColour) {
     struct Case {
         std::string output;
         int status;
@@ -174,6 +175,9 @@ TEST(ZenityDialogsTest, ColourChooserStartsAtBlackAndCancelsOnAnythingButAColour
         EXPECT_EQ(zenity.args(), (std::vector<std::string>{"--color-selection", "--title=Primary Color",
                                                            "--color=#000000"}));
     }
+    zenity.answer("rgb(1,2,3)\n", 0);
+    dialogs.showColorChooser("Secondary Color", Rgb{255, 128, 10});
+    EXPECT_EQ(zenity.args().back(), "--color=#FF800A");
 }
 
 TEST(ZenityDialogsTest, ErrorBoxShowsTheTextUninterpretedAndSaysWhetherItWasSeen) {

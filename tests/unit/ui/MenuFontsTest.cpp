@@ -41,7 +41,8 @@ public:
     int loadTexturePng(const std::string&) override { return -1; }
     void processEvents(EventTarget&) override {}
     void setJoystickEnabled(bool) override {}
-    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string&) override {
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string&,
+                                                           std::array<uint8_t, 3>) override {
         return std::nullopt;
     }
     std::string showFileChooser(const std::string&, const std::string&, const std::string&,
@@ -51,7 +52,8 @@ public:
     std::string showFolderChooser(const std::string&, const std::string&) override { return {}; }
     void showImage(int, int, int) override {}
     void showText(const std::string&, int, int, int, TextAlignment) override {}
-    std::string showTextInput(const std::string&, const std::string&, const std::string&) override {
+    std::optional<std::string> showTextInput(const std::string&, const std::string&,
+                                             const std::string&) override {
         return {};
     }
     void startRender() override {}

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 class BareWindow : public WispWindowSDL {
 public:
     void destroy() override { closeWindow(); }
-    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string&) override {
+    std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string&,
+                                                           std::array<uint8_t, 3>) override {
         return std::nullopt;
     }
     std::string showFileChooser(const std::string&, const std::string&, const std::string&,
@@ -31,8 +32,9 @@ public:
         return "";
     }
     std::string showFolderChooser(const std::string&, const std::string&) override { return ""; }
-    std::string showTextInput(const std::string&, const std::string&, const std::string&) override {
-        return "";
+    std::optional<std::string> showTextInput(const std::string&, const std::string&,
+                                             const std::string&) override {
+        return std::nullopt;
     }
 };
 

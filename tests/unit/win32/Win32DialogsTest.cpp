@@ -29,7 +29,8 @@ TEST_F(Win32DialogsTest, EscapeCancelsEveryDialog) {
         const char* name;
         std::function<bool(Win32Dialogs&)> cancelled;
     } cases[] = {
-        {"text input", [&](Win32Dialogs& d) { return d.showTextInput(title, "Name?").empty(); }},
+        {"text input",
+         [&](Win32Dialogs& d) { return !d.showTextInput(title, "Name?", "Crystal").has_value(); }},
         {"file chooser",
          [&](Win32Dialogs& d) { return d.showFileChooser("", title, "*.exe", "Programs").empty(); }},
         {"folder chooser", [&](Win32Dialogs& d) { return d.showFolderChooser("", title).empty(); }},
@@ -57,12 +58,22 @@ TEST_F(Win32DialogsTest, TextInputReturnsTheTypedTextAsUtf8) {
     }
 }
 
-TEST_F(Win32DialogsTest, ColourChooserConfirmedUntouchedGivesBlack) {
+TEST_F(Win32DialogsTest, ColourChooserConfirmedUntouchedGivesTheColourItStartedAt) {
+    for (std::array<uint8_t, 3> start :
+         {std::array<uint8_t, 3>{0, 0, 0}, std::array<uint8_t, 3>{255, 128, 10}}) {
+        DialogDriver driver([](DialogDriver& d, HWND) { d.press(VK_RETURN); });
+        auto colour = dialogs.showColorChooser("Colour", start);
+        driver.finish();
+        ASSERT_TRUE(colour.has_value());
+        EXPECT_EQ(*colour, start);
+    }
+}
+
+TEST_F(Win32DialogsTest, TextInputStartsWithTheGivenText) {
     DialogDriver driver([](DialogDriver& d, HWND) { d.press(VK_RETURN); });
-    auto colour = dialogs.showColorChooser("Colour");
+    EXPECT_EQ(dialogs.showTextInput("Pilot", "Name of the pilot", "J\xC3\xBCrgen"), "J\xC3\xBCrgen");
     driver.finish();
-    ASSERT_TRUE(colour.has_value());
-    EXPECT_EQ(*colour, (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_FALSE(driver.closedByForce());
 }
 
 TEST_F(Win32DialogsTest, FileChooserReturnsAChosenNonAsciiPath) {
