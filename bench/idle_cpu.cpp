@@ -1,9 +1,12 @@
 // Runs the program idle in its window for ten seconds and prints its CPU use as a share of
 // one core, with a playable game folder that holds 100,000 other files (players who save
-// replays collect them there). Needs an X server (DISPLAY); run it under xvfb-run.
-// Arguments: seconds (10), files in the game folder (100000). Target: at most 3 %.
+// replays collect them there): once in a 640 by 400 window and once in a 1920 by 1080 one
+// (a still picture costs no more when it is scaled). The program runs on an X server of the
+// benchmark's own (Xvfb, 2560 by 1600). Arguments: seconds (10), files in the game folder
+// (100000). Target: at most 3 %, and no more at the large size than at the small one.
 
 #include "../tests/e2e/ProgramRun.h"
+#include "../tests/fakes/OwnXServer.h"
 #include "BenchSupport.h"
 
 #include <cstdio>
@@ -17,13 +20,41 @@ long cpuTicks(pid_t pid) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// The program's CPU use while idle in a window of `width` by `height`, as a share of one core;
+// negative when it did not start.
+double idleShare(const std::filesystem::path& dir, int width, int height, int seconds) {
     using namespace std::chrono_literals;
     using wisp::e2e::ProgramRun;
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fputs("idle_cpu: DISPLAY is not set; run under xvfb-run\n", stderr);
+    std::ofstream(dir / "wispextra.json") << "{\"windowX\": 0, \"windowY\": 0, \"windowWidth\": " << width
+                                          << ", \"windowHeight\": " << height << "}\n";
+    wisp::e2e::XDisplay x;
+    ProgramRun run(WISP_EXE, dir);
+    auto found = run.started() ? x.waitForWindow("Wisp Project", 20s, run.pid()) : std::nullopt;
+    if (!found) {
+        return -1;
+    }
+    std::this_thread::sleep_for(2s); // start-up is not idle time
+    if (auto now = x.findWindow("Wisp Project", run.pid());
+        !now || now->width != width || now->height != height) {
+        std::fprintf(stderr, "idle_cpu: the window is not %dx%d\n", width, height);
+    }
+    long before = cpuTicks(run.pid());
+    auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    long after = cpuTicks(run.pid());
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.signal(SIGTERM);
+    run.waitExit(10s);
+    return static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
+}
+
+int main(int argc, char** argv) {
+    wisp::test::OwnXServer server(2560, 1600, false);
+    if (!server.ready()) {
+        std::fputs("idle_cpu: Xvfb could not be started\n", stderr);
         return 2;
     }
+    setenv("DISPLAY", server.display().c_str(), 1);
     int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     int files = argc > 2 ? std::atoi(argv[2]) : 100000;
     auto dir = std::filesystem::temp_directory_path() / "wisp-bench-idle";
@@ -47,24 +78,19 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "wispcfg.json") << "{\"dosBoxPath\": \"" << (dir / "dosbox").string()
                                         << "\", \"omfPath\": \"" << game.string() << "\"}\n";
 
-    wisp::e2e::XDisplay x;
-    ProgramRun run(WISP_EXE, dir);
-    if (!run.started() || !x.waitForWindow("Wisp Project", 20s, run.pid())) {
-        std::fputs("idle_cpu: the program did not open its window\n", stderr);
-        return 1;
+    int status = 0;
+    for (auto [w, h] : {std::pair{640, 400}, std::pair{1920, 1080}}) {
+        double share = idleShare(dir, w, h, seconds);
+        if (share < 0) {
+            std::fputs("idle_cpu: the program did not open its window\n", stderr);
+            status = 1;
+            continue;
+        }
+        std::printf(
+            "idle CPU in a %dx%d window over %d s with %d files in the game folder: %.2f %% of one core "
+            "(target: at most 3 %%)\n",
+            w, h, seconds, files, share * 100.0);
     }
-    std::this_thread::sleep_for(2s); // start-up is not idle time
-    long before = cpuTicks(run.pid());
-    auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    long after = cpuTicks(run.pid());
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    double share = static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
-    std::printf("idle CPU over %.1f s with %d files in the game folder: %.2f %% of one core (target: at most "
-                "3 %%)\n",
-                wall, files, share * 100.0);
-    run.signal(SIGTERM);
-    run.waitExit(10s);
     std::filesystem::remove_all(dir);
-    return 0;
+    return status;
 }

@@ -15,6 +15,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libx11-dev libxi-dev libxtst-dev
     xvfb xauth xdotool x11-utils x11-apps zenity dosbox nasm
+    # A window manager for the tests of full screen and resizing, on an X server of their own.
+    openbox
     clang libclang-rt-14-dev
     dpkg-dev desktop-file-utils appstream lintian
     # The router test's small internet: namespaces, NAT and a UPnP router.

@@ -2,6 +2,7 @@
 #include "app/DesktopCheck.h"
 #include "app/NativeWindow.h"
 #include "app/ProgramFolders.h"
+#include "app/WindowSettings.h"
 #include "app/WispProject.h"
 #include "app/menu/MainMenu.h"
 #include "platform/Log.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     installDesktopPopups();
     std::unique_ptr<WispWindowSDL> window;
     try {
-        window = getNativeWindow();
+        window = getNativeWindow(
+            windowStartFrom(ExtraSettings(ExtraSettings::besideSettings(folders.settingsFile()))));
     } catch (const std::exception& e) {
         // The window system's own failure was shown already.
         std::fprintf(stderr, "Wisp cannot start: %s\n", e.what());

@@ -69,8 +69,9 @@ std::shared_ptr<Win32Dialogs>& popupDialogs() {
 
 } // namespace
 
-std::unique_ptr<WispWindowSDL> getNativeWindow() {
+std::unique_ptr<WispWindowSDL> getNativeWindow(const WispWindowSDL::Start& start) {
     auto window = std::make_unique<NativeContainer>();
+    window->setStart(start);
     if (!window->init()) {
         return nullptr;
     }

@@ -56,14 +56,18 @@ void PlayerPrompts::askPilotName(int player) {
     if (!answer) {
         return;
     }
-    if (auto problem = pilotNameProblem(*answer)) {
+    setPilotName(player, *answer);
+}
+
+void PlayerPrompts::setPilotName(int player, const std::string& answer) {
+    if (auto problem = pilotNameProblem(answer)) {
         writeLog("Pilot name refused: " + *problem);
         showErrorPopup("Pilot name not changed", *problem);
         return;
     }
     // Stored as the game will show it, so the menu shows the same.
-    std::string name = pilotNameForGame(*answer);
-    if (auto note = pilotNameCutNote(*answer, name)) {
+    std::string name = pilotNameForGame(answer);
+    if (auto note = pilotNameCutNote(answer, name)) {
         writeLog("Pilot name shortened: " + *note);
         showErrorPopup("Pilot name shortened", *note);
     }

@@ -26,6 +26,9 @@ public:
     void getP2PilotName() { askPilotName(1); }
     void getP1PilotColor();
     void getP2PilotColor();
+    // Player 0's or 1's pilot name as typed elsewhere (the on-screen keyboard); one the game
+    // cannot show is refused with a message and the old name stays.
+    void setPilotName(int player, const std::string& typed);
 
     // The path chosen in a file or folder dialog: the empty text when the player cancelled,
     // nothing when no dialog could be shown at all (the player is told what is missing the

@@ -1,6 +1,7 @@
 #include "app/WispProject.h"
 
 #include "app/DosBoxRecognition.h"
+#include "app/WindowSettings.h"
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxPaths.h"
 #include "dosbox/LauncherCheck.h"
@@ -25,9 +26,11 @@ WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::
       pacer_(*clock_), setupFile_(wispConf_), prompts_(wispConf_),
       games_(wispConf_, extraSettings_, *gameLink_, setupFile_, prompts_, settingsFolder()),
       gameState_(*gameLink_), input_(wispConf_, *gameLink_, games_, pacer_),
-      menuContext_{wispConf_, extraSettings_, backdrop_.menuFonts(), setupFile_, games_, gameState_, input_,
-                   prompts_,  backdrop_},
-      mainMenu_(std::make_unique<MainMenu>(menuContext_)) {
+      menuContext_{
+          wispConf_, extraSettings_, backdrop_.menuFonts(), setupFile_, games_, gameState_, input_, prompts_,
+          backdrop_, menuLines_},
+      mainMenu_(std::make_unique<MainMenu>(menuContext_)),
+      pointer_(std::make_unique<MousePointer>(menuLines_, games_, input_, *mainMenu_)) {
     autosave_.add("Settings", [this] { return wispConf_.saveIfChanged(); });
     autosave_.add("Extra settings", [this] { return extraSettings_.saveIfChanged(); });
 }
@@ -75,7 +78,11 @@ void WispProject::onStart(WispWindow& window, DosBoxSession& session) {
     games_.attach(session);
     input_.attach(window, session, *mainMenu_);
     input_.setJoinCleared([this](const NetworkEndpoint& endpoint) { startCheckedJoin(endpoint); });
+    mainMenu_->setQuitAction([this] { quit(); });
     backdrop_.load(window, programDir_, settingsFolder());
+    // The window opened as the settings say (or was made without them, in tests).
+    appliedFullScreen_ = window.fullScreen();
+    applyWindowSettings();
     input_.setControllersEnabled(wispConf_.joyEnabled());
     setupFile_.load();
     offerDosBoxOnPath();
@@ -117,6 +124,7 @@ bool WispProject::runPass() {
     if (!pacer_.frameDue()) {
         return didSomething;
     }
+    applyWindowSettings();
     bool watching = games_.running();
     if (watching) {
         gameLink_->frameStarted();
@@ -146,6 +154,7 @@ void WispProject::processEventsGuarded() {
 void WispProject::renderFrame() {
     WispWindow& w = window();
     w.startRender();
+    menuLines_.clear();
     backdrop_.drawBackground(w);
     if (games_.networkChecks().joinCheckShown()) {
         renderPanelLines(w, backdrop_.menuFonts(), games_.networkChecks().joinCheckLines());
@@ -186,12 +195,34 @@ void WispProject::dosBoxFinished() {
     setupFile_.load();
 }
 
+void WispProject::fullScreenToggled() {
+    extraSettings_.set(fullScreenSetting, window().fullScreen() ? 0 : 1);
+    applyWindowSettings();
+}
+
+void WispProject::applyWindowSettings() {
+    WispWindow& w = window();
+    const bool full = extraSettings_.get(fullScreenSetting) != 0;
+    if (appliedFullScreen_ != full) {
+        w.setFullScreen(full);
+        appliedFullScreen_ = full;
+    }
+    const bool smooth = extraSettings_.get(smoothScalingSetting) != 0;
+    if (appliedSmooth_ != smooth) {
+        w.setPictureScaling(smooth ? PictureScaling::SMOOTH : PictureScaling::SHARP);
+        appliedSmooth_ = smooth;
+    }
+}
+
 void WispProject::windowFocusGained() {
     mainMenu_->recheck();
 }
 
 void WispProject::onEnd() {
     session().close();
+    if (auto placement = window().placement()) {
+        keepWindowPlacement(extraSettings_, *placement);
+    }
     window().destroy();
     try {
         wispConf_.save();

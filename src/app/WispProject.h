@@ -5,6 +5,7 @@
 #include "app/GameSession.h"
 #include "app/GameSetupFile.h"
 #include "app/InputRouter.h"
+#include "app/MousePointer.h"
 #include "app/PlayerPrompts.h"
 #include "app/menu/MenuContext.h"
 #include "gamelink/GameLink.h"
@@ -48,6 +49,13 @@ public:
     void trainingModeButton(const ButtonMap& input) override { input_.trainingModeButton(input); }
     void windowFocusGained() override;
     void controllerRemoved(int32_t instanceId) override { input_.controllerRemoved(instanceId); }
+    // Flips the full screen setting, which the window follows.
+    void fullScreenToggled() override;
+    void pointerMoved(int x, int y) override { pointer_->moved(x, y); }
+    void pointerPressed(int button, std::optional<std::pair<int, int>> at) override {
+        pointer_->pressed(button, at);
+    }
+    void pointerWheel(int steps) override { pointer_->wheel(steps); }
 
     // SessionListener: DOSBox's news.
     void dosBoxRunning(ProcessMemory& memory) override { games_.dosBoxRunning(memory); }
@@ -114,6 +122,9 @@ private:
     void pollNetworkChecks();
     void startCheckedJoin(const NetworkEndpoint& endpoint);
     void offerDosBoxOnPath();
+    // The window follows the full screen and scaling settings (changed in the menus or by
+    // the keys).
+    void applyWindowSettings();
 
     bool quit_ = false;
     WispWindow* window_ = nullptr;
@@ -135,9 +146,15 @@ private:
     GameStateTracker gameState_;
     InputRouter input_;
     Backdrop backdrop_;
+    // The lines the last frame drew that the mouse can reach.
+    MenuLines menuLines_;
     MenuContext menuContext_;
-    // Made last: the menus may use everything above from their constructors.
+    // Made after the rest: the menus may use everything above from their constructors.
     std::unique_ptr<MainMenu> mainMenu_;
+    std::unique_ptr<MousePointer> pointer_;
+    // What the window was last told; nothing before it was.
+    std::optional<bool> appliedFullScreen_;
+    std::optional<bool> appliedSmooth_;
 };
 
 } // namespace wisp

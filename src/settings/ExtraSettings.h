@@ -34,6 +34,18 @@ inline constexpr TextSetting playbackModeSetting{"playbackMode", "once"};
 // The DOSBox program for which the player set "Is DOSBox Staging?" by hand; while the
 // settings name that program, asking it what it is changes nothing.
 inline constexpr TextSetting stagingChosenForSetting{"stagingChosenFor", ""};
+// 1: the program's window fills the screen (and opens so); 0: a window.
+inline constexpr IntSetting fullScreenSetting{"fullScreen", 0, 0, 1};
+// 1: a window that is no whole multiple of the picture is filled smoothly; 0: the largest
+// sharp multiple, letterboxed.
+inline constexpr IntSetting smoothScalingSetting{"smoothScaling", 0, 0, 1};
+// Where the window was left: where it is placed (on Linux its frame's corner), the size of
+// its drawable area (a width of 0: never kept) and whether it was maximised.
+inline constexpr IntSetting windowXSetting{"windowX", 0, -1000000, 1000000};
+inline constexpr IntSetting windowYSetting{"windowY", 0, -1000000, 1000000};
+inline constexpr IntSetting windowWidthSetting{"windowWidth", 0, 0, 1000000};
+inline constexpr IntSetting windowHeightSetting{"windowHeight", 0, 0, 1000000};
+inline constexpr IntSetting windowMaximizedSetting{"windowMaximized", 0, 0, 1};
 
 // "wispextra.json", kept beside "wispcfg.json". Read leniently: keys this program does not
 // know are kept and written back as they were, a value of the wrong type or out of range

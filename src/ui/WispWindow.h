@@ -2,12 +2,14 @@
 
 #include "input/EventProcessor.h"
 #include "platform/WakeSource.h"
+#include "ui/WindowGeometry.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wisp {
@@ -41,6 +43,15 @@ public:
     virtual void windowFocusGained() {}
     // A controller went away during the pass, after its last events were delivered.
     virtual void controllerRemoved(int32_t /*instanceId*/) {}
+    // The player asked to switch between window and full screen (Alt+Enter or F11).
+    virtual void fullScreenToggled() {}
+    // The mouse, in the picture's 640 by 400 coordinates. A move is reported only when the
+    // pointer really moved over the picture; a press carries the button (1 left, 3 right)
+    // and where it happened, or nothing when it was outside the picture; wheel steps are
+    // positive away from the player (up).
+    virtual void pointerMoved(int /*x*/, int /*y*/) {}
+    virtual void pointerPressed(int /*button*/, std::optional<std::pair<int, int>> /*at*/) {}
+    virtual void pointerWheel(int /*steps*/) {}
 };
 
 // The one seam between the program's logic and the desktop: drawing, input, waiting and
@@ -80,6 +91,15 @@ public:
     // News from outside the window that waitForEvents also wakes for (the desktop's keys
     // while DOSBox runs); null for none. Not owned.
     virtual void setWakeSource(WakeSource* /*source*/) {}
+
+    // Between window and full screen (the desktop's size, no change of display mode).
+    virtual void setFullScreen(bool /*on*/) {}
+    virtual bool fullScreen() const { return false; }
+    // How the picture fills a window that is no whole multiple of it.
+    virtual void setPictureScaling(PictureScaling /*scaling*/) {}
+    // The window's size and place as a window (not full screen), to be kept for the next
+    // start; nothing when unknown.
+    virtual std::optional<WindowPlacement> placement() const { return std::nullopt; }
 };
 
 } // namespace wisp

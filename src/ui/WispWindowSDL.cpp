@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace wisp {
 
@@ -179,32 +180,192 @@ bool WispWindowSDL::init() {
     }
     imageStarted_ = true;
 
-    int scale = 1;
-#ifdef _WIN32
-    // wisp.exe declares itself aware of each monitor's DPI (its manifest), so Windows leaves
-    // the sizing to it instead of blurring a stretched copy.
-    float dpi = 0;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        scale = wholeScale(dpi, usable.w, usable.h);
-    }
-#endif
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth * scale,
-                               kHeight * scale, 0);
-    if (window_ != nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ == nullptr) {
-            // Software rendering still draws the menus; only say so.
-            writeLog(std::string("No accelerated renderer, using software: ") + SDL_GetError());
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    createWindow();
+    return renderer_ != nullptr;
+}
+
+void WispWindowSDL::createWindow() {
+    std::vector<PixelRect> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect b{};
+        if (SDL_GetDisplayBounds(i, &b) == 0) {
+            displays.push_back(PixelRect{b.x, b.y, b.w, b.h});
         }
     }
-    if (renderer_ != nullptr && scale > 1) {
-        writeLog("Window enlarged " + std::to_string(scale) + " times for the display's DPI");
+    SDL_Rect usable{0, 0, kWidth, kHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && !displays.empty()) {
+        usable = SDL_Rect{displays[0].x, displays[0].y, displays[0].w, displays[0].h};
+    }
+    // Windows leaves the sizing to wisp.exe, which declares itself aware of each monitor's
+    // DPI (its manifest), instead of blurring a stretched copy; X servers state a DPI of
+    // their own or none, and the desktop's settings say more.
+    int desktopScale = desktopScaleHint();
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) {
+        desktopScale = std::max(desktopScale, wholeScale(dpi, usable.w, usable.h));
+    }
+    const int scale = firstWindowScale(usable.w, usable.h, desktopScale);
+    int x = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    int y = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    int w = kWidth * scale;
+    int h = kHeight * scale;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    std::optional<PixelRect> kept;
+    if (start_.saved) {
+        kept = restorableRect(start_.saved->rect, displays);
+        if (kept) {
+            x = kept->x;
+            y = kept->y;
+            w = kept->w;
+            h = kept->h;
+        } else {
+            writeLog("The window's saved place is on no display now; it opens in the middle");
+        }
+        if (start_.saved->maximized) {
+            flags |= SDL_WINDOW_MAXIMIZED;
+        }
+    }
+    if (scale > 1) {
+        writeLog("First window size " + std::to_string(scale) + " times the picture for this desktop");
+    }
+    scaling_ = start_.scaling;
+    window_ = SDL_CreateWindow(kTitle, x, y, w, h, flags);
+    if (window_ == nullptr) {
+        return;
+    }
+    SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr) {
+        // Software rendering still draws the menus; only say so.
+        writeLog(std::string("No accelerated renderer, using software: ") + SDL_GetError());
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        return;
+    }
+    picture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+    if (picture_ != nullptr && SDL_SetRenderTarget(renderer_, picture_) == 0) {
+        SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+    } else {
+        writeLog(std::string("The renderer cannot draw into a texture; it scales the picture itself: ") +
+                 SDL_GetError());
+        if (picture_ != nullptr) {
+            SDL_DestroyTexture(picture_);
+            picture_ = nullptr;
+        }
         SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
         SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     }
-    return renderer_ != nullptr;
+    SDL_SetEventFilter(&WispWindowSDL::filterEvent, this);
+    if (kept) {
+        // As asked: until the window is moved (which a start in full screen never does) its
+        // place stays the one it was asked for.
+        normal_ = WindowPlacement{*kept, (flags & SDL_WINDOW_MAXIMIZED) != 0};
+    } else {
+        noteNormalPlacement();
+    }
+    if (start_.fullScreen) {
+        setFullScreen(true);
+    }
+}
+
+int WispWindowSDL::filterEvent(void* self, SDL_Event* event) {
+    if (event->type != SDL_KEYDOWN) {
+        return 1;
+    }
+    const SDL_Keysym& key = event->key.keysym;
+    const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+    if ((enter && (key.mod & KMOD_ALT) != 0) || key.sym == SDLK_F11) {
+        // Taken here, before the key becomes a menu command: Alt+Enter is no Enter.
+        if (event->key.repeat == 0) {
+            static_cast<WispWindowSDL*>(self)->toggleAsked_ = true;
+        }
+        return 0;
+    }
+    return 1;
+}
+
+void WispWindowSDL::setFullScreen(bool on) {
+    if (window_ == nullptr) {
+        start_.fullScreen = on;
+        return;
+    }
+    if (on == fullScreen()) {
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        writeLog(std::string("Full screen could not be ") + (on ? "entered: " : "left: ") + SDL_GetError());
+    }
+    redrawNeeded_ = true;
+}
+
+bool WispWindowSDL::fullScreen() const {
+    return window_ != nullptr ? (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0
+                              : start_.fullScreen;
+}
+
+void WispWindowSDL::setPictureScaling(PictureScaling scaling) {
+    if (scaling != scaling_) {
+        scaling_ = scaling;
+        redrawNeeded_ = true;
+    }
+}
+
+void WispWindowSDL::noteNormalPlacement() {
+    if (window_ == nullptr) {
+        return;
+    }
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if ((flags & SDL_WINDOW_FULLSCREEN) != 0 || (flags & SDL_WINDOW_MINIMIZED) != 0) {
+        return;
+    }
+    WindowPlacement now = normal_.value_or(WindowPlacement{});
+    now.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    if (!now.maximized) {
+        SDL_GetWindowPosition(window_, &now.rect.x, &now.rect.y);
+        SDL_GetWindowSize(window_, &now.rect.w, &now.rect.h);
+#ifndef _WIN32
+        // An X window manager puts a new window's frame where the window asks to be: the
+        // frame's place is kept, or the window would creep down by its title bar at every
+        // start. (Windows places the window itself.)
+        int top = 0;
+        int left = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+            now.rect.x -= left;
+            now.rect.y -= top;
+        }
+#endif
+    }
+    normal_ = now;
+}
+
+std::optional<WindowPlacement> WispWindowSDL::placement() const {
+    return normal_;
+}
+
+PicturePlace WispWindowSDL::picturePlace() const {
+    return shown_;
+}
+
+std::optional<std::pair<int, int>> WispWindowSDL::toPicture(int windowX, int windowY) const {
+    if (picture_ == nullptr) {
+        // The renderer's own scaling gave the event the picture's coordinates already.
+        if (windowX < 0 || windowY < 0 || windowX >= kWidth || windowY >= kHeight) {
+            return std::nullopt;
+        }
+        return std::pair{windowX, windowY};
+    }
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (ww <= 0 || wh <= 0) {
+        return std::nullopt;
+    }
+    // A high-DPI output has more pixels than the window has points.
+    const int outX = static_cast<int>(static_cast<long long>(windowX) * shownOutput_.first / ww);
+    const int outY = static_cast<int>(static_cast<long long>(windowY) * shownOutput_.second / wh);
+    return pointInPicture(shown_, outX, outY);
 }
 
 int WispWindowSDL::wholeScale(float dpi, int usableWidth, int usableHeight) {
@@ -216,6 +377,13 @@ int WispWindowSDL::wholeScale(float dpi, int usableWidth, int usableHeight) {
 }
 
 void WispWindowSDL::closeWindow() {
+    if (sdlStarted_) {
+        SDL_SetEventFilter(nullptr, nullptr);
+    }
+    if (picture_ != nullptr) {
+        SDL_DestroyTexture(picture_);
+        picture_ = nullptr;
+    }
     for (SDL_Texture* texture : textures_) {
         SDL_DestroyTexture(texture);
     }
@@ -285,6 +453,9 @@ void WispWindowSDL::endRender() {
 }
 
 void WispWindowSDL::replay() {
+    if (picture_ != nullptr) {
+        SDL_SetRenderTarget(renderer_, picture_);
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     for (size_t i = 0; i < commandCount_; ++i) {
@@ -295,8 +466,31 @@ void WispWindowSDL::replay() {
             drawText(c);
         }
     }
-    SDL_RenderPresent(renderer_);
+    present();
     ++presentedFrames_;
+}
+
+void WispWindowSDL::present() {
+    if (picture_ == nullptr) {
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    // The window's own size: with the picture as the target the renderer gives that instead.
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    shownOutput_ = {w, h};
+    shown_ = placePicture(w, h, scaling_);
+    const PicturePlace& place = shown_;
+    SDL_SetTextureScaleMode(picture_, place.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const SDL_Rect dst{place.rect.x, place.rect.y, place.rect.w, place.rect.h};
+    SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+    // Drawing, and reading back what was drawn, go to the picture between frames.
+    SDL_SetRenderTarget(renderer_, picture_);
 }
 
 void WispWindowSDL::drawImage(int textureHandle, int x, int y) {
@@ -406,24 +600,39 @@ void WispWindowSDL::processEvents(EventTarget& project) {
     processor.processEvents(project, [this, &project](const SDL_Event& event) {
         switch (event.type) {
         case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                project.windowFocusGained();
-                break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                redrawNeeded_ = true;
-                break;
-            default:
-                break;
-            }
+            handleWindowEvent(event, project);
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             redrawNeeded_ = true;
             break;
+        case SDL_MOUSEMOTION: {
+            // Only a pointer that really moved selects: the window appearing or changing
+            // under a still pointer (SDL reports its entry as a move) takes nothing from a
+            // pad or the keyboard.
+            const std::pair<int, int> at{event.motion.x, event.motion.y};
+            const bool moved = lastPointer_.has_value() && *lastPointer_ != at;
+            lastPointer_ = at;
+            if (moved) {
+                if (auto p = toPicture(at.first, at.second)) {
+                    project.pointerMoved(p->first, p->second);
+                }
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT) {
+                project.pointerPressed(event.button.button, toPicture(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            const int steps =
+                event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            if (steps != 0) {
+                project.pointerWheel(steps);
+            }
+            break;
+        }
         default:
             break;
         }
@@ -433,6 +642,34 @@ void WispWindowSDL::processEvents(EventTarget& project) {
     }
     for (SDL_JoystickID instanceId : processor.removedDevices()) {
         project.controllerRemoved(instanceId);
+    }
+    if (std::exchange(toggleAsked_, false)) {
+        project.fullScreenToggled();
+    }
+}
+
+void WispWindowSDL::handleWindowEvent(const SDL_Event& event, EventTarget& project) {
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        project.windowFocusGained();
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_LEAVE:
+        lastPointer_.reset();
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        noteNormalPlacement();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        noteNormalPlacement();
+        redrawNeeded_ = true;
+        break;
+    default:
+        break;
     }
 }
 

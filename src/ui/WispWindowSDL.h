@@ -14,8 +14,9 @@ namespace wisp {
 
 class OmfFontRenderer;
 
-// The SDL part of the window: one fixed 640 by 400 window, its renderer, textures and bitmap
-// fonts, drawn at twice their pixel size, and SDL event processing.
+// The SDL part of the window: a resizable window, its renderer, textures and bitmap fonts,
+// drawn at twice their pixel size into a 640 by 400 picture that is scaled to the window when
+// presented, and SDL event processing (the mouse mapped back into the picture).
 //
 // Drawing is recorded into a list during a frame and only replayed to the renderer when it
 // differs from the last presented frame (or the window was exposed), so an idle menu costs
@@ -38,6 +39,15 @@ public:
     // of 96 DPI, so that each of its pixels stays a square of whole pixels, and no more than
     // fits; at least 1.
     static int wholeScale(float dpi, int usableWidth, int usableHeight);
+
+    // How the window opens; set before init.
+    struct Start {
+        // Where the player left it last time; used only when it still fits a display.
+        std::optional<WindowPlacement> saved;
+        bool fullScreen = false;
+        PictureScaling scaling = PictureScaling::SHARP;
+    };
+    void setStart(const Start& start) { start_ = start; }
 
     // Sets up SDL, SDL_image, the window and its renderer. True when the renderer exists.
     // Failures of SDL or SDL_image show a popup and throw std::runtime_error.
@@ -65,6 +75,13 @@ public:
     std::optional<std::string> showTextInput(const std::string& title, const std::string& prompt,
                                              const std::string& initial = {}) override;
 
+    void setFullScreen(bool on) override;
+    bool fullScreen() const override;
+    void setPictureScaling(PictureScaling scaling) override;
+    std::optional<WindowPlacement> placement() const override;
+    // Where the picture was put in the window's drawable area by the last presented frame.
+    PicturePlace picturePlace() const;
+
     bool joystickEnabled() const { return joyEnabled_; }
     SDL_Window* sdlWindow() const { return window_; }
     SDL_Renderer* sdlRenderer() const { return renderer_; }
@@ -75,6 +92,10 @@ public:
     void copyGlyph(int textureHandle, const SDL_Rect& src, const SDL_Rect& dst);
 
 protected:
+    // The desktop's scale in whole steps as the desktop states it (0: unknown); only the
+    // first window's size follows it.
+    virtual int desktopScaleHint() const { return 0; }
+
     using WaitClock = std::chrono::steady_clock;
     // Whole milliseconds left until `deadline`, rounded up: a wait cut short by a fraction of
     // a millisecond would wake the loop before its frame is due, and the loop would then spin
@@ -110,10 +131,33 @@ private:
     void replay();
     void drawImage(int textureHandle, int x, int y);
     void drawText(const DrawCommand& command);
+    // The picture, scaled into the window, and the window shown.
+    void present();
+    void createWindow();
+    // Keeps the window's size and place as a window while it is neither maximised nor full
+    // screen.
+    void noteNormalPlacement();
+    void handleWindowEvent(const SDL_Event& event, EventTarget& project);
+    // A point of the window in the picture's coordinates.
+    std::optional<std::pair<int, int>> toPicture(int windowX, int windowY) const;
+    static int filterEvent(void* self, SDL_Event* event);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::vector<SDL_Texture*> textures_;
+    // What every frame is drawn into; null when the renderer cannot draw into a texture
+    // (the picture is then drawn straight into the window, scaled by the renderer).
+    SDL_Texture* picture_ = nullptr;
+    Start start_;
+    PictureScaling scaling_ = PictureScaling::SHARP;
+    std::optional<WindowPlacement> normal_;
+    // Alt+Enter or F11 pressed since the last pass.
+    bool toggleAsked_ = false;
+    std::optional<std::pair<int, int>> lastPointer_;
+    // The last presented frame's drawable area and where the picture went in it: what the
+    // pointer is mapped through.
+    std::pair<int, int> shownOutput_{kWidth, kHeight};
+    PicturePlace shown_{PixelRect{0, 0, kWidth, kHeight}, false};
     std::vector<std::unique_ptr<OmfFontRenderer>> fontRenderers_;
     bool joyEnabled_ = false;
     WakeSource* wakeSource_ = nullptr;

@@ -216,6 +216,12 @@ void ConfigMenu::selectWispConf() {
     case 4:
         conf.setAttract(!conf.attract());
         break;
+    case 5:
+        parts.extra.set(fullScreenSetting, parts.extra.get(fullScreenSetting) != 0 ? 0 : 1);
+        break;
+    case 6:
+        parts.extra.set(smoothScalingSetting, parts.extra.get(smoothScalingSetting) != 0 ? 0 : 1);
+        break;
     default:
         break;
     }
@@ -301,7 +307,7 @@ int ConfigMenu::rowCount() const {
     case State::MENU:
         return 3;
     case State::WISPCONF:
-        return 5;
+        return 7;
     case State::OMFCONF:
         return 7;
     case State::DOSBOXCONF:
@@ -334,11 +340,11 @@ void ConfigMenu::render(WispWindow& window, int frame) {
 }
 
 void ConfigMenu::drawLabel(WispWindow& window, const char* label, int row, int y, int frame, bool red) {
-    renderText(window, label, labelX, y * scale, row == selectedIndex_, frame, red);
+    renderText(window, label, labelX, y * scale, row == selectedIndex_, frame, red, row);
 }
 
 void ConfigMenu::drawValue(WispWindow& window, const std::string& value, int row, int y, int frame) {
-    renderReversed(window, value, valueX, y * scale, row == selectedIndex_, frame);
+    renderReversed(window, value, valueX, y * scale, row == selectedIndex_, frame, false, row);
 }
 
 void ConfigMenu::drawPath(WispWindow& window, const std::string& path, int y) {
@@ -371,14 +377,24 @@ void ConfigMenu::renderWispConf(WispWindow& window, int frame) {
     drawValue(window, onOff(conf.saveReplays()), 3, 85, frame);
     drawLabel(window, "Attract Mode", 4, 98, frame);
     drawValue(window, onOff(conf.attract()), 4, 98, frame);
+    drawLabel(window, "Full Screen", 5, 111, frame);
+    drawValue(window, onOff(parts.extra.get(fullScreenSetting) != 0), 5, 111, frame);
+    drawLabel(window, "Scaling", 6, 124, frame);
+    drawValue(window, parts.extra.get(smoothScalingSetting) != 0 ? "Smooth" : "Sharp", 6, 124, frame);
     static const char* const help[] = {
         "Set the location for DOSBox",
         "Set the location for OMF2097",
         "Turn this off if you are using a program like AntiMicro to map controllers to the\nkeyboard.",
         "Turn this on to automatically get REC files after every match.",
         "Turn this on to automatically play random replays when idle.",
+        "Fill the screen with Wisp (also Alt+Enter or F11). Kept for the next start.",
+        "Sharp: the largest whole multiple of the pixels that fits.\nSmooth: fill the window, softened.",
     };
     drawHelp(window, help[selectedIndex_]);
+    if (selectedIndex_ <= 1) {
+        window.showText("The location is chosen in a box of the desktop: this needs a mouse or keyboard.",
+                        parts.fonts.smallFont_yellow, hintCoordX, hintCoordY + 32);
+    }
 }
 
 void ConfigMenu::renderOmfConf(WispWindow& window, int frame) {

@@ -24,6 +24,10 @@ public:
 
     // Enters the highlighted category; false (nothing changes) when it cannot be entered.
     bool startConfig();
+    bool pointAt(int row) override {
+        selectedIndex_ = row;
+        return true;
+    }
     void up() override { --selectedIndex_; }
     void down() override { ++selectedIndex_; }
     void select() override;

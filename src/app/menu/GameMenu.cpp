@@ -135,6 +135,16 @@ void GameMenu::renderSwatches(WispWindow& window, const std::vector<std::string>
 void GameMenu::reset() {
     currentState_ = State::MENU;
     selectedIndex_ = 0;
+    keyboard_.reset();
+}
+
+bool GameMenu::openPilotKeyboard() {
+    if (currentState_ != State::MENU || (selectedIndex_ != 4 && selectedIndex_ != 5)) {
+        return false;
+    }
+    const int player = selectedIndex_ - 4;
+    keyboard_.open(player, (player == 0 ? parts.conf.p1Name() : parts.conf.p2Name()).value_or(""));
+    return true;
 }
 
 void GameMenu::select() {
@@ -184,6 +194,21 @@ void GameMenu::select() {
     }
 }
 
+const char* GameMenu::keyboardNote(int item) {
+    switch (item) {
+    case 4:
+    case 5:
+        return "With a keyboard in a box of the desktop; a pad's Select opens a keyboard here.";
+    case 6:
+    case 7:
+        return "The colours are chosen in a box of the desktop: this needs a mouse or keyboard.";
+    case 9:
+        return "The address is typed in a box of the desktop: this needs a keyboard.";
+    default:
+        return nullptr;
+    }
+}
+
 std::string GameMenu::helpText(int item) {
     WispConf& conf = parts.conf;
     switch (item) {
@@ -222,16 +247,23 @@ void GameMenu::render(WispWindow& window, int frame) {
 
     switch (currentState_) {
     case State::MENU:
+        if (keyboard_.isOpen()) {
+            keyboard_.render(window, frame);
+            break;
+        }
         for (int i = 0; i < itemCount; ++i) {
             const Item& item = items[static_cast<size_t>(i)];
-            renderText(window, item.label, item.x, item.y, selectedIndex_ == i, frame);
+            renderText(window, item.label, item.x, item.y, selectedIndex_ == i, frame, false, i);
         }
         renderText(window, std::to_string(parts.conf.enhancement()), 360, 144,
-                   selectedIndex_ == enhancementItem, frame);
+                   selectedIndex_ == enhancementItem, frame, false, enhancementItem);
         window.showText(helpText(selectedIndex_), parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
         if (selectedIndex_ == p1ColorItem || selectedIndex_ == p2ColorItem) {
             renderSwatches(window,
                            selectedIndex_ == p1ColorItem ? parts.conf.p1Colors() : parts.conf.p2Colors());
+        }
+        if (const char* note = keyboardNote(selectedIndex_)) {
+            window.showText(note, parts.fonts.smallFont_yellow, hintCoordX, hintCoordY + 32);
         }
         break;
     case State::GAME:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/menu/PilotKeyboard.h"
 #include "app/menu/WispMenu.h"
 
 #include <array>
@@ -20,13 +21,23 @@ public:
     // Number of items in the list.
     static constexpr int itemCount = 10;
 
-    explicit GameMenu(MenuContext& parts) : WispMenu(parts) {}
+    explicit GameMenu(MenuContext& parts) : WispMenu(parts), keyboard_(parts) {}
 
     void render(WispWindow& window, int frame) override;
     void reset() override;
 
     // Runs the highlighted item. A start that throws leaves the state at MENU.
     void select() override;
+    // On a pilot name's line: the on-screen keyboard opens for it. Returns whether it did.
+    bool openPilotKeyboard();
+    PilotKeyboard& pilotKeyboard() { return keyboard_; }
+    bool pointAt(int row) override {
+        if (currentState_ != State::MENU || keyboard_.isOpen()) {
+            return false;
+        }
+        selectedIndex_ = row;
+        return true;
+    }
     // Move the highlight to the line drawn before or after it (row by row, left to right),
     // round from either end.
     void up() override { step(-1); }
@@ -42,6 +53,8 @@ public:
 
     // The help line of an item (two lines for the pilot items).
     std::string helpText(int item);
+    // For an item that opens a box of the desktop, which a pad cannot work: what it needs.
+    static const char* keyboardNote(int item);
 
 private:
     void step(int direction);
@@ -60,6 +73,7 @@ private:
     State currentState_ = State::MENU;
     int selectedIndex_ = 0;
     std::map<std::array<uint8_t, 3>, int> swatches_;
+    PilotKeyboard keyboard_;
 };
 
 } // namespace wisp

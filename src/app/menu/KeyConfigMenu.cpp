@@ -131,6 +131,18 @@ void KeyConfigMenu::select() {
     }
 }
 
+bool KeyConfigMenu::pointAt(int row) {
+    if (waitsForAnyInput()) {
+        return false;
+    }
+    selectedIndex_ = row;
+    return true;
+}
+
+bool KeyConfigMenu::waitsForAnyInput() const {
+    return currentState_ == KeyConfigState::AWAIT || currentState_ == KeyConfigState::TRAININGAWAIT;
+}
+
 void KeyConfigMenu::cancel() {
     if (currentState_ == KeyConfigState::CONFIGURE || currentState_ == KeyConfigState::TRAININGCONFIG) {
         currentState_ = KeyConfigState::MENU;
@@ -146,7 +158,7 @@ void KeyConfigMenu::render(WispWindow& window, int frame) {
         selectedIndex_ = wrap(selectedIndex_, static_cast<int>(listRows.size()));
         for (size_t row = 0; row < listRows.size(); ++row) {
             renderText(window, listRows[row].label, labelX, listRows[row].y * scale,
-                       static_cast<int>(row) == selectedIndex_, frame);
+                       static_cast<int>(row) == selectedIndex_, frame, false, static_cast<int>(row));
         }
         hint = "Set your in-game controls.";
         break;
@@ -177,14 +189,15 @@ void KeyConfigMenu::renderBindings(WispWindow& window, int frame, bool training)
         currentState_ == KeyConfigState::AWAIT || currentState_ == KeyConfigState::TRAININGAWAIT;
     for (size_t row = 0; row < count; ++row) {
         const bool selected = static_cast<int>(row) == selectedIndex_;
-        renderText(window, rows[row].label, labelX, rows[row].y * scale, selected, frame);
+        renderText(window, rows[row].label, labelX, rows[row].y * scale, selected, frame, false,
+                   static_cast<int>(row));
     }
     for (size_t row = 0; row < count; ++row) {
         const bool selected = static_cast<int>(row) == selectedIndex_;
         ButtonMap binding =
             training ? parts.conf.trainingConfig().get(rows[row].key) : currentConfig().get(rows[row].key);
         renderText(window, binding.name.value_or("null"), valueX, rows[row].y * scale, selected, frame,
-                   awaiting && selected);
+                   awaiting && selected, static_cast<int>(row));
     }
 }
 

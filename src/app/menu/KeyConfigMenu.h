@@ -36,6 +36,10 @@ public:
     // The binding a capture stores first and shows until the press arrives.
     static ButtonMap placeholder();
 
+    // A row of the shown list, unless a binding is being waited for.
+    bool pointAt(int row) override;
+    bool waitsForAnyInput() const override;
+
 private:
     void select() override;
     void cancel() override;

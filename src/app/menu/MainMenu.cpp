@@ -10,6 +10,7 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace wisp {
 
@@ -83,8 +84,24 @@ void MainMenu::handleInput(const ButtonMap& input) {
         writeLog(describeBinding(input));
     }
     idleCounter_ = 0;
+    if (std::exchange(quitAsked_, false)) {
+        if (currentState_ == State::MENU && toMenuInput(input) == MenuInput::SELECT && quit_) {
+            writeLog("Quit chosen in the menu");
+            quit_();
+        }
+        return;
+    }
     switch (currentState_) {
     case State::MENU:
+        if (gameMenu_.pilotKeyboard().isOpen()) {
+            gameMenu_.pilotKeyboard().handleInput(input);
+            break;
+        }
+        // A pad cannot type in the desktop's box: the name is typed on the screen instead.
+        if (selectedIndex_ == playTab && input.type != ControlType::KEY &&
+            toMenuInput(input) == MenuInput::SELECT && gameMenu_.openPilotKeyboard()) {
+            break;
+        }
         WispMenu::handleInput(input);
         break;
     case State::KEYCONFIG1:
@@ -107,6 +124,25 @@ void MainMenu::handleInput(const ButtonMap& input) {
     case State::REPLAY:
         break;
     }
+}
+
+void MainMenu::cancel() {
+    quitAsked_ = quit_ != nullptr;
+}
+
+bool MainMenu::pointAt(int row) {
+    quitAsked_ = false;
+    if (currentState_ != State::MENU || gameMenu_.pilotKeyboard().isOpen() || row < 0 ||
+        row >= static_cast<int>(tabs.size())) {
+        return false;
+    }
+    idleCounter_ = 0;
+    selectedIndex_ = row;
+    return true;
+}
+
+bool MainMenu::waitsForAnyInput() const {
+    return currentState_ == State::KEYCONFIG1 && keyConfigMenu_.waitsForAnyInput();
 }
 
 void MainMenu::left() {
@@ -234,10 +270,16 @@ void MainMenu::render(WispWindow& window, int frame) {
         for (size_t i = 0; i < tabs.size(); ++i) {
             const bool red = i == playTab && !playable;
             renderText(window, tabs[i].label, tabs[i].x, tabY, static_cast<int>(i) == selectedIndex_, frame,
-                       red);
+                       red, static_cast<int>(i));
         }
     }
 
+    if (quitAsked_) {
+        window.showText(
+            "Quit Wisp?  Select (Enter, or the pad's first button) quits.\nAny other input stays.",
+            parts.fonts.smallFont_yellow, hintCoordX, hintCoordY);
+        return;
+    }
     switch (selectedIndex_) {
     case playTab:
     case replayTab:

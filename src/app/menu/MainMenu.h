@@ -39,6 +39,14 @@ public:
     // Once per drawn frame: the tabs, the chosen sub-menu, then attract mode.
     void render(WispWindow& window, int frame) override;
     void reset() override;
+    // Back on the tab row asks whether to quit the program; Select then quits, any other
+    // input stays. So a player with only a pad can leave.
+    void cancel() override;
+    void setQuitAction(std::function<void()> quit) { quit_ = std::move(quit); }
+    bool quitAsked() const { return quitAsked_; }
+    // A tab, while the tab row takes input.
+    bool pointAt(int row) override;
+    bool waitsForAnyInput() const override;
     // DOSBox has ended: back to the screen the game was started from.
     void gameEnd();
 
@@ -95,6 +103,8 @@ private:
     std::string checkedDosboxPath_;
     std::string checkedOmfPath_;
     int framesSinceCheck_ = 0;
+    bool quitAsked_ = false;
+    std::function<void()> quit_;
 };
 
 // A binding as text for the log, e.g.

@@ -5,6 +5,7 @@
 #include "app/GameSetupFile.h"
 #include "app/InputRouter.h"
 #include "app/PlayerPrompts.h"
+#include "app/menu/MenuLines.h"
 #include "gamelink/GameStateTracker.h"
 #include "settings/ExtraSettings.h"
 #include "settings/WispConf.h"
@@ -23,6 +24,8 @@ struct MenuContext {
     InputRouter& input;
     PlayerPrompts& prompts;
     Backdrop& backdrop;
+    // Where this frame's selectable lines are, for the mouse.
+    MenuLines& lines;
 };
 
 } // namespace wisp

@@ -200,7 +200,7 @@ void ReplayMenu::render(WispWindow& window, int frame) {
     for (int32_t i = 0; i < maximumReplays_ && firstItem_ + i < count; ++i) {
         const Replay& replay = replays_[static_cast<size_t>(firstItem_ + i)];
         renderText(window, replayTimeText(replay.timestamp()), 18 * scale, (20 + 13 * i) * scale,
-                   firstItem_ + i == selected_, frame, !playablePath(replay).has_value());
+                   firstItem_ + i == selected_, frame, !playablePath(replay).has_value(), firstItem_ + i);
     }
 
     const Replay& replay = replays_[static_cast<size_t>(selected_)];

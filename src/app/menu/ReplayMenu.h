@@ -36,6 +36,11 @@ public:
     void down() override { ++selected_; }
     // Plays the highlighted replay. Nothing happens when it cannot be played.
     void select() override;
+    // A replay of the list by its index.
+    bool pointAt(int row) override {
+        selected_ = row;
+        return true;
+    }
     // Plays one of the playable replays, chosen at random; nothing when there is none.
     void randomReplay();
     // Whether randomReplay has anything to play.

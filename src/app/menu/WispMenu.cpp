@@ -2,6 +2,7 @@
 #include "platform/PlainText.h"
 
 #include "app/menu/MenuContext.h"
+#include "gamedata/OmfFont.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
@@ -129,18 +130,39 @@ void WispMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
 }
 
 void WispMenu::renderText(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
-                          bool red) {
-    drawLine(window, text, x, y, selected, frame, red, false);
+                          bool red, int row) {
+    drawLine(window, text, x, y, selected, frame, red, false, row);
 }
 
 void WispMenu::renderReversed(WispWindow& window, const std::string& text, int x, int y, bool selected,
-                              int frame, bool red) {
-    drawLine(window, reversedText(text), x, y, selected, frame, red, true);
+                              int frame, bool red, int row) {
+    drawLine(window, reversedText(text), x, y, selected, frame, red, true, row);
 }
 
+namespace {
+
+// Measures text in a font as the window lays it out, drawing nothing.
+class TextMeasure : public OmfFontRenderer {
+public:
+    explicit TextMeasure(const OmfFont& font) : font_(font) {}
+    const OmfFont& font() const override { return font_; }
+    float scale() const override { return static_cast<float>(WispMenu::scale); }
+    void drawCharacter(const OmfFont::Glyph&, char32_t, int, int, float) override {}
+
+private:
+    const OmfFont& font_;
+};
+
+} // namespace
+
 void WispMenu::drawLine(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
-                        bool red, bool rightAligned) {
+                        bool red, bool rightAligned, int row) {
     const MenuFonts& fonts = parts.fonts;
+    if (row >= 0 && fonts.bigFont() != nullptr) {
+        auto [w, h] = TextMeasure(*fonts.bigFont()).getTextDimensions(text);
+        // The shadow below belongs to the line too.
+        parts.lines.add(MenuLines::Line{rightAligned ? x - w : x, y, w, h + scale, this, row});
+    }
     const TextAlignment align = rightAligned ? TextAlignment::RIGHT : TextAlignment::LEFT;
     window.showText(text, fonts.bigFont_shadow, x, y + scale, align);
 

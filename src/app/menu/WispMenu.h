@@ -51,21 +51,27 @@ public:
     virtual void render(WispWindow& window, int frame) = 0;
     // Back to the initial selection and state.
     virtual void reset() = 0;
+    // The pointer is on line `row` of this menu (as drawn with that row): selects it when
+    // the menu takes input there now. Returns whether it did; the default takes nothing.
+    virtual bool pointAt(int /*row*/) { return false; }
+    // The next input of any kind is taken as it is (a binding being chosen), not as a command.
+    virtual bool waitsForAnyInput() const { return false; }
 
 protected:
     // One menu line in the big font, beginning at x. A selected line alternates between the
     // two highlight colours (or the two reds) every 60 frames; `red` marks an unusable item.
+    // A line given a `row` (0 and up) can be pointed at: see pointAt.
     void renderText(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
-                    bool red = false);
+                    bool red = false, int row = -1);
     // The same look for a line that ends at x.
     void renderReversed(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
-                        bool red = false);
+                        bool red = false, int row = -1);
 
     MenuContext& parts;
 
 private:
     void drawLine(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
-                  bool red, bool rightAligned);
+                  bool red, bool rightAligned, int row);
 };
 
 // `text` with its characters in reverse order: right-aligned text is laid out leftwards from

@@ -5,11 +5,14 @@
 #include "platform/linux/ZenityDialogs.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 
 namespace wisp {
 
@@ -31,6 +34,45 @@ bool X11Container::init() {
         sdlFd_ = ConnectionNumber(sdlDisplay_);
     }
     return ok;
+}
+
+int X11Container::desktopScaleOf(const char* gdkScale, const char* resources) {
+    if (gdkScale != nullptr && *gdkScale != '\0') {
+        char* end = nullptr;
+        long scale = std::strtol(gdkScale, &end, 10);
+        if (*end == '\0' && scale >= 1 && scale <= 16) {
+            return static_cast<int>(scale);
+        }
+    }
+    if (resources == nullptr) {
+        return 0;
+    }
+    std::string_view text(resources);
+    constexpr std::string_view key = "Xft.dpi:";
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string_view line =
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (line.starts_with(key)) {
+            std::string value(line.substr(key.size()));
+            return scaleOfDpi(std::strtof(value.c_str(), nullptr));
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    return 0;
+}
+
+int X11Container::desktopScaleHint() const {
+    Display* display = XOpenDisplay(nullptr);
+    const char* resources = display != nullptr ? XResourceManagerString(display) : nullptr;
+    int scale = desktopScaleOf(std::getenv("GDK_SCALE"), resources);
+    if (display != nullptr) {
+        XCloseDisplay(display);
+    }
+    return scale;
 }
 
 void X11Container::destroy() {

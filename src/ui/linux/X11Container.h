@@ -24,6 +24,13 @@ public:
 
     void waitForEvents(int timeoutMillis) override;
 
+    // The desktop's scale from its settings: GDK_SCALE, else the X resource Xft.dpi in
+    // whole steps of 96 (`resources` is the X server's resource text); 0 when neither says.
+    static int desktopScaleOf(const char* gdkScale, const char* resources);
+
+protected:
+    int desktopScaleHint() const override;
+
 private:
     bool destroyed_ = false;
     // SDL's own X connection, watched together with the wake source's; -1 when unknown.

@@ -280,13 +280,50 @@ TEST_F(MainMenuTest, SetupRunFromSettingsReturnsToTheGameSettings) {
     EXPECT_EQ(menu().currentState(), State::MENU);
 }
 
+TEST_F(MainMenuTest, APadTypesAPilotNameOnTheScreensKeyboard) {
+    start();
+    for (int i = 0; i < 12 && menu().gameMenu().selectedIndex() != 4; ++i) {
+        press(hat(4)); // down to Pilot 1 Name
+        frame(0);
+    }
+    press(padButton(0));
+    PilotKeyboard& keys = menu().gameMenu().pilotKeyboard();
+    ASSERT_TRUE(keys.isOpen());
+    // It starts from the name there is.
+    EXPECT_TRUE(hasText(frame(0), "Pilot 1 name:  Player 1_"));
+    press(padButton(0)); // A
+    press(hat(2));
+    press(padButton(0)); // B
+    press(hat(4), 4);    // the last row, below B: Delete
+    press(padButton(0));
+    EXPECT_TRUE(hasText(frame(0), "Pilot 1 name:  Player 1A_"));
+    press(hat(2));
+    press(padButton(0)); // Done
+    EXPECT_FALSE(keys.isOpen());
+    EXPECT_EQ(project->wispConf().p1Name(), "Player 1A");
+
+    // Back leaves without a change; nothing was started on the way.
+    press(padButton(0));
+    ASSERT_TRUE(keys.isOpen());
+    press(padButton(0));
+    EXPECT_EQ(keys.text(), "Player 1AA");
+    press(padButton(1));
+    EXPECT_FALSE(keys.isOpen());
+    EXPECT_EQ(project->wispConf().p1Name(), "Player 1A");
+    EXPECT_EQ(menu().currentState(), State::MENU);
+    EXPECT_TRUE(session.commands.empty());
+}
+
 TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
     addReplay("CRYSTAL.REC");
     start();
-    // Settings tab, Wisp Project Settings, Attract Mode on, back.
+    // Settings tab, Wisp Project Settings, Attract Mode on (up from the first line wraps to
+    // the last, Scaling, then two lines up), back.
     press(hat(8));
     press(padButton(0));
     press(stick(1, -1));
+    frame(0);
+    press(stick(1, -1), 2);
     frame(0);
     press(padButton(0));
     EXPECT_TRUE(project->wispConf().attract());
@@ -315,6 +352,21 @@ TEST_F(MainMenuTest, EverythingWorksWithAPadAlone) {
     press(hat(8), 2);
     press(padButton(0));
     EXPECT_NE(lastCommand().find("file0001 two_player"), std::string::npos);
+    project->dosBoxFinished();
+    // Quit: Back on the tab row asks, any other input stays, Select quits.
+    bool quitAsked = false;
+    menu().setQuitAction([&] { quitAsked = true; });
+    press(padButton(1));
+    EXPECT_TRUE(hasText(
+        frame(0), "Quit Wisp?  Select (Enter, or the pad's first button) quits.\nAny other input stays."));
+    press(hat(2));
+    EXPECT_EQ(menu().selectedIndex(), 0) << "the input that stays moved on";
+    press(padButton(0));
+    EXPECT_FALSE(quitAsked);
+    project->dosBoxFinished();
+    press(padButton(1));
+    press(padButton(0));
+    EXPECT_TRUE(quitAsked);
 }
 
 TEST_F(MainMenuTest, EveryPressIsLogged) {

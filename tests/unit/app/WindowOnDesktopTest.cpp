@@ -1,0 +1,434 @@
+// The program's window on a desktop of the test's own (Xvfb with openbox): scaling to any
+// size, full screen, the mouse in the menus, and the window's place kept across starts.
+#ifdef __linux__
+
+#include "app/WindowSettings.h"
+#include "app/WispProject.h"
+#include "app/menu/MainMenu.h"
+#include "fakes/RecordingSession.h"
+#include "fakes/TestSupport.h"
+#include "platform/Bytes.h"
+#include "ui/linux/X11Container.h"
+
+#include "MenuTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// Last: Xlib's macros (None, Bool, Status) would rename what the headers above declare.
+#include "fakes/OwnXServer.h"
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace wisp {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidth = 2560;
+constexpr int kScreenHeight = 1600;
+
+// One screenshot of the window, in the X server's pixel values.
+struct Shot {
+    int w = 0;
+    int h = 0;
+    std::vector<uint32_t> pixels; // 0xRRGGBB
+    uint32_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    }
+};
+
+class WindowOnDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<test::OwnXServer>(kScreenWidth, kScreenHeight, true);
+        if (!server->ready()) {
+            WISP_SKIP_UNLESS_CI("needs Xvfb and openbox (scripts/install-deps.sh)");
+        }
+        if (const char* d = std::getenv("DISPLAY")) {
+            oldDisplay = d;
+        }
+        test::setEnvironment("DISPLAY", server->display().c_str());
+        x = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(x, nullptr);
+        setPopupPresenter(
+            [this](const std::string& t, const std::string& m) { popups.push_back(t + "|" + m); });
+        game = dir / "game";
+        fs::create_directories(game);
+        writeFileAtomic(game / "FILE0001.EXE", std::string_view("MZ"));
+        writeFileAtomic(game / "SETUP.EXE", std::string_view("MZ"));
+        writeFileAtomic(game / "SETUP.CFG", OMFConf().buildFile(true));
+        writeFileAtomic(game / "SOUNDCRD.INF", std::string_view("\0\0\0\0\0\0\0\0MASIULTRASND", 20));
+        for (int i = 0; i < 12; ++i) {
+            writeFileAtomic(game / ("R" + std::to_string(10 + i) + ".REC"),
+                            menutest::replayBytes(menutest::ReplaySpec{}));
+        }
+        fs::path dosbox = dir / "dosbox";
+        writeFileAtomic(dosbox, std::string_view("#!"));
+        fs::permissions(dosbox, fs::perms::owner_all);
+        WispConf conf(dir / "wispcfg.json");
+        conf.setOmfPath(game.string());
+        conf.setDosboxPath(dosbox.string());
+        conf.setAttract(false);
+        conf.save();
+    }
+
+    void TearDown() override {
+        if (project) {
+            end();
+        }
+        if (x != nullptr) {
+            XCloseDisplay(x);
+        }
+        setPopupPresenter(nullptr);
+        if (oldDisplay) {
+            test::setEnvironment("DISPLAY", oldDisplay->c_str());
+        } else {
+            test::unsetEnvironment("DISPLAY");
+        }
+    }
+
+    // Opens the window as the program does, from the extra settings, and starts the menus.
+    void start() {
+        window = std::make_unique<X11Container>();
+        window->setStart(windowStartFrom(ExtraSettings(ExtraSettings::besideSettings(dir / "wispcfg.json"))));
+        ASSERT_TRUE(window->init());
+        project = std::make_unique<WispProject>(dir / "wispcfg.json");
+        project->setProgramDirectory(WISP_BINARY_DIR);
+        project->setDosBoxSearchPath("");
+        project->extraSettings().set(routerUpnpSetting, 0);
+        project->onStart(*window, session);
+        project->startLoopClock();
+        run(600ms);
+    }
+
+    // Ends the program as it ends on quit: the settings are written.
+    void end() {
+        project->onEnd();
+        project.reset();
+        window.reset();
+    }
+
+    void run(std::chrono::milliseconds time) {
+        XFlush(x);
+        auto until = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < until) {
+            project->loopStep(*window);
+        }
+    }
+
+    Window xWindow() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        SDL_GetWindowWMInfo(window->sdlWindow(), &info);
+        return info.info.x11.window;
+    }
+
+    // The window's drawable area on the screen.
+    PixelRect onScreen() {
+        XWindowAttributes a{};
+        XGetWindowAttributes(x, xWindow(), &a);
+        int rx = 0;
+        int ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(x, xWindow(), DefaultRootWindow(x), 0, 0, &rx, &ry, &child);
+        return PixelRect{rx, ry, a.width, a.height};
+    }
+
+    void resize(int w, int h) {
+        XResizeWindow(x, xWindow(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+        run(700ms);
+    }
+
+    Shot shot(const std::string& name) {
+        PixelRect r = onScreen();
+        Shot s;
+        XImage* image = XGetImage(x, xWindow(), 0, 0, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            ADD_FAILURE() << "no screenshot of the window";
+            return s;
+        }
+        s.w = r.w;
+        s.h = r.h;
+        s.pixels.resize(static_cast<size_t>(s.w) * static_cast<size_t>(s.h));
+        for (int yy = 0; yy < s.h; ++yy) {
+            for (int xx = 0; xx < s.w; ++xx) {
+                s.pixels[static_cast<size_t>(yy) * static_cast<size_t>(s.w) + static_cast<size_t>(xx)] =
+                    static_cast<uint32_t>(XGetPixel(image, xx, yy)) & 0xFFFFFF;
+            }
+        }
+        XDestroyImage(image);
+        if (const char* folder = std::getenv("WISP_E2E_SHOTS")) {
+            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(s.pixels.data(), s.w, s.h, 32, s.w * 4,
+                                                                      SDL_PIXELFORMAT_RGB888);
+            IMG_SavePNG(surface, (std::string(folder) + "/" + name + ".png").c_str());
+            SDL_FreeSurface(surface);
+        }
+        return s;
+    }
+
+    // A point of the picture, where the pointer goes on the screen.
+    std::pair<int, int> screenPoint(int px, int py) {
+        PixelRect r = onScreen();
+        PicturePlace place = window->picturePlace();
+        return {r.x + place.rect.x + px * place.rect.w / kPictureWidth + place.rect.w / kPictureWidth / 2,
+                r.y + place.rect.y + py * place.rect.h / kPictureHeight + place.rect.h / kPictureHeight / 2};
+    }
+
+    // A hand's move: the pointer comes from a pixel beside the point.
+    void moveTo(std::pair<int, int> p) {
+        XTestFakeMotionEvent(x, 0, p.first - 1, p.second, CurrentTime);
+        run(50ms);
+        XTestFakeMotionEvent(x, 0, p.first, p.second, CurrentTime);
+        run(150ms);
+    }
+    void moveToPicture(int px, int py) { moveTo(screenPoint(px, py)); }
+    void click(unsigned button) {
+        XTestFakeButtonEvent(x, button, True, CurrentTime);
+        XTestFakeButtonEvent(x, button, False, CurrentTime);
+        run(200ms);
+    }
+    void keys(std::initializer_list<KeySym> held) {
+        for (KeySym k : held) {
+            XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
+        }
+        for (auto it = std::rbegin(held); it != std::rend(held); ++it) {
+            XTestFakeKeyEvent(x, XKeysymToKeycode(x, *it), False, CurrentTime);
+        }
+        run(800ms);
+    }
+
+    // The middle of the selectable line of `menu` at `row`, as drawn last.
+    std::pair<int, int> lineMiddle(const WispMenu& menu, int row) {
+        for (const MenuLines::Line& line : project->menuContext().lines.lines()) {
+            if (line.menu == &menu && line.row == row) {
+                return {line.x + line.w / 2, line.y + line.h / 2};
+            }
+        }
+        ADD_FAILURE() << "no line " << row << " was drawn";
+        return {0, 0};
+    }
+    void pointAtLine(const WispMenu& menu, int row) {
+        auto [px, py] = lineMiddle(menu, row);
+        moveToPicture(px, py);
+    }
+
+    ExtraSettings savedExtras() { return ExtraSettings(ExtraSettings::besideSettings(dir / "wispcfg.json")); }
+
+    test::TempDir dir;
+    fs::path game;
+    std::unique_ptr<test::OwnXServer> server;
+    std::optional<std::string> oldDisplay;
+    Display* x = nullptr;
+    std::vector<std::string> popups;
+    test::RecordingSession session;
+    std::unique_ptr<X11Container> window;
+    std::unique_ptr<WispProject> project;
+};
+
+struct SizeCase {
+    int w, h;
+    PictureScaling scaling;
+    PixelRect picture;
+    bool sharp;
+};
+
+TEST_F(WindowOnDesktopTest, PictureFillsEverySizeSharpByWholeStepsOrSmoothly) {
+    start();
+    // The first window: the largest whole multiple within four fifths of the desktop.
+    EXPECT_EQ(onScreen().w, 1920);
+    EXPECT_EQ(onScreen().h, 1200);
+    const SizeCase cases[] = {
+        {640, 400, PictureScaling::SHARP, {0, 0, 640, 400}, true},
+        {1280, 800, PictureScaling::SHARP, {0, 0, 1280, 800}, true},
+        {1300, 820, PictureScaling::SHARP, {10, 10, 1280, 800}, true},
+        {1920, 1080, PictureScaling::SHARP, {320, 140, 1280, 800}, true},
+        {1300, 820, PictureScaling::SMOOTH, {0, 4, 1300, 812}, false},
+        {1280, 800, PictureScaling::SMOOTH, {0, 0, 1280, 800}, true},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) +
+                     (c.scaling == PictureScaling::SMOOTH ? " smooth" : " sharp"));
+        project->extraSettings().set(smoothScalingSetting, c.scaling == PictureScaling::SMOOTH ? 1 : 0);
+        resize(c.w, c.h);
+        Shot s = shot("window-" + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                      (c.scaling == PictureScaling::SMOOTH ? "-smooth" : ""));
+        ASSERT_EQ(s.w, c.w);
+        ASSERT_EQ(s.h, c.h);
+        // Black around the picture.
+        int outsideLit = 0;
+        int insideLit = 0;
+        for (int yy = 0; yy < s.h; ++yy) {
+            for (int xx = 0; xx < s.w; ++xx) {
+                const bool inside = c.picture.contains(xx, yy);
+                if (s.at(xx, yy) != 0) {
+                    ++(inside ? insideLit : outsideLit);
+                }
+            }
+        }
+        EXPECT_EQ(outsideLit, 0);
+        EXPECT_GT(insideLit, c.picture.w * c.picture.h / 4) << "the picture is missing";
+        // Picture pixels (each 2 by 2 drawn pixels of the artwork and fonts) become whole
+        // squares of one colour; smoothing mixes colours across the edges of glyphs.
+        const int k = c.picture.w / kPictureWidth;
+        int mixedBlocks = 0;
+        int blocks = 0;
+        for (int py = 0; py < kPictureHeight; py += 2) {
+            for (int px = 0; px < kPictureWidth; px += 2) {
+                const int bx = c.picture.x + px * c.picture.w / kPictureWidth;
+                const int by = c.picture.y + py * c.picture.h / kPictureHeight;
+                const int side = std::max(1, 2 * k);
+                const uint32_t first = s.at(bx, by);
+                bool mixed = false;
+                for (int dy = 0; dy < side && !mixed; ++dy) {
+                    for (int dx = 0; dx < side && !mixed; ++dx) {
+                        mixed = s.at(bx + dx, by + dy) != first;
+                    }
+                }
+                ++blocks;
+                mixedBlocks += mixed ? 1 : 0;
+            }
+        }
+        if (c.sharp) {
+            EXPECT_EQ(mixedBlocks, 0) << "of " << blocks << " picture pixels";
+        } else {
+            EXPECT_GT(mixedBlocks, blocks / 100) << "no smoothing seen";
+        }
+    }
+}
+
+TEST_F(WindowOnDesktopTest, PointerSelectsClicksGoesBackAndScrolls) {
+    start();
+    resize(1300, 820);
+    MainMenu& menu = project->mainMenu();
+    ASSERT_EQ(menu.selectedIndex(), 0);
+
+    // Hover selects a tab; a key then moves on, and the still pointer takes nothing back.
+    pointAtLine(menu, 3);
+    EXPECT_EQ(menu.selectedIndex(), 3);
+    keys({XK_Left});
+    EXPECT_EQ(menu.selectedIndex(), 2);
+    run(300ms);
+    EXPECT_EQ(menu.selectedIndex(), 2);
+
+    // The wheel moves through the replay list.
+    ASSERT_EQ(menu.replayMenu().selected(), 0);
+    for (int i = 0; i < 3; ++i) {
+        click(5);
+    }
+    EXPECT_EQ(menu.replayMenu().selected(), 3);
+    click(4);
+    EXPECT_EQ(menu.replayMenu().selected(), 2);
+    shot("pointer-replays");
+
+    // Clicks outside any line, in the picture or beside it, do nothing.
+    moveToPicture(600, 60);
+    click(1);
+    moveTo({onScreen().x + 3, onScreen().y + 3});
+    click(1);
+    EXPECT_EQ(menu.currentState(), MainMenu::State::MENU);
+    EXPECT_TRUE(session.commands.empty());
+
+    // A click on the Settings tab opens its first category, as Enter would; the wheel moves
+    // through the settings; a right click goes back.
+    pointAtLine(menu, 3);
+    click(1);
+    ASSERT_EQ(menu.currentState(), MainMenu::State::WISP_CONFIG);
+    EXPECT_EQ(menu.configMenu().currentState(), ConfigMenu::State::WISPCONF);
+    click(5);
+    click(5);
+    EXPECT_EQ(menu.configMenu().selectedIndex(), 2);
+    // A click on a line's value runs that line: Attract Mode is switched on.
+    run(100ms);
+    pointAtLine(menu.configMenu(), 4);
+    EXPECT_EQ(menu.configMenu().selectedIndex(), 4);
+    click(1);
+    EXPECT_TRUE(project->wispConf().attract());
+    shot("pointer-settings");
+    click(3);
+    EXPECT_EQ(menu.currentState(), MainMenu::State::MENU);
+    EXPECT_EQ(menu.configMenu().currentState(), ConfigMenu::State::MENU);
+
+    // The pad's keyboard for pilot names takes the mouse as well.
+    pointAtLine(menu, 0);
+    ASSERT_EQ(menu.selectedIndex(), 0);
+    for (int i = 0; i < 12 && menu.gameMenu().selectedIndex() != 4; ++i) {
+        keys({XK_Down}); // to Pilot 1 Name
+    }
+    ASSERT_TRUE(menu.gameMenu().openPilotKeyboard());
+    run(200ms);
+    pointAtLine(menu.gameMenu().pilotKeyboard(), 12); // M
+    click(1);
+    EXPECT_EQ(menu.gameMenu().pilotKeyboard().text(), "Player 1M");
+    shot("pilot-keyboard");
+    EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+TEST_F(WindowOnDesktopTest, AltEnterAndF11SwitchFullScreenAndTheNextStartKeepsIt) {
+    start();
+    const PixelRect windowed = onScreen();
+    keys({XK_Alt_L, XK_Return});
+    EXPECT_TRUE(window->fullScreen());
+    EXPECT_EQ(onScreen(), (PixelRect{0, 0, kScreenWidth, kScreenHeight}));
+    EXPECT_EQ(project->mainMenu().currentState(), MainMenu::State::MENU) << "Alt+Enter also pressed Enter";
+    Shot full = shot("fullscreen");
+    // 2560 by 1600 holds four times the picture exactly.
+    EXPECT_NE(full.at(kScreenWidth / 2, kScreenHeight / 2), 0u);
+    keys({XK_F11});
+    EXPECT_FALSE(window->fullScreen());
+    EXPECT_EQ(onScreen().w, windowed.w);
+    EXPECT_EQ(onScreen().h, windowed.h);
+    keys({XK_F11});
+    ASSERT_TRUE(window->fullScreen());
+    end();
+    EXPECT_EQ(savedExtras().get(fullScreenSetting), 1);
+
+    start();
+    EXPECT_TRUE(window->fullScreen());
+    EXPECT_EQ(onScreen(), (PixelRect{0, 0, kScreenWidth, kScreenHeight}));
+    // The size as a window came back too.
+    keys({XK_F11});
+    EXPECT_EQ(onScreen().w, windowed.w);
+    EXPECT_EQ(onScreen().h, windowed.h);
+}
+
+TEST_F(WindowOnDesktopTest, SizeAndPlaceAreKeptButNotOffEveryDisplay) {
+    start();
+    XMoveResizeWindow(x, xWindow(), 300, 200, 1300, 820);
+    run(700ms);
+    const PixelRect left = onScreen();
+    ASSERT_EQ(left.w, 1300);
+    ASSERT_EQ(left.h, 820);
+    end();
+
+    start();
+    EXPECT_EQ(onScreen(), left);
+    end();
+
+    // A place on a display that is gone.
+    {
+        ExtraSettings extra = savedExtras();
+        extra.set(windowXSetting, 5000);
+        extra.save();
+    }
+    start();
+    const PixelRect now = onScreen();
+    EXPECT_LT(now.x + now.w, kScreenWidth + 1);
+    EXPECT_GE(now.x, 0);
+}
+
+} // namespace
+} // namespace wisp
+
+#endif
