@@ -40,23 +40,10 @@ protected:
                             "\", \"stagingCompat\": " + (emulator.staging ? "false" : "true") + "}\n");
     }
 
-    void press(XDisplay& x, KeySym key) {
-        KeyCode code = XKeysymToKeycode(x.get(), key);
-        XTestFakeKeyEvent(x.get(), code, True, CurrentTime);
-        XTestFakeKeyEvent(x.get(), code, False, CurrentTime);
-        XFlush(x.get());
-        std::this_thread::sleep_for(200ms);
-    }
+    void press(XDisplay& x, KeySym key) { x.tap(key, 200ms); }
 
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return true;
+        return waitUntil(done, timeout);
     }
 
     const Emulator emulator = GetParam();

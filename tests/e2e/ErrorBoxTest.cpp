@@ -42,14 +42,7 @@ std::vector<pid_t> boxProcesses(pid_t starter) {
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return waitUntil(done, timeout);
 }
 
 // Wisp on a desktop without zenity: choosing the DOSBox program cannot show the file

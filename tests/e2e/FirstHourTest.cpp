@@ -75,13 +75,7 @@ protected:
         }
     }
 
-    void press(XDisplay& x, KeySym key) {
-        KeyCode code = XKeysymToKeycode(x.get(), key);
-        XTestFakeKeyEvent(x.get(), code, True, CurrentTime);
-        XTestFakeKeyEvent(x.get(), code, False, CurrentTime);
-        XFlush(x.get());
-        std::this_thread::sleep_for(200ms);
-    }
+    void press(XDisplay& x, KeySym key) { x.tap(key, 200ms); }
     void press(XDisplay& x, std::initializer_list<KeySym> keys) {
         for (KeySym key : keys) {
             press(x, key);
@@ -97,14 +91,7 @@ protected:
     }
 
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return true;
+        return waitUntil(done, timeout);
     }
 
     fs::path dir, game, standins, replay;

@@ -37,14 +37,7 @@ protected:
         }
     }
 
-    void press(XDisplay& x, KeySym key) {
-        KeyCode code = XKeysymToKeycode(x.get(), key);
-        XTestFakeKeyEvent(x.get(), code, True, CurrentTime);
-        XTestFakeKeyEvent(x.get(), code, False, CurrentTime);
-        XFlush(x.get());
-        // One key at a time, with time for a frame or two in between.
-        std::this_thread::sleep_for(150ms);
-    }
+    void press(XDisplay& x, KeySym key) { x.tap(key); }
 
     std::filesystem::path dir;
 };

@@ -9,12 +9,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -161,6 +163,18 @@ inline std::vector<pid_t> childrenOf(pid_t parent) {
     return out;
 }
 
+// Whether `done` came true within `timeout`, asked every 50 ms.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 class XDisplay {
 public:
     XDisplay() {
@@ -208,6 +222,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         return std::nullopt;
+    }
+
+    // Presses and lets go of `key` through XTest, then leaves time for a frame or two.
+    void tap(KeySym key, std::chrono::milliseconds settle = std::chrono::milliseconds(150)) {
+        KeyCode code = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XFlush(display_);
+        std::this_thread::sleep_for(settle);
     }
 
     // Asks the window to close, as a window manager's close button does.
