@@ -53,7 +53,12 @@ public:
         if (number.find('\n') == std::string::npos) {
             return;
         }
-        display_ = ":" + number.substr(0, number.find('\n'));
+        // Built a character at a time: GCC 12 warns falsely about ":" + substr() at -O3.
+        display_.clear();
+        display_.push_back(':');
+        for (char c : number.substr(0, number.find('\n'))) {
+            display_.push_back(c);
+        }
         if (windowManager) {
             wm_ = spawn({"openbox"}, {"DISPLAY=" + display_}, -1);
             ready_ = wm_ > 0 && waitForWindowManager();
