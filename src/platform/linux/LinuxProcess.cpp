@@ -279,6 +279,25 @@ std::vector<std::string> lineBufferedEnvironment(std::vector<std::string> enviro
     return environment;
 }
 
+namespace {
+
+void allowPreloadUnderSanitizer([[maybe_unused]] std::vector<std::string>& environment) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A build with AddressSanitizer starts programs of the same build (the tests' stand-in
+    // emulator), whose runtime refuses to start behind a preloaded library unless told it may.
+    auto options = std::find_if(environment.begin(), environment.end(), [](const std::string& entry) {
+        return entry.rfind("ASAN_OPTIONS=", 0) == 0;
+    });
+    if (options == environment.end()) {
+        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    } else {
+        *options += ":verify_asan_link_order=0";
+    }
+#endif
+}
+
+} // namespace
+
 LinuxProcessLauncher::LinuxProcessLauncher(std::function<std::filesystem::path()> outputFile)
     : orphans_(std::make_shared<OrphanedChildren>()), outputFile_(std::move(outputFile)) {}
 
@@ -300,6 +319,7 @@ std::unique_ptr<ChildProcess> LinuxProcessLauncher::start(const std::vector<std:
         std::vector<std::string> environment = withEnvironment(currentEnvironment(), extraEnvironment());
         if (fd >= 0) {
             environment = lineBufferedEnvironment(std::move(environment));
+            allowPreloadUnderSanitizer(environment);
         }
         pid = ownEnvironment ? spawnProgram(executable, argv, streams, environment)
                              : spawnProgram(executable, argv, streams);

@@ -10,7 +10,7 @@
 #include "platform/Bytes.h"
 #include "ui/linux/X11Container.h"
 
-#include "MenuTestSupport.h"
+#include "../app/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
 
