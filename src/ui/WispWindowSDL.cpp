@@ -7,8 +7,10 @@
 
 #include <SDL2/SDL_image.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -234,28 +236,9 @@ void WispWindowSDL::createWindow() {
         return;
     }
     SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ == nullptr) {
-        // Software rendering still draws the menus; only say so.
-        writeLog(std::string("No accelerated renderer, using software: ") + SDL_GetError());
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
+    createRenderer();
     if (renderer_ == nullptr) {
         return;
-    }
-    picture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
-    if (picture_ != nullptr && SDL_SetRenderTarget(renderer_, picture_) == 0) {
-        SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
-    } else {
-        writeLog(std::string("The renderer cannot draw into a texture; it scales the picture itself: ") +
-                 SDL_GetError());
-        if (picture_ != nullptr) {
-            SDL_DestroyTexture(picture_);
-            picture_ = nullptr;
-        }
-        SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     }
     SDL_SetEventFilter(&WispWindowSDL::filterEvent, this);
     if (kept) {
@@ -268,6 +251,110 @@ void WispWindowSDL::createWindow() {
     if (start_.fullScreen) {
         setFullScreen(true);
     }
+}
+
+namespace {
+
+// The name of the rasterizer behind an OpenGL renderer when it draws in software (Mesa's
+// llvmpipe, softpipe or swrast); nothing for a GPU or another kind of renderer.
+std::optional<std::string> softwareRasterizer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::string_view(info.name).substr(0, 6) != "opengl" || SDL_GL_GetCurrentContext() == nullptr) {
+        return std::nullopt;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return std::nullopt;
+    }
+    std::string text(reinterpret_cast<const char*>(name));
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+        if (lower.find(software) != std::string::npos) {
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void WispWindowSDL::createRenderer() {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool askedAny = asked != nullptr && *asked != '\0';
+    if (!askedAny || SDL_strcasecmp(asked, "software") != 0) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) {
+            // Software drawing still shows the menus; only say so.
+            writeLog(std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
+        } else if (!askedAny) {
+            if (auto rasterizer = softwareRasterizer(renderer_)) {
+                writeLog("The graphics driver draws in software (" + *rasterizer +
+                         "): only what changes is drawn again");
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
+        }
+    }
+    if (renderer_ == nullptr) {
+        if (startDrawingInMemory()) {
+            presentation_ = Presentation::MEMORY;
+            return;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        return;
+    }
+    presentation_ = Presentation::TEXTURE;
+    picture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+    if (picture_ != nullptr && SDL_SetRenderTarget(renderer_, picture_) == 0) {
+        SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+        return;
+    }
+    writeLog(std::string("The renderer cannot draw into a texture; it scales the picture itself: ") +
+             SDL_GetError());
+    if (picture_ != nullptr) {
+        SDL_DestroyTexture(picture_);
+        picture_ = nullptr;
+    }
+    presentation_ = Presentation::LOGICAL;
+    SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+}
+
+bool WispWindowSDL::startDrawingInMemory() {
+    // The window's own pixels, which X11 and Windows update by rectangles; SDL would otherwise
+    // put them in a texture of an accelerated renderer and present the whole window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (out == nullptr) {
+        writeLog(std::string("The window has no surface to draw into: ") + SDL_GetError());
+        return false;
+    }
+    const Uint32 format =
+        out->format->BytesPerPixel == 4 ? out->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_RGB888);
+    memoryPicture_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, format);
+    renderer_ = memoryPicture_ != nullptr ? SDL_CreateSoftwareRenderer(memoryPicture_) : nullptr;
+    if (renderer_ == nullptr) {
+        writeLog(std::string("Drawing in memory could not be set up: ") + SDL_GetError());
+        if (memoryPicture_ != nullptr) {
+            SDL_FreeSurface(memoryPicture_);
+            memoryPicture_ = nullptr;
+        }
+        return false;
+    }
+    memoryShown_.clear();
+    return true;
 }
 
 int WispWindowSDL::filterEvent(void* self, SDL_Event* event) {
@@ -349,7 +436,7 @@ PicturePlace WispWindowSDL::picturePlace() const {
 }
 
 std::optional<std::pair<int, int>> WispWindowSDL::toPicture(int windowX, int windowY) const {
-    if (picture_ == nullptr) {
+    if (presentation_ == Presentation::LOGICAL) {
         // The renderer's own scaling gave the event the picture's coordinates already.
         if (windowX < 0 || windowY < 0 || windowX >= kWidth || windowY >= kHeight) {
             return std::nullopt;
@@ -392,6 +479,11 @@ void WispWindowSDL::closeWindow() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }
+    if (memoryPicture_ != nullptr) {
+        SDL_FreeSurface(memoryPicture_);
+        memoryPicture_ = nullptr;
+    }
+    memoryShown_.clear();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -443,7 +535,7 @@ void WispWindowSDL::endRender() {
     if (same || renderer_ == nullptr) {
         return;
     }
-    replay();
+    replay(redrawNeeded_);
     // Keep this frame's list as the reference; assign reuses the strings' storage.
     presented_.resize(commandCount_);
     for (size_t i = 0; i < commandCount_; ++i) {
@@ -452,7 +544,7 @@ void WispWindowSDL::endRender() {
     redrawNeeded_ = false;
 }
 
-void WispWindowSDL::replay() {
+void WispWindowSDL::replay(bool whole) {
     if (picture_ != nullptr) {
         SDL_SetRenderTarget(renderer_, picture_);
     }
@@ -466,7 +558,11 @@ void WispWindowSDL::replay() {
             drawText(c);
         }
     }
-    present();
+    if (presentation_ == Presentation::MEMORY) {
+        presentFromMemory(whole);
+    } else {
+        present();
+    }
     ++presentedFrames_;
 }
 
@@ -491,6 +587,134 @@ void WispWindowSDL::present() {
     SDL_RenderPresent(renderer_);
     // Drawing, and reading back what was drawn, go to the picture between frames.
     SDL_SetRenderTarget(renderer_, picture_);
+}
+
+namespace {
+
+// The rows and columns of `now` that differ from `before` (both 640 by 400 picture pixels,
+// `now` with `pitch` bytes a row), as one rectangle; empty when nothing differs.
+PixelRect changedPart(const uint8_t* now, int pitch, const std::vector<uint32_t>& before) {
+    const size_t rowBytes = static_cast<size_t>(kPictureWidth) * 4;
+    auto row = [&](int y) { return now + static_cast<size_t>(y) * static_cast<size_t>(pitch); };
+    auto old = [&](int y) { return before.data() + static_cast<size_t>(y) * kPictureWidth; };
+    int top = 0;
+    while (top < kPictureHeight && std::memcmp(row(top), old(top), rowBytes) == 0) {
+        ++top;
+    }
+    if (top == kPictureHeight) {
+        return {};
+    }
+    int bottom = kPictureHeight - 1;
+    while (std::memcmp(row(bottom), old(bottom), rowBytes) == 0) {
+        --bottom;
+    }
+    int left = kPictureWidth;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        uint32_t pixel = 0;
+        for (int x = 0; x < left; ++x) {
+            std::memcpy(&pixel, row(y) + static_cast<size_t>(x) * 4, 4);
+            if (pixel != old(y)[x]) {
+                left = x;
+                break;
+            }
+        }
+        for (int x = kPictureWidth - 1; x > right; --x) {
+            std::memcpy(&pixel, row(y) + static_cast<size_t>(x) * 4, 4);
+            if (pixel != old(y)[x]) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// Copies `part` of the picture `from` into `to` at `origin`, every pixel a `k` by `k` square;
+// both hold 4-byte pixels of one format.
+void scaleByWhole(const SDL_Surface* from, const PixelRect& part, SDL_Surface* to, std::pair<int, int> origin,
+                  int k) {
+    const auto* src = static_cast<const uint8_t*>(from->pixels);
+    auto* dst = static_cast<uint8_t*>(to->pixels);
+    const size_t outBytes = static_cast<size_t>(part.w) * static_cast<size_t>(k) * 4;
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        const auto* in =
+            src + static_cast<size_t>(y) * static_cast<size_t>(from->pitch) + static_cast<size_t>(part.x) * 4;
+        const int outY = origin.second + y * k;
+        uint8_t* first = dst + static_cast<size_t>(outY) * static_cast<size_t>(to->pitch) +
+                         (static_cast<size_t>(origin.first) + static_cast<size_t>(part.x * k)) * 4;
+        uint8_t* out = first;
+        for (int x = 0; x < part.w; ++x) {
+            for (int i = 0; i < k; ++i) {
+                std::memcpy(out, in, 4);
+                out += 4;
+            }
+            in += 4;
+        }
+        for (int i = 1; i < k; ++i) {
+            std::memcpy(first + static_cast<size_t>(i) * static_cast<size_t>(to->pitch), first, outBytes);
+        }
+    }
+}
+
+} // namespace
+
+void WispWindowSDL::presentFromMemory(bool whole) {
+    SDL_RenderFlush(renderer_);
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (out == nullptr) {
+        return;
+    }
+    const PicturePlace place = placePicture(out->w, out->h, scaling_);
+    const int k = place.rect.w / kPictureWidth;
+    const bool byWhole = !place.smooth && k >= 1 && place.rect.w == kPictureWidth * k &&
+                         place.rect.h == kPictureHeight * k &&
+                         out->format->format == memoryPicture_->format->format;
+    whole = whole || memoryShown_.empty() || !byWhole || std::pair{out->w, out->h} != shownOutput_ ||
+            !(place.rect == shown_.rect);
+    shownOutput_ = {out->w, out->h};
+    shown_ = place;
+    const auto* pixels = static_cast<const uint8_t*>(memoryPicture_->pixels);
+    PixelRect part{0, 0, kPictureWidth, kPictureHeight};
+    if (!whole) {
+        part = changedPart(pixels, memoryPicture_->pitch, memoryShown_);
+        if (part.empty()) {
+            return;
+        }
+    }
+    if (SDL_MUSTLOCK(out)) {
+        SDL_LockSurface(out);
+    }
+    if (whole) {
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    }
+    SDL_Rect shownRect{place.rect.x, place.rect.y, place.rect.w, place.rect.h};
+    if (byWhole) {
+        scaleByWhole(memoryPicture_, part, out, {place.rect.x, place.rect.y}, k);
+        shownRect = SDL_Rect{place.rect.x + part.x * k, place.rect.y + part.y * k, part.w * k, part.h * k};
+    }
+    if (SDL_MUSTLOCK(out)) {
+        SDL_UnlockSurface(out);
+    }
+    if (!byWhole) {
+        SDL_Rect dst = shownRect;
+        if (place.smooth && out->format->format == memoryPicture_->format->format) {
+            SDL_SoftStretchLinear(memoryPicture_, nullptr, out, &dst);
+        } else {
+            SDL_BlitScaled(memoryPicture_, nullptr, out, &dst);
+        }
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_UpdateWindowSurfaceRects(window_, &shownRect, 1);
+    }
+    memoryShown_.resize(static_cast<size_t>(kPictureWidth) * kPictureHeight);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        std::memcpy(memoryShown_.data() + static_cast<size_t>(y) * kPictureWidth,
+                    pixels + static_cast<size_t>(y) * static_cast<size_t>(memoryPicture_->pitch),
+                    static_cast<size_t>(kPictureWidth) * 4);
+    }
 }
 
 void WispWindowSDL::drawImage(int textureHandle, int x, int y) {

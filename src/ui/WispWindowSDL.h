@@ -20,7 +20,10 @@ class OmfFontRenderer;
 //
 // Drawing is recorded into a list during a frame and only replayed to the renderer when it
 // differs from the last presented frame (or the window was exposed), so an idle menu costs
-// almost nothing while the loop still counts every frame.
+// almost nothing while the loop still counts every frame. Where the graphics driver draws in
+// software (no GPU, a virtual machine, a remote desktop), the picture is drawn in memory and
+// only the pixels that changed are scaled into the window, so a large window costs no more
+// than a small one.
 class WispWindowSDL : public WispWindow {
 public:
     static constexpr int kWidth = 640;
@@ -82,6 +85,19 @@ public:
     // Where the picture was put in the window's drawable area by the last presented frame.
     PicturePlace picturePlace() const;
 
+    // How frames reach the screen.
+    enum class Presentation {
+        // Drawn into a picture texture that the renderer scales into the window.
+        TEXTURE,
+        // Drawn straight into the window, scaled by the renderer (no target textures).
+        LOGICAL,
+        // Drawn in memory by SDL's software renderer; what changed is scaled into the
+        // window's own surface. Chosen when the graphics driver draws in software, or when
+        // SDL_RENDER_DRIVER asks for "software".
+        MEMORY,
+    };
+    Presentation presentation() const { return presentation_; }
+
     bool joystickEnabled() const { return joyEnabled_; }
     SDL_Window* sdlWindow() const { return window_; }
     SDL_Renderer* sdlRenderer() const { return renderer_; }
@@ -128,12 +144,20 @@ private:
 
     int addTexture(SDL_Surface* surface);
     DrawCommand& nextCommand();
-    void replay();
+    // Draws this frame's list and shows it; `whole`: the window must be drawn again whole.
+    void replay(bool whole);
     void drawImage(int textureHandle, int x, int y);
     void drawText(const DrawCommand& command);
     // The picture, scaled into the window, and the window shown.
     void present();
+    // The picture drawn in memory shown: the part that changed since the last frame, or all
+    // of it when `whole`.
+    void presentFromMemory(bool whole);
     void createWindow();
+    // Makes the renderer and chooses how frames are presented.
+    void createRenderer();
+    // Sets up drawing into memory for the window's surface; false when the window has none.
+    bool startDrawingInMemory();
     // Keeps the window's size and place as a window while it is neither maximised nor full
     // screen.
     void noteNormalPlacement();
@@ -145,9 +169,12 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::vector<SDL_Texture*> textures_;
-    // What every frame is drawn into; null when the renderer cannot draw into a texture
-    // (the picture is then drawn straight into the window, scaled by the renderer).
+    Presentation presentation_ = Presentation::TEXTURE;
+    // What every frame is drawn into (TEXTURE only).
     SDL_Texture* picture_ = nullptr;
+    // What every frame is drawn into, and what was shown last (MEMORY only).
+    SDL_Surface* memoryPicture_ = nullptr;
+    std::vector<uint32_t> memoryShown_;
     Start start_;
     PictureScaling scaling_ = PictureScaling::SHARP;
     std::optional<WindowPlacement> normal_;

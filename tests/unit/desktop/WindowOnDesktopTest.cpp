@@ -244,8 +244,63 @@ struct SizeCase {
     bool sharp;
 };
 
-TEST_F(WindowOnDesktopTest, PictureFillsEverySizeSharpByWholeStepsOrSmoothly) {
-    start();
+// The same window presented both ways: drawn in memory with only what changed copied to the
+// screen (what Xvfb's software OpenGL gets by itself), and through an OpenGL renderer that
+// scales a picture texture (what a GPU gets).
+class PresentationTest : public WindowOnDesktopTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        WindowOnDesktopTest::SetUp();
+        if (*GetParam() != '\0') {
+            test::setEnvironment("SDL_RENDER_DRIVER", GetParam());
+        }
+    }
+    void TearDown() override {
+        WindowOnDesktopTest::TearDown();
+        test::unsetEnvironment("SDL_RENDER_DRIVER");
+    }
+    void startAndCheckPresentation() {
+        start();
+        EXPECT_EQ(window->presentation(), *GetParam() == '\0' ? WispWindowSDL::Presentation::MEMORY
+                                                              : WispWindowSDL::Presentation::TEXTURE);
+    }
+
+    // Whether the screen shows exactly the picture last drawn, scaled by whole steps.
+    void expectScreenIsThePicture(const std::string& when) {
+        SCOPED_TRACE(when);
+        std::vector<uint32_t> picture(static_cast<size_t>(kPictureWidth) * kPictureHeight);
+        ASSERT_EQ(SDL_RenderReadPixels(window->sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB888, picture.data(),
+                                       kPictureWidth * 4),
+                  0)
+            << SDL_GetError();
+        Shot s = shot("presented");
+        const PixelRect at = window->picturePlace().rect;
+        const int k = at.w / kPictureWidth;
+        ASSERT_GE(k, 1);
+        int wrong = 0;
+        std::string first;
+        for (int yy = 0; yy < at.h; ++yy) {
+            for (int xx = 0; xx < at.w; ++xx) {
+                const uint32_t want =
+                    picture[static_cast<size_t>(yy / k) * kPictureWidth + static_cast<size_t>(xx / k)] &
+                    0xFFFFFF;
+                if (s.at(at.x + xx, at.y + yy) != want && wrong++ == 0) {
+                    first = std::to_string(xx / k) + "," + std::to_string(yy / k);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "screen pixels differ from the picture, first at picture pixel " << first;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, PresentationTest, ::testing::Values("", "opengl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return *info.param == '\0' ? std::string("ChosenByItself")
+                                                        : std::string("OpenGL");
+                         });
+
+TEST_P(PresentationTest, PictureFillsEverySizeSharpByWholeStepsOrSmoothly) {
+    startAndCheckPresentation();
     // The first window: the largest whole multiple within four fifths of the desktop.
     EXPECT_EQ(onScreen().w, 1920);
     EXPECT_EQ(onScreen().h, 1200);
@@ -306,6 +361,34 @@ TEST_F(WindowOnDesktopTest, PictureFillsEverySizeSharpByWholeStepsOrSmoothly) {
             EXPECT_GT(mixedBlocks, blocks / 100) << "no smoothing seen";
         }
     }
+}
+
+// Every change (the blink, a move of the selection, another tab, a list scrolled) reaches the
+// screen whole, however little of the picture it touches.
+TEST_P(PresentationTest, WhatChangesReachesTheScreenAndNothingStaleStays) {
+    startAndCheckPresentation();
+    expectScreenIsThePicture("first frame, 3 times the picture");
+    run(1100ms);
+    expectScreenIsThePicture("after the selected line blinked");
+    keys({XK_Down});
+    expectScreenIsThePicture("after Down");
+    keys({XK_Down});
+    keys({XK_Right});
+    expectScreenIsThePicture("after Down and Right");
+    keys({XK_Up});
+    keys({XK_Up});
+    keys({XK_Up});
+    keys({XK_Up});
+    keys({XK_Right});
+    keys({XK_Right});
+    expectScreenIsThePicture("on the Replay tab");
+    keys({XK_Down});
+    keys({XK_Down});
+    expectScreenIsThePicture("down the replay list");
+    resize(1300, 820);
+    expectScreenIsThePicture("resized to 2 times");
+    keys({XK_Left});
+    expectScreenIsThePicture("back on the Controls tab");
 }
 
 TEST_F(WindowOnDesktopTest, PointerSelectsClicksGoesBackAndScrolls) {
