@@ -1,16 +1,26 @@
 #pragma once
 
 // Drives the whole Windows program, wisp.exe, from outside as a player would: starts it in a
-// working folder of its own and finds its windows.
+// working folder of its own, finds its windows and types into them.
 
+#include "Win32TestSupport.h"
+#include "fakes/TestSupport.h"
+#include "gamedata/OMFConf.h"
 #include "platform/ExecutablePath.h"
+#include "platform/Log.h"
+#include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/WinHandle.h"
+#include "settings/WispConf.h"
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +121,170 @@ private:
     UniqueHandle input_;
     UniqueHandle process_;
     DWORD pid_ = 0;
+};
+
+// The arguments of the `n`th start of the stand-in DOSBox, in order.
+inline std::vector<std::string> argumentsOfStart(const std::string& record, int n) {
+    std::vector<std::string> args;
+    std::istringstream lines(record);
+    int starts = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("start ")) {
+            ++starts;
+        } else if (starts == n && line.starts_with("arg ")) {
+            args.push_back(line.substr(4));
+        }
+    }
+    return args;
+}
+
+// The process id of the `n`th start of the stand-in DOSBox, 0 before it started.
+inline int pidOfStart(const std::string& record, int n) {
+    std::istringstream lines(record);
+    int starts = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("start ") && ++starts == n) {
+            return std::atoi(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
+// The whole program started by a test in a working folder of its own, with a game folder it
+// can start, and the ways a player's hands reach it.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            WISP_SKIP_UNLESS_CI("no X display for Wine's windows");
+        }
+        ASSERT_TRUE(std::filesystem::is_regular_file(programPath())) << programPath().string();
+        std::filesystem::create_directories(work);
+        std::filesystem::create_directories(game);
+        // The game folder as the program needs it to allow a start: the game's options
+        // (all zero, so that the start's own values show), a sound card that is no Gravis.
+        writeText(game / "FILE0001.EXE", "MZ");
+        writeText(game / "SETUP.EXE", "MZ");
+        writeBytes(game / "SETUP.CFG", std::vector<uint8_t>(OMFConf::fileSize, 0));
+        writeText(game / "SOUNDCRD.INF", std::string(8, '\0') + "MASISB16    ");
+        WispConf conf(work / "wispcfg.json");
+        conf.setDosboxPath(toUtf8(childProgram().wstring()));
+        conf.setOmfPath(toUtf8(game.wstring()));
+        conf.save();
+    }
+
+    std::string log() const { return readText(temp / "log.txt"); }
+    std::string record() const { return readText(temp / "dosbox.txt"); }
+    static size_t count(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+            ++n;
+        }
+        return n;
+    }
+
+    // A message box or other dialog of the program: the test never leaves one open, and
+    // says what it showed.
+    bool dialogOpen(DWORD pid) {
+        for (HWND window : windowsOf(pid)) {
+            if (windowClass(window) == L"#32770") {
+                std::wstring text = windowText(window);
+                EnumChildWindows(
+                    window,
+                    [](HWND child, LPARAM data) -> BOOL {
+                        *reinterpret_cast<std::wstring*>(data) += L" | " + windowText(child);
+                        return TRUE;
+                    },
+                    reinterpret_cast<LPARAM>(&text));
+                dialog = toUtf8(text);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits until `done`, at most `limit`; false on time-out or when a dialog opened (which the
+    // end of the test closes with the program).
+    bool waitFor(DWORD pid, const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until || dialogOpen(pid)) {
+                return false;
+            }
+            Sleep(20);
+        }
+        return true;
+    }
+
+    // One key press and release typed into `window`, which is brought to the front first;
+    // true once the menus received it (they log every press they get).
+    bool press(ProgramRun& run, HWND window, uint16_t virtualKey) {
+        if (GetForegroundWindow() != window) {
+            SetForegroundWindow(window);
+            if (!waitFor(
+                    run.pid(), [&] { return GetForegroundWindow() == window; }, std::chrono::seconds(2))) {
+                return false;
+            }
+        }
+        size_t before = count(log(), "ButtonMap(type=KEY");
+        if (!sendVirtualKey(virtualKey, false) || !sendVirtualKey(virtualKey, true)) {
+            return false;
+        }
+        bool repeated = virtualKey == lastKey_;
+        lastKey_ = virtualKey;
+        // The log writes a line repeated in a row only once until another line comes, so the
+        // second of two equal presses shows no line of its own.
+        if (!debug || repeated) {
+            Sleep(200);
+            return true;
+        }
+        return waitFor(
+            run.pid(), [&] { return count(log(), "ButtonMap(type=KEY") > before; }, std::chrono::seconds(5));
+    }
+    uint16_t lastKey_ = 0;
+
+    bool pressAll(ProgramRun& run, HWND window, std::initializer_list<uint16_t> keys) {
+        for (uint16_t key : keys) {
+            if (!press(run, window, key)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The program's own window once it is open and the program found nothing missing in its
+    // settings; null (and the test failed) otherwise.
+    HWND openWindow(ProgramRun& run) {
+        HWND window = nullptr;
+        auto windowOpen = [&] {
+            for (HWND w : windowsOf(run.pid())) {
+                if (windowText(w) == L"Wisp Project" && windowClass(w) != L"#32770") {
+                    window = w;
+                }
+            }
+            return window != nullptr;
+        };
+        // A program that ends before its window opens fails at once, not after the time limit.
+        if (!waitFor(
+                run.pid(), [&] { return windowOpen() || !run.running(); }, std::chrono::seconds(30)) ||
+            window == nullptr) {
+            ADD_FAILURE() << "no window; " << dialog << "\n" << log();
+            return nullptr;
+        }
+        if (!waitFor(
+                run.pid(), [&] { return log().find("Settings problems: none\r\n") != std::string::npos; },
+                std::chrono::seconds(20))) {
+            ADD_FAILURE() << dialog << "\n" << log();
+            return nullptr;
+        }
+        return window;
+    }
+
+    TempDir temp;
+    std::filesystem::path work = temp / "work";
+    // A blank in the name, as in a folder copied from the CD.
+    std::filesystem::path game = temp / "OMF 2097";
+    std::string dialog;
 };
 
 } // namespace wisp::test

@@ -38,139 +38,9 @@ using test::windowClass;
 using test::windowsOf;
 using test::windowText;
 
-class Win32ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            WISP_SKIP_UNLESS_CI("no X display for Wine's windows");
-        }
-        ASSERT_TRUE(fs::is_regular_file(programPath())) << programPath().string();
-        fs::create_directories(work);
-        fs::create_directories(game);
-        // The game folder as the program needs it to allow a start: the game's options
-        // (all zero, so that the start's own values show), a sound card that is no Gravis.
-        test::writeText(game / "FILE0001.EXE", "MZ");
-        test::writeText(game / "SETUP.EXE", "MZ");
-        test::writeBytes(game / "SETUP.CFG", std::vector<uint8_t>(OMFConf::fileSize, 0));
-        test::writeText(game / "SOUNDCRD.INF", std::string(8, '\0') + "MASISB16    ");
-        WispConf conf(work / "wispcfg.json");
-        conf.setDosboxPath(toUtf8(childProgram().wstring()));
-        conf.setOmfPath(toUtf8(game.wstring()));
-        conf.save();
-    }
-
-    std::string log() const { return test::readText(temp / "log.txt"); }
-    std::string record() const { return test::readText(temp / "dosbox.txt"); }
-    static size_t count(const std::string& text, const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-            ++n;
-        }
-        return n;
-    }
-
-    // A message box or other dialog of the program: the test never leaves one open, and
-    // says what it showed.
-    bool dialogOpen(DWORD pid) {
-        for (HWND window : windowsOf(pid)) {
-            if (windowClass(window) == L"#32770") {
-                std::wstring text = windowText(window);
-                EnumChildWindows(
-                    window,
-                    [](HWND child, LPARAM data) -> BOOL {
-                        *reinterpret_cast<std::wstring*>(data) += L" | " + windowText(child);
-                        return TRUE;
-                    },
-                    reinterpret_cast<LPARAM>(&text));
-                dialog = toUtf8(text);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Waits until `done`, at most `limit`; false on time-out or when a dialog opened (which the
-    // end of the test closes with the program).
-    bool waitFor(DWORD pid, const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until || dialogOpen(pid)) {
-                return false;
-            }
-            Sleep(20);
-        }
-        return true;
-    }
-
-    // One key press and release typed into `window`, which is brought to the front first;
-    // true once the menus received it (they log every press they get).
-    bool press(ProgramRun& run, HWND window, uint16_t virtualKey) {
-        if (GetForegroundWindow() != window) {
-            SetForegroundWindow(window);
-            if (!waitFor(
-                    run.pid(), [&] { return GetForegroundWindow() == window; }, 2s)) {
-                return false;
-            }
-        }
-        size_t before = count(log(), "ButtonMap(type=KEY");
-        if (!sendVirtualKey(virtualKey, false) || !sendVirtualKey(virtualKey, true)) {
-            return false;
-        }
-        bool repeated = virtualKey == lastKey_;
-        lastKey_ = virtualKey;
-        // The log writes a line repeated in a row only once until another line comes, so the
-        // second of two equal presses shows no line of its own.
-        if (!debug || repeated) {
-            Sleep(200);
-            return true;
-        }
-        return waitFor(
-            run.pid(), [&] { return count(log(), "ButtonMap(type=KEY") > before; }, 5s);
-    }
-    uint16_t lastKey_ = 0;
-
-    bool pressAll(ProgramRun& run, HWND window, std::initializer_list<uint16_t> keys) {
-        for (uint16_t key : keys) {
-            if (!press(run, window, key)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    test::TempDir temp;
-    fs::path work = temp / "work";
-    // A blank in the name, as in a folder copied from the CD.
-    fs::path game = temp / "OMF 2097";
-    std::string dialog;
-};
-
-// The arguments of the `n`th start of the stand-in DOSBox, in order.
-std::vector<std::string> argumentsOfStart(const std::string& record, int n) {
-    std::vector<std::string> args;
-    std::istringstream lines(record);
-    int starts = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("start ")) {
-            ++starts;
-        } else if (starts == n && line.starts_with("arg ")) {
-            args.push_back(line.substr(4));
-        }
-    }
-    return args;
-}
-
-// The process id of the `n`th start of the stand-in DOSBox, 0 before it started.
-int pidOfStart(const std::string& record, int n) {
-    std::istringstream lines(record);
-    int starts = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("start ") && ++starts == n) {
-            return std::atoi(line.c_str() + 6);
-        }
-    }
-    return 0;
-}
+using test::argumentsOfStart;
+using test::pidOfStart;
+using Win32ProgramTest = test::ProgramTest;
 
 TEST_F(Win32ProgramTest, KeyboardStartsTheGameTwiceAndTheChangedSettingIsSaved) {
     ScopedVariable mode("WISP_CHILD_MODE", "dosbox");
@@ -181,25 +51,8 @@ TEST_F(Win32ProgramTest, KeyboardStartsTheGameTwiceAndTheChangedSettingIsSaved) 
     const DWORD pid = run.pid();
 
     // The window opens, and the program has read its settings and finds nothing missing.
-    HWND window = nullptr;
-    auto windowOpen = [&] {
-        for (HWND w : windowsOf(pid)) {
-            if (windowText(w) == L"Wisp Project" && windowClass(w) != L"#32770") {
-                window = w;
-            }
-        }
-        return window != nullptr;
-    };
-    // A program that ends before its window opens fails at once, not after the time limit.
-    ASSERT_TRUE(waitFor(
-        pid, [&] { return windowOpen() || !run.running(); }, 30s))
-        << dialog << "\n"
-        << log();
-    ASSERT_NE(window, nullptr) << "wisp.exe ended with " << run.waitExit(0ms).value_or(0) << "\n" << log();
-    ASSERT_TRUE(waitFor(
-        pid, [&] { return log().find("Settings problems: none\r\n") != std::string::npos; }, 20s))
-        << dialog << "\n"
-        << log();
+    HWND window = openWindow(run);
+    ASSERT_NE(window, nullptr);
     RECT area{};
     ASSERT_TRUE(GetClientRect(window, &area));
     EXPECT_EQ(area.right - area.left, 640);
@@ -284,25 +137,8 @@ TEST_F(Win32ProgramTest, ErrorPopupBelongsToTheProgramsWindowAndComesToTheFront)
     ProgramRun run(programPath(), work, temp / "log.txt");
     ASSERT_TRUE(run.started()) << GetLastError();
     const DWORD pid = run.pid();
-    HWND window = nullptr;
-    ASSERT_TRUE(waitFor(
-        pid,
-        [&] {
-            for (HWND w : windowsOf(pid)) {
-                if (windowText(w) == L"Wisp Project" && windowClass(w) != L"#32770") {
-                    window = w;
-                }
-            }
-            return window != nullptr || !run.running();
-        },
-        30s))
-        << dialog << "\n"
-        << log();
-    ASSERT_NE(window, nullptr) << log();
-    ASSERT_TRUE(waitFor(
-        pid, [&] { return log().find("Settings problems: none\r\n") != std::string::npos; }, 20s))
-        << dialog << "\n"
-        << log();
+    HWND window = openWindow(run);
+    ASSERT_NE(window, nullptr);
 
     // "Two Player Versus".
     for (int i = 0; i < 200 && GetForegroundWindow() != window; ++i) {
