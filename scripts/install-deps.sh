@@ -10,7 +10,7 @@
 # (scripts/build-staging.sh).
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git ccache
     libsdl2-dev libsdl2-image-dev nlohmann-json3-dev libminiupnpc-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libx11-dev libxi-dev libxtst-dev
@@ -24,7 +24,7 @@ packages=(
 )
 if [ "${1:-}" = "windows" ]; then
     packages=(
-        cmake ninja-build git xvfb xauth xdotool x11-utils
+        cmake ninja-build git ccache xvfb xauth xdotool x11-utils
         gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
         wine wine64 dpkg-dev googletest nlohmann-json3-dev zip unzip
         nasm binutils make libsdl2-2.0-0 libsdl2-image-2.0-0

@@ -18,6 +18,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
+# What was compiled once is kept between runs (ccache, in ~/.cache/ccache), so a run after a
+# small change compiles little; clones in other folders share it.
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+fi
 
 presets=("${@:-debug asan release}")
 read -r -a presets <<<"${presets[*]}"
