@@ -287,4 +287,18 @@ bool machineMarksAt(ProcessMemory& memory, uint64_t entry) {
     return memory.read(entry + kTailStart, tail) == 0 && tailMatches(tail.data());
 }
 
+std::string missingMarksAt(ProcessMemory& memory, uint64_t entry) {
+    std::array<uint8_t, 16> tail{};
+    if (int error = memory.read(entry + kTailStart, tail); error != 0) {
+        return "its ROM cannot be read there (error " + std::to_string(error) + ")";
+    }
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string bytes;
+    for (uint8_t b : tail) {
+        bytes += hex[b >> 4];
+        bytes += hex[b & 15];
+    }
+    return "its ROM's last bytes there are now " + bytes;
+}
+
 } // namespace wisp

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace wisp {
@@ -28,6 +29,8 @@ constexpr uint16_t kMemorySizeKiB = 640;
 // Whether the emulated machine's ROM tail (the far jump, the BIOS date, the model byte) still
 // stands for emulated address 0 at `entry` in `memory`: false when it cannot be read.
 bool machineMarksAt(ProcessMemory& memory, uint64_t entry);
+// Why the marks are not at `entry`, for the log: "cannot be read" or what stands there.
+std::string missingMarksAt(ProcessMemory& memory, uint64_t entry);
 
 // How far past a page boundary emulated address 0 may sit: 16 for glibc's malloc (Debian's
 // DOSBox), 32 for the Windows builds' region. With these the ROM's tail of one candidate

@@ -104,7 +104,8 @@ std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
             return std::nullopt;
         }
         // Nothing more goes to the place the machine has left; the search starts over.
-        writeLog("The emulated machine is no longer where it was found; searching again");
+        writeLog("The emulated machine is no longer where it was found (" +
+                 missingMarksAt(memory, memory_.entryPointer()) + "); searching again");
         memory_.detach();
         search_.reset();
         searchSince_.reset();

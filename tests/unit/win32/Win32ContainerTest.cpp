@@ -246,16 +246,21 @@ TEST(Win32ContainerSessionTest, SessionEndReleasesTheInjectedKeys) {
     HWND hwnd = info.info.win.window;
     Win32KeySender sender([](int32_t key) { return std::optional<uint16_t>(static_cast<uint16_t>(key)); });
     const uint16_t vk = 'L';
+    // Wine's server takes its time on a busy machine: the key's state is waited for.
+    auto held = [vk](bool want) {
+        for (int i = 0; i < 100 && ((GetAsyncKeyState(vk) & 0x8000) != 0) != want; ++i) {
+            Sleep(20);
+        }
+        return (GetAsyncKeyState(vk) & 0x8000) != 0;
+    };
     ASSERT_TRUE(sender.sendKey(vk, false));
-    Sleep(100);
-    ASSERT_NE(GetAsyncKeyState(vk) & 0x8000, 0);
+    ASSERT_TRUE(held(true));
     // Not the end of the session: nothing happens.
     SendMessageW(hwnd, WM_ENDSESSION, FALSE, 0);
     Sleep(100);
-    EXPECT_NE(GetAsyncKeyState(vk) & 0x8000, 0);
+    EXPECT_TRUE(held(true));
     SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    Sleep(100);
-    EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0);
+    EXPECT_FALSE(held(false));
     // SDL's procedure still runs behind ours: a close request reaches the application.
     class QuitTarget : public RecordingTarget {
     public:

@@ -142,7 +142,8 @@ protected:
         if (!fs::is_regular_file(standinGame() / "FILE0001.EXE")) {
             WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
         }
-        deadline = std::chrono::steady_clock::now() + 200s;
+        // Well within ctest's limit, so that a failure still reports what it saw.
+        deadline = std::chrono::steady_clock::now() + 100s;
         fs::create_directories(work);
         fs::copy(standinGame(), game);
     }
@@ -167,10 +168,19 @@ protected:
         conf.save();
     }
 
-    // Replaces STEP.TXT's contents in one move, so the stand-in never reads half a file.
+    // Replaces STEP.TXT's contents in one move, so the stand-in never reads half a file. While
+    // DOSBox has the file open, Windows refuses to replace it: tried again for a while then.
     void step(char letter) {
         test::writeText(game / "STEP.TXT.new", std::string(1, letter));
-        fs::rename(game / "STEP.TXT.new", game / "STEP.TXT");
+        std::error_code error;
+        for (int i = 0; i < 150; ++i) {
+            fs::rename(game / "STEP.TXT.new", game / "STEP.TXT", error);
+            if (!error) {
+                return;
+            }
+            Sleep(20);
+        }
+        FAIL() << "STEP.TXT could not be replaced: " << error.message();
     }
 
     // Waits until `done` (polled every 20 ms, `pass` run in between) or the test's deadline.
