@@ -244,6 +244,17 @@ TEST(Win32ContainerSessionTest, SessionEndReleasesTheInjectedKeys) {
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(window.sdlWindow(), &info), SDL_TRUE);
     HWND hwnd = info.info.win.window;
+    // Wine sets its key states from the X server's keyboard when one of its windows takes the
+    // focus, which lets go of a key only sent to Wine: the new window has the focus first.
+    for (int i = 0; i < 100 && GetForegroundWindow() != hwnd; ++i) {
+        SetForegroundWindow(hwnd);
+        SDL_PumpEvents();
+        Sleep(20);
+    }
+    for (int i = 0; i < 15; ++i) {
+        SDL_PumpEvents();
+        Sleep(20);
+    }
     Win32KeySender sender([](int32_t key) { return std::optional<uint16_t>(static_cast<uint16_t>(key)); });
     const uint16_t vk = 'L';
     // Wine's server takes its time on a busy machine: the key's state is waited for.
