@@ -1,8 +1,8 @@
 // Runs the program idle in its window for ten seconds and prints its CPU use as a share of
 // one core, with a playable game folder that holds 100,000 other files (players who save
-// replays collect them there): once in a 640 by 400 window and once in a 1920 by 1080 one
-// (a still picture costs no more when it is scaled). The program runs on an X server of the
-// benchmark's own (Xvfb, 2560 by 1600). Arguments: seconds (10), files in the game folder
+// replays collect them there): twice in a 640 by 400 window and twice in a 1920 by 1080 one
+// (a still picture costs no more when it is scaled), each size's mean printed. The program runs on an X
+// server of the benchmark's own (Xvfb, 2560 by 1600). Arguments: seconds (10), files in the game folder
 // (100000). Target: at most 3 %, and no more at the large size than at the small one.
 
 #include "../tests/e2e/ProgramRun.h"
@@ -78,18 +78,27 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "wispcfg.json") << "{\"dosBoxPath\": \"" << (dir / "dosbox").string()
                                         << "\", \"omfPath\": \"" << game.string() << "\"}\n";
 
+    // Small, large, large, small: what changes with the run's place in the order (the game
+    // folder's listing cached by the system, the machine's other work) counts alike for both.
     int status = 0;
-    for (auto [w, h] : {std::pair{640, 400}, std::pair{1920, 1080}}) {
+    const std::pair<int, int> sizes[] = {{640, 400}, {1920, 1080}};
+    double total[2] = {0, 0};
+    for (int index : {0, 1, 1, 0}) {
+        auto [w, h] = sizes[index];
         double share = idleShare(dir, w, h, seconds);
         if (share < 0) {
             std::fputs("idle_cpu: the program did not open its window\n", stderr);
             status = 1;
             continue;
         }
+        std::fprintf(stderr, "idle_cpu: %dx%d: %.2f %%\n", w, h, share * 100.0);
+        total[index] += share / 2;
+    }
+    for (int index : {0, 1}) {
         std::printf(
-            "idle CPU in a %dx%d window over %d s with %d files in the game folder: %.2f %% of one core "
-            "(target: at most 3 %%)\n",
-            w, h, seconds, files, share * 100.0);
+            "idle CPU in a %dx%d window over 2 x %d s with %d files in the game folder: %.2f %% of one "
+            "core (target: at most 3 %%, and the large no more than the small)\n",
+            sizes[index].first, sizes[index].second, seconds, files, total[index] * 100.0);
     }
     std::filesystem::remove_all(dir);
     return status;
