@@ -148,8 +148,10 @@ protected:
         fs::copy(standinGame(), game);
     }
 
-    void TearDown() override {
-        // DOSBox never outlives the test.
+    void TearDown() override { endDosBox(); }
+
+    // DOSBox never outlives the test.
+    void endDosBox() {
         HWND window = findDosBoxWindow();
         for (int i = 0; i < 10 && window != nullptr; ++i, window = findDosBoxWindow()) {
             test::ProcessGuard guard(static_cast<int>(processOf(window)));
@@ -444,6 +446,8 @@ protected:
         if (pad != nullptr) {
             SDL_JoystickClose(pad);
         }
+        // First, so that a DOSBox that stopped answering holds nothing below up.
+        endDosBox();
         project.reset();
         session.close();
         window.destroy();
