@@ -287,6 +287,8 @@ std::optional<std::string> softwareRasterizer(SDL_Renderer* renderer) {
 void WispWindowSDL::createRenderer() {
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool askedAny = asked != nullptr && *asked != '\0';
+    // Set when the accelerated renderer was made and given up for drawing in memory.
+    bool accelerationLeft = false;
     if (!askedAny || SDL_strcasecmp(asked, "software") != 0) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (renderer_ == nullptr) {
@@ -298,6 +300,7 @@ void WispWindowSDL::createRenderer() {
                          "): only what changes is drawn again");
                 SDL_DestroyRenderer(renderer_);
                 renderer_ = nullptr;
+                accelerationLeft = true;
             }
         }
     }
@@ -306,7 +309,10 @@ void WispWindowSDL::createRenderer() {
             presentation_ = Presentation::MEMORY;
             return;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (accelerationLeft) {
+            renderer_ =
+                SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        }
     }
     if (renderer_ == nullptr) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -353,7 +359,6 @@ bool WispWindowSDL::startDrawingInMemory() {
         }
         return false;
     }
-    memoryShown_.clear();
     return true;
 }
 
