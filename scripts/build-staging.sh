@@ -3,6 +3,11 @@
 # DOSBox: from the release's source tarball and that of the IIR filter library it needs (which
 # Debian 12 lacks), both in ../shared/third-party; nothing is downloaded. The first run takes
 # long (tens of minutes on a busy machine); later runs find the stamp and return at once.
+# Where ../shared/third-party/prebuilt holds the archive of such a build with the SHA-256 named
+# below (scripts/prebuilt.sh), it is unpacked instead, in seconds.
+#
+#   build-staging.sh --pack   also writes that archive of the cache (into $WISP_PACK_DIR or
+#                             the cache folder) and prints its SHA-256
 #
 # Left out, since the tests use none of it: OpenGL output, Ethernet emulation (slirp), MT-32
 # and FluidSynth MIDI, ALSA MIDI, X Input 2 mouse support and Staging's own unit tests.
@@ -23,14 +28,28 @@ staging_tar=$third_party/dosbox-staging-$version.tar.xz
 iir_tar=$third_party/iir1-1.9.5.tar.xz
 # Raise the number when what is built here changes, so that old caches are rebuilt.
 stamp=$out/.wisp-staging-1
+prebuilt_name=dosbox-staging-$version-linux-x86_64.tar.xz
+prebuilt_sha256=f495210fa1a5c6428a593972c3cffaee69af521645afc0ee197e6687b0db6ae4
+pack=false
+[ "${1:-}" = --pack ] && pack=true
+# shellcheck source=prebuilt.sh
+. "$root/scripts/prebuilt.sh"
 mkdir -p "$cache"
+
+finish() {
+    $pack && prebuilt_pack "$cache" dosbox-staging "$prebuilt_name"
+    echo "$out/dosbox"
+    exit 0
+}
 
 # One build at a time: a second caller waits for the first and then finds the stamp.
 exec 9>"$cache/.staging.lock"
 flock 9
 if [ -f "$stamp" ]; then
-    echo "$out/dosbox"
-    exit 0
+    finish
+fi
+if prebuilt_unpack "$prebuilt_name" "$prebuilt_sha256" "$cache" dosbox-staging && [ -f "$stamp" ]; then
+    finish
 fi
 for tarball in "$staging_tar" "$iir_tar"; do
     if [ ! -f "$tarball" ]; then
@@ -88,4 +107,4 @@ cp "$work/iir1-1.9.5/COPYING" "$out/COPYING-iir1.txt"
 rm -rf "$work"
 touch "$stamp"
 echo "DOSBox Staging $version ready in $out ($(($(date +%s) - started)) s)" >&2
-echo "$out/dosbox"
+finish
