@@ -10,7 +10,8 @@ cd "$root"
 seconds=${1:-20}
 shift || true
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz | tail -n 1
+# Only the fuzz targets and the layers they link: the rest of the program is not fuzzed.
+cmake --build --preset fuzz --target wisp_fuzz | tail -n 1
 
 build="$root/build/fuzz"
 targets=("$@")
