@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: in the debug build, again under
+# Installs what is missing, builds, and runs every test: in a debug build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and in the optimised release build that
-# the run command uses (which also builds the benchmarks). Presets may be named instead.
+# the run command uses (which also builds the benchmarks). Presets may be named instead
+# ("debug" too: the sanitizer build is a debug build that checks more, so the default run
+# leaves the plain one out rather than compile and run everything a third time).
 # After the three presets the Debian package is built, checked and its program started from a
 # fresh home folder (scripts/check-linux-package.sh); then every fuzz target runs for a short time (scripts/fuzz.sh;
 # WISP_FUZZ_SECONDS, default 15, 0 skips it), then the Windows program is cross-built and its
@@ -25,7 +27,7 @@ if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 fi
 
-presets=("${@:-debug asan release}")
+presets=("${@:-asan release}")
 read -r -a presets <<<"${presets[*]}"
 emulator_preset=""
 for preset in "${presets[@]}"; do
