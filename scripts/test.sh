@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: in a debug build under
+# Installs what is missing, checks the layout of the C++ files (scripts/check-format.sh),
+# builds, and runs every test: in a debug build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and in the optimised release build that
 # the run command uses (which also builds the benchmarks). Presets may be named instead
 # ("debug" too: the sanitizer build is a debug build that checks more, so the default run
@@ -48,6 +49,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
+if [ $# -eq 0 ]; then
+    echo "=== format ==="
+    "$root/scripts/check-format.sh" || status=1
+fi
 for preset in "${presets[@]}"; do
     if [ "$preset" = windows ]; then
         echo "=== windows build and tests under Wine ==="
