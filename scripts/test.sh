@@ -5,7 +5,7 @@
 # the run command uses (which also builds the benchmarks). Presets may be named instead
 # ("debug" too: the sanitizer build is a debug build that checks more, so the default run
 # leaves the plain one out rather than compile and run everything a third time).
-# After the three presets the Debian package is built, checked and its program started from a
+# After the presets the Debian package is built, checked and its program started from a
 # fresh home folder (scripts/check-linux-package.sh); then every fuzz target runs for a short time (scripts/fuzz.sh;
 # WISP_FUZZ_SECONDS, default 15, 0 skips it), then the Windows program is cross-built and its
 # tests run under Wine (scripts/test-windows.sh, which installs MinGW-w64 and Wine and builds
