@@ -166,7 +166,8 @@ void WispMenu::showBacked(WispWindow& window, const std::string& text, int font,
                           TextAlignment align) {
     if (const OmfFont* small = parts.fonts.smallFont(); small != nullptr && !text.empty()) {
         auto [w, h] = TextMeasure(*small).getTextDimensions(text);
-        const std::pair<int, int> size{w + 4 * scale, h + 2 * scale};
+        // Images are drawn at `scale` screen pixels per pixel, like the art.
+        const std::pair<int, int> size{w / scale + 4, h / scale + 2};
         auto found = backings_.find(size);
         if (found == backings_.end()) {
             std::vector<uint8_t> dark(static_cast<size_t>(size.first) * static_cast<size_t>(size.second) * 4,

@@ -301,6 +301,35 @@ TEST_F(FirstMinutesTest, TheHintAboutBoxesOfTheDesktopFollowsPadInputOnly) {
     EXPECT_FALSE(hasText(frame(0), hint)) << "shown to a mouse's player";
 }
 
+// The paths drawn over the moon stand on a dark backing that covers them.
+TEST_F(FirstMinutesTest, PathsStandOnADarkBacking) {
+    start();
+    press(kLeft);
+    press(kEnter);
+    const std::vector<Draw> drawn = frame(0);
+    const std::string path = reversedText(project->wispConf().omfPath());
+    auto at = std::find_if(drawn.begin(), drawn.end(), [&](const Draw& d) { return d.text == path; });
+    ASSERT_NE(at, drawn.end());
+    ASSERT_NE(at, drawn.begin());
+    const Draw& backing = *(at - 1);
+    ASSERT_EQ(backing.kind, Draw::Kind::IMAGE);
+    const auto& t = window.textures.at(static_cast<size_t>(backing.id));
+    EXPECT_EQ(t.pixels[0], 0);
+    EXPECT_GT(t.pixels[3], 0x80) << "the backing is not dark enough";
+    // The path ends at x 604; the backing (drawn at twice its size) reaches round it.
+    int width = 0;
+    for (size_t pos = 0; pos < path.size();) {
+        const OmfFont::GlyphRun run = fonts().smallFont()->glyphsFor(nextCodePoint(path, pos));
+        for (size_t g = 0; g < run.count; ++g) {
+            width += 2 * run.glyphs[g].w;
+        }
+    }
+    EXPECT_LE(backing.x, 604 - width);
+    EXPECT_GE(backing.x + 2 * t.width, 604);
+    EXPECT_LE(backing.y, at->y);
+    EXPECT_GE(backing.y + 2 * t.height, at->y + 2 * fonts().smallFont()->getGlyph('0').h);
+}
+
 // "OMF2097 Settings" that cannot open says what is missing and where to set it.
 TEST_F(FirstMinutesTest, GameSettingsThatCannotOpenSayWhatIsMissing) {
     struct Case {
