@@ -65,34 +65,86 @@ void Backdrop::drawBackground(WispWindow& w) const {
 void Backdrop::drawStatusLines(WispWindow& w, const std::vector<std::string>& errors,
                                const std::vector<std::string>& padProblems,
                                const std::vector<std::string>& gameProblems,
-                               const std::vector<std::string>& folderAdvice) const {
-    // Lines are stacked upwards: `top` is where the line drawn last begins.
-    int top = 376 + 18;
-    auto draw = [&](const std::string& text, int font) {
-        top -= 18;
-        w.showText(text, font, 20, top);
+                               const std::vector<std::string>& folderAdvice, int ceiling) const {
+    for (const StatusLine& line :
+         layOutStatusLines(errors, padProblems, gameProblems, folderAdvice, ceiling)) {
+        w.showText(line.text, line.font, statusLineX, line.y);
+    }
+}
+
+std::vector<Backdrop::StatusLine> Backdrop::layOutStatusLines(const std::vector<std::string>& errors,
+                                                              const std::vector<std::string>& padProblems,
+                                                              const std::vector<std::string>& gameProblems,
+                                                              const std::vector<std::string>& folderAdvice,
+                                                              int ceiling) const {
+    // Stacked upwards from the bottom: the errors (each with the advice that explains it
+    // above it), pads' and the last game's problems, then the notices. When room runs short
+    // the least important go first: notices (the top one first), the advice, the game's and
+    // the pads' problems; the errors always stand.
+    enum Rank { ERROR, PAD, GAME, ADVICE, NOTICE };
+    struct Entry {
+        const std::string* text;
+        Rank rank;
     };
-    const OmfFont* small = menuFonts_.smallFont();
-    const int smallLine = small != nullptr ? 2 * (small->getGlyph('0').h + 1) : 14;
+    std::vector<Entry> entries;
     for (const std::string& error : errors) {
         if (!folderAdvice.empty() && WispConf::isGameFolderError(error)) {
             // The advice under the line it explains, its last line lowest.
             for (auto line = folderAdvice.rbegin(); line != folderAdvice.rend(); ++line) {
-                top -= smallLine;
-                w.showText(*line, menuFonts_.smallFont_red, 20, top);
+                entries.push_back({&*line, ADVICE});
             }
         }
-        draw(error, menuFonts_.bigFont_red);
+        entries.push_back({&error, ERROR});
     }
     for (const std::string& problem : padProblems) {
-        draw(problem, menuFonts_.bigFont_red);
+        entries.push_back({&problem, PAD});
     }
     for (const std::string& problem : gameProblems) {
-        draw(problem, menuFonts_.bigFont_red);
+        entries.push_back({&problem, GAME});
     }
     for (const std::string& notice : notices_) {
-        draw(notice, menuFonts_.bigFont_normal);
+        entries.push_back({&notice, NOTICE});
     }
+
+    const OmfFont* small = menuFonts_.smallFont();
+    const int smallLine = small != nullptr ? 2 * (small->getGlyph('0').h + 1) : 14;
+    auto height = [&](bool big) {
+        int total = 0;
+        for (const Entry& e : entries) {
+            total += big && e.rank != ADVICE ? bigStatusLine : smallLine;
+        }
+        return total;
+    };
+    const int room = statusLinesBottom - ceiling;
+    bool big = height(true) <= room;
+    while (!big && height(false) > room) {
+        // The least important line drawn highest goes.
+        auto drop = entries.end();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->rank != ERROR && (drop == entries.end() || it->rank >= drop->rank)) {
+                drop = it;
+            }
+        }
+        if (drop == entries.end()) {
+            break;
+        }
+        entries.erase(drop);
+        big = height(true) <= room;
+    }
+
+    std::vector<StatusLine> lines;
+    int top = statusLinesBottom;
+    for (const Entry& e : entries) {
+        const bool bigLine = big && e.rank != ADVICE;
+        top -= bigLine ? bigStatusLine : smallLine;
+        const bool red = e.rank != NOTICE;
+        int font = red ? menuFonts_.smallFont_red : menuFonts_.smallFont_sand;
+        if (bigLine) {
+            font = red ? menuFonts_.bigFont_red : menuFonts_.bigFont_normal;
+        }
+        lines.push_back({*e.text, font, top});
+    }
+    return lines;
 }
 
 } // namespace wisp

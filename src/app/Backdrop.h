@@ -26,11 +26,29 @@ public:
     void drawBackground(WispWindow& window) const;
     // The lines at the bottom, upwards from the last one: `errors` in red, then `padProblems`
     // and `gameProblems` in red, then the notices in the normal font. `folderAdvice` stands
-    // in the small font under the error about the game folder.
+    // in the small font under the error about the game folder. They stay below `ceiling`
+    // (where the menus' texts end): in the small font when the big one takes too much room,
+    // and the least important left out when even that does not fit.
     void drawStatusLines(WispWindow& window, const std::vector<std::string>& errors,
                          const std::vector<std::string>& padProblems,
                          const std::vector<std::string>& gameProblems,
-                         const std::vector<std::string>& folderAdvice = {}) const;
+                         const std::vector<std::string>& folderAdvice = {}, int ceiling = 0) const;
+
+    struct StatusLine {
+        std::string text;
+        int font = 0;
+        int y = 0;
+    };
+    // Where drawStatusLines puts each line (x is statusLineX).
+    std::vector<StatusLine> layOutStatusLines(const std::vector<std::string>& errors,
+                                              const std::vector<std::string>& padProblems,
+                                              const std::vector<std::string>& gameProblems,
+                                              const std::vector<std::string>& folderAdvice,
+                                              int ceiling) const;
+    static constexpr int statusLineX = 20;
+    // The bottom of the lowest line, and the room a line in the big font takes.
+    static constexpr int statusLinesBottom = 394;
+    static constexpr int bigStatusLine = 18;
 
     MenuFonts& menuFonts() { return menuFonts_; }
 

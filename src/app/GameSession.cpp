@@ -172,10 +172,43 @@ bool GameSession::startNetworkHost(std::optional<uint16_t> port) {
     return true;
 }
 
+namespace {
+
+// The clipboard's text when it is an address to join (a friend's copied address, as
+// ADDRESS or ADDRESS:PORT, the address with a dot in it), trimmed; nothing otherwise.
+std::optional<std::string> joinAddressIn(const std::optional<std::string>& clipboard) {
+    if (!clipboard || clipboard->size() > 300) {
+        return std::nullopt;
+    }
+    constexpr const char* blanks = " \t\r\n";
+    const size_t first = clipboard->find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string text = clipboard->substr(first, clipboard->find_last_not_of(blanks) - first + 1);
+    if (text.find_first_of(blanks) != std::string::npos) {
+        return std::nullopt;
+    }
+    try {
+        if (parseJoinAddress(text, 1).host.find('.') == std::string::npos) {
+            return std::nullopt; // a word, not an address
+        }
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
 bool GameSession::startNetworkJoin(std::optional<std::string> address) {
     if (!address) {
-        address = prompts_.askText("Join Network Game", "Address of the host, as ADDRESS or ADDRESS:PORT",
-                                   extra_.get(lastJoinAddressSetting));
+        // The box opens with an address the player copied (the host's "Copy Address", sent
+        // over a chat), else the one joined last.
+        std::string initial =
+            joinAddressIn(prompts_.clipboardText()).value_or(extra_.get(lastJoinAddressSetting));
+        address =
+            prompts_.askText("Join Network Game", "Address of the host, as ADDRESS or ADDRESS:PORT", initial);
         if (!address || address->empty()) {
             return false; // cancelled, or nothing to join
         }

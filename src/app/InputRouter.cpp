@@ -45,6 +45,7 @@ void InputRouter::handleInput(const ButtonMap& input, bool release) {
         if (release) {
             return;
         }
+        padInUse_ = input.type != ControlType::KEY;
         if (games_.networkChecks().joinCheckShown()) {
             auto command = toMenuInput(input);
             auto endpoint = command ? games_.networkChecks().joinCheckInput(*command) : std::nullopt;

@@ -47,6 +47,9 @@ public:
     void setControllersEnabled(bool enabled);
     void controllerRemoved(int32_t instanceId);
 
+    // Whether the last press in the menus came from a pad (a key or the mouse clears it).
+    bool padInUse() const { return padInUse_; }
+
     // Both players' last game inputs, for the live panel in training.
     const InputDisplay& display() const { return display_; }
     void clearDisplay() { display_.clear(); }
@@ -67,6 +70,7 @@ private:
     WispMenu* menus_ = nullptr;
     std::function<void(const NetworkEndpoint&)> joinCleared_;
     InputDisplay display_;
+    bool padInUse_ = false;
 };
 
 } // namespace wisp

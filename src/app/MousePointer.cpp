@@ -23,8 +23,10 @@ const MenuLines::Line* MousePointer::pointAt(int x, int y) {
     if (games_.networkChecks().joinCheckShown()) {
         return nullptr;
     }
+    // Asked through the menus on screen: a line of a list drawn in the last frame but no
+    // longer shown (another tab chosen since) takes nothing.
     const MenuLines::Line* line = lines_.at(x, y);
-    return line != nullptr && line->menu->pointAt(line->row) ? line : nullptr;
+    return line != nullptr && menus_.pointAtLine(*line->menu, line->row) ? line : nullptr;
 }
 
 void MousePointer::moved(int x, int y) {
@@ -34,13 +36,25 @@ void MousePointer::moved(int x, int y) {
 }
 
 void MousePointer::pressed(int button, std::optional<std::pair<int, int>> at) {
+    if (games_.running()) {
+        // Only a line of the game's panel (the host's "Copy Address") takes a click.
+        const MenuLines::Line* line = button == 1 && at ? lines_.at(at->first, at->second) : nullptr;
+        if (line != nullptr) {
+            menus_.clickInGame(*line->menu, line->row);
+        }
+        return;
+    }
     if (!menusTakeThePointer()) {
         return;
     }
     if (button == 3) {
         input_.handleInput(key(27, "Escape"), false);
-    } else if (button == 1 && at && pointAt(at->first, at->second) != nullptr) {
-        input_.handleInput(key(13, "Return"), false);
+    } else if (button == 1 && at) {
+        // A click on a tab only shows it; a click on a line runs that line.
+        const MenuLines::Line* line = pointAt(at->first, at->second);
+        if (line != nullptr && line->menu->clickRuns()) {
+            input_.handleInput(key(13, "Return"), false);
+        }
     }
 }
 

@@ -63,6 +63,8 @@ NetworkPanelExtras NetworkChecks::hostExtras() const {
     extras.routerLines = wrapped(routerStatusText(status, router_->port()), 76);
     extras.forwarded = status.stage == Stage::MAPPED || status.stage == Stage::ALREADY;
     extras.forwardingHopeless = status.stage == Stage::PRIVATE_OUTSIDE;
+    extras.forwardingAdvised = status.stage == Stage::NO_ROUTER || status.stage == Stage::NOT_CONNECTED ||
+                               status.stage == Stage::REFUSED;
     return extras;
 }
 

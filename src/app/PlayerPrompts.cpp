@@ -17,10 +17,13 @@ void askColors(WispWindow& window, std::vector<std::string>& colors) {
         colors.emplace_back("000000");
     }
     for (size_t i = 0; i < 3; ++i) {
-        // Each box opens at the colour in use, so that OK without a change keeps it.
-        if (auto chosen = window.showColorChooser(titles[i], stringToColor(colors[i]))) {
-            colors[i] = colorToString(*chosen);
+        // Each box opens at the colour in use, so that OK without a change keeps it. Cancel
+        // ends the boxes: this colour and the next ones stay as they were.
+        auto chosen = window.showColorChooser(titles[i], stringToColor(colors[i]));
+        if (!chosen) {
+            break;
         }
+        colors[i] = chosenColor(*chosen);
     }
 }
 

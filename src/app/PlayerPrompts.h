@@ -36,6 +36,13 @@ public:
     std::optional<std::string> showFileChooser(const std::string& start, const std::string& prompt,
                                                const std::string& filter, const std::string& filterDesc);
     std::optional<std::string> showFolderChooser(const std::string& start, const std::string& prompt);
+    // The desktop's clipboard (nothing happens, and nothing is read, before the window exists).
+    bool copyToClipboard(const std::string& text) {
+        return window_ != nullptr && window_->setClipboardText(text);
+    }
+    std::optional<std::string> clipboardText() const {
+        return window_ != nullptr ? window_->clipboardText() : std::nullopt;
+    }
     // A line of text; nothing when cancelled or when no dialog could be shown, as above.
     std::optional<std::string> askText(const std::string& title, const std::string& prompt,
                                        const std::string& initial);

@@ -167,7 +167,7 @@ void WispProject::renderFrame() {
                                 [](const ButtonMap& b) { return b.type != ControlType::KEY; });
     backdrop_.drawStatusLines(w, wispConf_.errors(),
                               padBound ? session().inputProblems() : std::vector<std::string>{},
-                              games_.problems(), wispConf_.folderAdvice());
+                              games_.problems(), wispConf_.folderAdvice(), menuLines_.textBottom());
     w.endRender();
 }
 
@@ -193,6 +193,10 @@ void WispProject::dosBoxFinished() {
     wispConf_.checkErrors();
     mainMenu_->gameEnd();
     setupFile_.load();
+}
+
+void WispProject::copyAsked() {
+    mainMenu_->gameMenu().copyAddress();
 }
 
 void WispProject::fullScreenToggled() {

@@ -56,6 +56,8 @@ public:
         pointer_->pressed(button, at);
     }
     void pointerWheel(int steps) override { pointer_->wheel(steps); }
+    // Ctrl+C: while hosting, the address to give the other player goes to the clipboard.
+    void copyAsked() override;
 
     // SessionListener: DOSBox's news.
     void dosBoxRunning(ProcessMemory& memory) override { games_.dosBoxRunning(memory); }

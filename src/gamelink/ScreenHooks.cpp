@@ -138,7 +138,12 @@ void ScreenHooks::writeColors(int player) {
         }
         return;
     }
+    const std::vector<std::string>& texts = player == 0 ? settings_.p1Colors() : settings_.p2Colors();
     for (size_t k = 0; k < 3; ++k) {
+        if (isUnsetColor(texts[k])) {
+            // Never chosen: the game's own colour stays.
+            continue;
+        }
         const auto& c = (*colors)[k];
         setPlayerColor(kColorSlots[player][k], c[0], c[1], c[2]);
     }

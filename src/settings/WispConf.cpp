@@ -536,6 +536,15 @@ std::string colorToString(std::span<const uint8_t> bytes) {
     return text;
 }
 
+bool isUnsetColor(std::string_view text) {
+    return text.size() >= unsetColor.size() && text.substr(0, unsetColor.size()) == unsetColor;
+}
+
+std::string chosenColor(std::span<const uint8_t> bytes) {
+    std::string text = colorToString(bytes);
+    return isUnsetColor(text) ? std::string("010101") : text;
+}
+
 std::array<uint8_t, 3> stringToColor(std::string_view text) {
     std::array<uint8_t, 3> color{};
     if (text.size() < 6) {

@@ -52,6 +52,8 @@ public:
     virtual void pointerMoved(int /*x*/, int /*y*/) {}
     virtual void pointerPressed(int /*button*/, std::optional<std::pair<int, int>> /*at*/) {}
     virtual void pointerWheel(int /*steps*/) {}
+    // Ctrl+C in the window: copy what the screen offers to copy.
+    virtual void copyAsked() {}
 };
 
 // The one seam between the program's logic and the desktop: drawing, input, waiting and
@@ -100,6 +102,10 @@ public:
     // The window's size and place as a window (not full screen), to be kept for the next
     // start; nothing when unknown.
     virtual std::optional<WindowPlacement> placement() const { return std::nullopt; }
+    // The desktop's clipboard: puts text there for other programs (false when it could not),
+    // and the text it holds now (nothing when it holds no text).
+    virtual bool setClipboardText(const std::string& /*text*/) { return false; }
+    virtual std::optional<std::string> clipboardText() const { return std::nullopt; }
 };
 
 } // namespace wisp

@@ -375,7 +375,35 @@ int WispWindowSDL::filterEvent(void* self, SDL_Event* event) {
         }
         return 0;
     }
+    if (key.sym == SDLK_c && (key.mod & KMOD_CTRL) != 0 && (key.mod & (KMOD_ALT | KMOD_SHIFT)) == 0) {
+        // Copy, not a C for a menu or the game.
+        if (event->key.repeat == 0) {
+            static_cast<WispWindowSDL*>(self)->copyAsked_ = true;
+        }
+        return 0;
+    }
     return 1;
+}
+
+bool WispWindowSDL::setClipboardText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        writeLog(std::string("The clipboard could not take the text: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> WispWindowSDL::clipboardText() const {
+    if (SDL_HasClipboardText() != SDL_TRUE) {
+        return std::nullopt;
+    }
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::string copy = text;
+    SDL_free(text);
+    return copy;
 }
 
 void WispWindowSDL::setFullScreen(bool on) {
@@ -874,6 +902,9 @@ void WispWindowSDL::processEvents(EventTarget& project) {
     }
     if (std::exchange(toggleAsked_, false)) {
         project.fullScreenToggled();
+    }
+    if (std::exchange(copyAsked_, false)) {
+        project.copyAsked();
     }
 }
 

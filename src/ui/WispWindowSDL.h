@@ -82,6 +82,8 @@ public:
     bool fullScreen() const override;
     void setPictureScaling(PictureScaling scaling) override;
     std::optional<WindowPlacement> placement() const override;
+    bool setClipboardText(const std::string& text) override;
+    std::optional<std::string> clipboardText() const override;
     // Where the picture was put in the window's drawable area by the last presented frame.
     PicturePlace picturePlace() const;
 
@@ -180,6 +182,7 @@ private:
     std::optional<WindowPlacement> normal_;
     // Alt+Enter or F11 pressed since the last pass.
     bool toggleAsked_ = false;
+    bool copyAsked_ = false;
     std::optional<std::pair<int, int>> lastPointer_;
     // The last presented frame's drawable area and where the picture went in it: what the
     // pointer is mapped through.

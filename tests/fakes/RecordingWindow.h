@@ -74,6 +74,13 @@ public:
     std::vector<std::array<uint8_t, 3>> colorInitials; // the colour each colour chooser started at
     std::vector<std::string> dialogs;                  // titles/prompts of the dialogs asked, in order
     std::vector<std::string> textInitials;             // the text each text input started with
+    // The desktop's clipboard as this window sees it.
+    std::optional<std::string> clipboard;
+    bool setClipboardText(const std::string& text) override {
+        clipboard = text;
+        return true;
+    }
+    std::optional<std::string> clipboardText() const override { return clipboard; }
     // Where the window says it stands; nothing by default.
     std::optional<WindowPlace> windowPlace;
     // When set, every dialog throws DialogUnavailable with this text instead of appearing.

@@ -115,6 +115,8 @@ bool ConfigMenu::startConfig() {
         break;
     case 1:
         if (!((canRunSetup() && canRunDosbox()) || canConfigOmf())) {
+            // The help line says what is missing; the log keeps it too.
+            writeLog("OMF2097 Settings not entered: " + gameSettingsMissing());
             return false;
         }
         currentState_ = State::OMFCONF;
@@ -348,18 +350,42 @@ void ConfigMenu::drawValue(WispWindow& window, const std::string& value, int row
 }
 
 void ConfigMenu::drawPath(WispWindow& window, const std::string& path, int y) {
-    window.showText(reversedText(path), parts.fonts.smallFont_yellow, valueX, y * scale,
-                    TextAlignment::RIGHT);
+    // Over the moon: on a dark backing.
+    showBacked(window, reversedText(path), parts.fonts.smallFont_yellow, valueX, y * scale,
+               TextAlignment::RIGHT);
 }
 
 void ConfigMenu::drawHelp(WispWindow& window, const std::string& help) {
-    window.showText(help, parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
+    showHint(window, help, parts.fonts.smallFont_gray);
+}
+
+std::string ConfigMenu::gameSettingsMissing() {
+    const WispConf& conf = parts.conf;
+    if (isBlank(conf.omfPath())) {
+        return "The OMF location (the folder of the game) is not set:\nset it in Wisp Project Settings, "
+               "OMF location.";
+    }
+    if (!canRunSetup() && !canConfigOmf()) {
+        return "No SETUP.EXE nor SETUP.CFG in the OMF location: choose the folder that\nholds the game in "
+               "Wisp Project Settings, OMF location.";
+    }
+    if (!canRunDosbox()) {
+        return "The game's setup runs in DOSBox, and the DOSBox location is not set:\nset it in Wisp "
+               "Project Settings, DOSBox location.";
+    }
+    return "";
 }
 
 void ConfigMenu::renderCategories(WispWindow& window, int frame) {
+    const bool gameSettings = (canRunSetup() && canRunDosbox()) || canConfigOmf();
     drawLabel(window, "Wisp Project Settings", 0, 20, frame);
     drawLabel(window, "OMF2097 Settings", 1, 33, frame, !(canRunDosbox() && canRunSetup()));
     drawLabel(window, "DOSBox Settings", 2, 46, frame);
+    if (selectedIndex_ == 1 && !gameSettings) {
+        // What is missing and where to set it, rather than a help for what cannot open.
+        showHint(window, gameSettingsMissing(), parts.fonts.smallFont_red);
+        return;
+    }
     static const char* const help[] = {"Change settings for this app.", "Change settings for the game.",
                                        "Change settings for DOSBox."};
     drawHelp(window, help[selectedIndex_]);
@@ -391,9 +417,10 @@ void ConfigMenu::renderWispConf(WispWindow& window, int frame) {
         "Sharp: the largest whole multiple of the pixels that fits.\nSmooth: fill the window, softened.",
     };
     drawHelp(window, help[selectedIndex_]);
-    if (selectedIndex_ <= 1) {
-        window.showText("The location is chosen in a box of the desktop: this needs a mouse or keyboard.",
-                        parts.fonts.smallFont_yellow, hintCoordX, hintCoordY + 32);
+    // For a pad's player only: the others have what the box needs in their hands.
+    if (selectedIndex_ <= 1 && padInUse()) {
+        showHint(window, "The location is chosen in a box of the desktop: this needs a mouse or keyboard.",
+                 parts.fonts.smallFont_yellow, hintCoordY + 32);
     }
 }
 
@@ -440,7 +467,8 @@ void ConfigMenu::renderDosboxConf(WispWindow& window, int frame) {
     drawLabel(window, "Open Router Port (UPnP)", 4, 85, frame);
     drawValue(window, yesNo(parts.extra.get(routerUpnpSetting) != 0), 4, 85, frame);
     static const char* const help[] = {
-        "Turn this on if you're having an issue with keyboard controls.",
+        "On for DOSBox Staging: Wisp writes its key map in Staging's key numbers\nand its configuration in "
+        "Staging's terms. Set when Wisp asks DOSBox its version.",
         "Turn this on to load DOSBox settings from your user profile\n(the -userconf parameter).",
         "If you have a specific DOSBox configuration for OMF, specify it here.",
         networkPortHelp,

@@ -46,6 +46,8 @@ public:
 
 private:
     int rowCount() const;
+    // Why "OMF2097 Settings" cannot be entered and where to set what is missing.
+    std::string gameSettingsMissing();
     void selectWispConf();
     void selectOmfConf();
     void selectDosboxConf();

@@ -1,8 +1,10 @@
 #include "app/menu/GameMenu.h"
 
+#include "app/NetworkGame.h"
 #include "app/menu/MenuContext.h"
 #include "app/menu/NetworkPanel.h"
 #include "gamedata/OmfFont.h"
+#include "platform/Log.h"
 #include "platform/PlainText.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
@@ -37,6 +39,8 @@ constexpr std::array<Item, GameMenu::itemCount> items = {{
 }};
 
 constexpr int enhancementItem = 3;
+// The row under which the host panel's "Copy Address" line is known to the pointer.
+constexpr int copyAddressRow = 100;
 constexpr int p1ColorItem = 6;
 constexpr int p2ColorItem = 7;
 
@@ -63,14 +67,18 @@ int textWidth(const OmfFont* font, std::string_view text) {
 // and the enhancement.
 constexpr std::array<int, GameMenu::itemCount> visitOrder = {0, 1, 2, 8, 9, 3, 4, 5, 6, 7};
 
-// The three colours of a player as text, e.g. "FF8000, 00FF00, 0000FF".
+// The three colours of a player as text, e.g. "FF8000, game's own, 0000FF": a colour never
+// chosen is the game's own.
 std::string colorsLine(const std::vector<std::string>& colors) {
+    if (std::all_of(colors.begin(), colors.end(), [](const std::string& c) { return isUnsetColor(c); })) {
+        return "The game's own colours";
+    }
     std::string line;
     for (size_t i = 0; i < colors.size() && i < 3; ++i) {
         if (i > 0) {
             line += ", ";
         }
-        line += colors[i];
+        line += isUnsetColor(colors[i]) ? std::string("game's own") : colors[i];
     }
     return line;
 }
@@ -124,6 +132,10 @@ void GameMenu::renderSwatches(WispWindow& window, const std::vector<std::string>
     // The squares stand on the colour line, their middle at the middle of the letters.
     const int y = hintCoordY + lineHeight + (lineHeight - scale - swatchSize * scale) / 2;
     for (size_t i = 0; i < colors.size() && i < 3; ++i) {
+        if (isUnsetColor(colors[i])) {
+            // The game's own colour is not known here: no square that would look chosen.
+            continue;
+        }
         const int texture = swatchTexture(window, stringToColor(colors[i]));
         if (texture >= 0) {
             window.showImage(texture, x, y);
@@ -136,6 +148,48 @@ void GameMenu::reset() {
     currentState_ = State::MENU;
     selectedIndex_ = 0;
     keyboard_.reset();
+}
+
+void GameMenu::gameEnd() {
+    currentState_ = State::MENU;
+    keyboard_.reset();
+    copied_.clear();
+}
+
+std::optional<std::string> GameMenu::addressToGive() const {
+    const std::optional<IpxTunnel>& tunnel = parts.games.networkGame();
+    if (!tunnel || !tunnel->serve) {
+        return std::nullopt;
+    }
+    const std::string port = std::to_string(tunnel->port);
+    const NetworkPanelExtras extras = parts.games.networkPanelExtras();
+    if (!extras.externalAddress.empty()) {
+        return extras.externalAddress + ":" + port;
+    }
+    const std::vector<std::string> addresses = joinAddresses(parts.games.hostAddresses(), tunnel->port);
+    if (addresses.empty()) {
+        return std::nullopt;
+    }
+    return addresses.front();
+}
+
+void GameMenu::copyAddress() {
+    const std::optional<std::string> address = addressToGive();
+    if (!address) {
+        return;
+    }
+    if (parts.prompts.copyToClipboard(*address)) {
+        writeLog("Copied the address to give: " + *address);
+        copied_ = *address;
+    }
+}
+
+bool GameMenu::clickInGame(WispMenu& menu, int row) {
+    if (&menu != this || row != copyAddressRow || currentState_ != State::GAME || !addressToGive()) {
+        return false;
+    }
+    copyAddress();
+    return true;
 }
 
 bool GameMenu::openPilotKeyboard() {
@@ -257,19 +311,28 @@ void GameMenu::render(WispWindow& window, int frame) {
         }
         renderText(window, std::to_string(parts.conf.enhancement()), 360, 144,
                    selectedIndex_ == enhancementItem, frame, false, enhancementItem);
-        window.showText(helpText(selectedIndex_), parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
+        showHint(window, helpText(selectedIndex_), parts.fonts.smallFont_gray);
         if (selectedIndex_ == p1ColorItem || selectedIndex_ == p2ColorItem) {
             renderSwatches(window,
                            selectedIndex_ == p1ColorItem ? parts.conf.p1Colors() : parts.conf.p2Colors());
         }
-        if (const char* note = keyboardNote(selectedIndex_)) {
-            window.showText(note, parts.fonts.smallFont_yellow, hintCoordX, hintCoordY + 32);
+        // What a pad cannot do here, for a pad's player only.
+        if (const char* note = keyboardNote(selectedIndex_); note != nullptr && padInUse()) {
+            showHint(window, note, parts.fonts.smallFont_yellow, hintCoordY + 32);
         }
         break;
     case State::GAME:
         if (parts.games.networkGame()) {
             renderNetworkPanel(window, parts.fonts, *parts.games.networkGame(), parts.games.hostAddresses(),
                                gameStateLine(), parts.games.networkPanelExtras());
+            if (const std::optional<std::string> address = addressToGive()) {
+                // At the right of the title; Ctrl+C does the same.
+                renderReversed(window, "Copy Address", 604, 36, false, frame, false, copyAddressRow);
+                const bool done = copied_ == *address;
+                window.showText(reversedText(done ? "Copied" : "or Ctrl+C"),
+                                done ? parts.fonts.smallFont_yellow : parts.fonts.smallFont_gray, 604, 56,
+                                TextAlignment::RIGHT);
+            }
         } else {
             renderGamePanel(window, frame);
         }

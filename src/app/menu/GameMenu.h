@@ -31,6 +31,22 @@ public:
     // On a pilot name's line: the on-screen keyboard opens for it. Returns whether it did.
     bool openPilotKeyboard();
     PilotKeyboard& pilotKeyboard() { return keyboard_; }
+    // The Play list, or the pad's keyboard for a pilot's name while it is open.
+    bool shows(const WispMenu& menu) const override {
+        return keyboard_.isOpen() ? &menu == &keyboard_ : &menu == this && currentState_ == State::MENU;
+    }
+    bool pointAtLine(WispMenu& menu, int row) override { return shows(menu) && menu.pointAt(row); }
+    // While hosting a network game: the address the other player should join at (the
+    // router's outside address when UPnP gave one) goes to the clipboard, and the panel
+    // says "Copied". Nothing otherwise.
+    void copyAddress();
+    // The address copyAddress copies, or nothing while no network game is hosted.
+    std::optional<std::string> addressToGive() const;
+    // The "Copy Address" line of the host's panel.
+    bool clickInGame(WispMenu& menu, int row) override;
+    // A game started from this menu has ended: the menu takes input again, its selection on
+    // the line that started the game.
+    void gameEnd();
     bool pointAt(int row) override {
         if (currentState_ != State::MENU || keyboard_.isOpen()) {
             return false;
@@ -72,6 +88,8 @@ private:
 
     State currentState_ = State::MENU;
     int selectedIndex_ = 0;
+    // The address last put on the clipboard in this game, for "Copied".
+    std::string copied_;
     std::map<std::array<uint8_t, 3>, int> swatches_;
     PilotKeyboard keyboard_;
 };

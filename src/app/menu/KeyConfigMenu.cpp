@@ -178,7 +178,7 @@ void KeyConfigMenu::render(WispWindow& window, int frame) {
     } else if (currentState_ == KeyConfigState::AWAIT || currentState_ == KeyConfigState::TRAININGAWAIT) {
         hint = "Press any key, gamepad, or joystick input.";
     }
-    window.showText(hint, parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
+    showHint(window, hint, parts.fonts.smallFont_gray);
 }
 
 void KeyConfigMenu::renderBindings(WispWindow& window, int frame, bool training) {

@@ -127,6 +127,9 @@ void MainMenu::handleInput(const ButtonMap& input) {
 }
 
 void MainMenu::cancel() {
+    if (std::exchange(inList_, false)) {
+        return;
+    }
     quitAsked_ = quit_ != nullptr;
 }
 
@@ -138,7 +141,32 @@ bool MainMenu::pointAt(int row) {
     }
     idleCounter_ = 0;
     selectedIndex_ = row;
+    inList_ = false;
     return true;
+}
+
+bool MainMenu::pointAtLine(WispMenu& menu, int row) {
+    if (&menu == this) {
+        return pointAt(row);
+    }
+    WispMenu* shown = tabMenu();
+    if (currentState_ == State::GAME || currentState_ == State::REPLAY || shown == nullptr ||
+        !shown->pointAtLine(menu, row)) {
+        return false;
+    }
+    quitAsked_ = false;
+    idleCounter_ = 0;
+    inList_ = true;
+    return true;
+}
+
+bool MainMenu::clickInGame(WispMenu& menu, int row) {
+    return currentState_ == State::GAME && selectedIndex_ == playTab && gameMenu_.clickInGame(menu, row);
+}
+
+bool MainMenu::shows(const WispMenu& menu) const {
+    const WispMenu* shown = tabMenu();
+    return &menu == this || (shown != nullptr && shown->shows(menu));
 }
 
 bool MainMenu::waitsForAnyInput() const {
@@ -147,25 +175,33 @@ bool MainMenu::waitsForAnyInput() const {
 
 void MainMenu::left() {
     selectedIndex_ = selectedIndex_ - 1 < 0 ? 3 : selectedIndex_ - 1;
+    inList_ = false;
 }
 
 void MainMenu::right() {
     selectedIndex_ = selectedIndex_ + 1 > 3 ? 0 : selectedIndex_ + 1;
+    inList_ = false;
 }
 
 void MainMenu::up() {
     if (WispMenu* menu = tabMenu()) {
         menu->up();
+        inList_ = true;
     }
 }
 
 void MainMenu::down() {
     if (WispMenu* menu = tabMenu()) {
         menu->down();
+        inList_ = true;
     }
 }
 
 WispMenu* MainMenu::tabMenu() {
+    return const_cast<WispMenu*>(std::as_const(*this).tabMenu());
+}
+
+const WispMenu* MainMenu::tabMenu() const {
     switch (selectedIndex_) {
     case playTab:
         return &gameMenu_;
@@ -192,6 +228,7 @@ void MainMenu::select() {
     case controlsTab:
         if (keyConfigMenu_.startConfig()) {
             currentState_ = State::KEYCONFIG1;
+            inList_ = true;
         }
         break;
     case replayTab:
@@ -204,6 +241,7 @@ void MainMenu::select() {
     case settingsTab:
         if (configMenu_.startConfig()) {
             currentState_ = State::WISP_CONFIG;
+            inList_ = true;
         }
         break;
     default:
@@ -275,16 +313,16 @@ void MainMenu::render(WispWindow& window, int frame) {
     }
 
     if (quitAsked_) {
-        window.showText(
-            "Quit Wisp?  Select (Enter, or the pad's first button) quits.\nAny other input stays.",
-            parts.fonts.smallFont_yellow, hintCoordX, hintCoordY);
+        showHint(window,
+                 "Quit Wisp?  Select (Enter, or the pad's first button) quits.\nAny other input stays.",
+                 parts.fonts.smallFont_yellow);
         return;
     }
     switch (selectedIndex_) {
     case playTab:
     case replayTab:
         if (!playable) {
-            window.showText("Check settings!", parts.fonts.smallFont_red, hintCoordX, hintCoordY);
+            showHint(window, "Check settings!", parts.fonts.smallFont_red);
         } else if (selectedIndex_ == playTab) {
             gameMenu_.render(window, frame);
         } else {
@@ -332,13 +370,14 @@ void MainMenu::gameEnd() {
     playable_.reset(); // the game or its setup may have changed the game folder
     idleCounter_ = 0;
     currentState_ = restingState();
-    gameMenu_.reset();
+    gameMenu_.gameEnd();
 }
 
 void MainMenu::reset() {
     idleCounter_ = 0;
     currentState_ = State::MENU;
     selectedIndex_ = 0;
+    inList_ = false;
     keyConfigMenu_.reset();
     gameMenu_.reset();
     replayMenu_.reset();

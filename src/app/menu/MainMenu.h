@@ -39,15 +39,26 @@ public:
     // Once per drawn frame: the tabs, the chosen sub-menu, then attract mode.
     void render(WispWindow& window, int frame) override;
     void reset() override;
-    // Back on the tab row asks whether to quit the program; Select then quits, any other
-    // input stays. So a player with only a pad can leave.
+    // In a tab's list: back to the tab row. On the tab row: asks whether to quit the
+    // program; Select then quits, any other input stays. So a player with only a pad can leave.
     void cancel() override;
     void setQuitAction(std::function<void()> quit) { quit_ = std::move(quit); }
     bool quitAsked() const { return quitAsked_; }
-    // A tab, while the tab row takes input.
+    // A tab, while the tab row takes input: the tab is shown, the tab row takes the input.
     bool pointAt(int row) override;
+    // A tab, or a line of the list shown now (which then takes the input). A line drawn by a
+    // list no longer shown (another tab chosen since the frame was drawn) takes nothing.
+    bool pointAtLine(WispMenu& menu, int row) override;
+    bool shows(const WispMenu& menu) const override;
+    bool clickInGame(WispMenu& menu, int row) override;
+    // A click on a tab shows the tab and runs nothing.
+    bool clickRuns() const override { return false; }
+    // The input is in the chosen tab's list (moved there with up or down, or the pointer),
+    // not on the tab row.
+    bool inList() const { return inList_; }
     bool waitsForAnyInput() const override;
-    // DOSBox has ended: back to the screen the game was started from.
+    // DOSBox has ended: back to the screen the game was started from, on the line that
+    // started the game.
     void gameEnd();
 
     // Frames between two checks of the game folder while nothing else asks for one (30 s).
@@ -77,6 +88,7 @@ private:
     void select() override;
     // The sub-menu of the chosen tab.
     WispMenu* tabMenu();
+    const WispMenu* tabMenu() const;
     // Runs a start from the tab row. When it starts nothing (a setting changed, nothing to
     // play, or it failed), the menu takes input again at once; a failure is passed on.
     void startFromMenu(const std::function<void()>& start);
@@ -104,6 +116,7 @@ private:
     std::string checkedOmfPath_;
     int framesSinceCheck_ = 0;
     bool quitAsked_ = false;
+    bool inList_ = false;
     std::function<void()> quit_;
 };
 

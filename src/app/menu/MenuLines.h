@@ -20,7 +20,10 @@ public:
         int row = 0;
     };
 
-    void clear() { lines_.clear(); }
+    void clear() {
+        lines_.clear();
+        textBottom_ = 0;
+    }
     void add(const Line& line) { lines_.push_back(line); }
     // The line at a point of the picture; the one drawn last where lines overlap.
     const Line* at(int x, int y) const {
@@ -33,8 +36,14 @@ public:
     }
     const std::vector<Line>& lines() const { return lines_; }
 
+    // The lowest picture row the menus' help and hint texts reach in this frame: the lines
+    // at the bottom of the screen stay below it.
+    void textReaches(int bottom) { textBottom_ = bottom > textBottom_ ? bottom : textBottom_; }
+    int textBottom() const { return textBottom_; }
+
 private:
     std::vector<Line> lines_;
+    int textBottom_ = 0;
 };
 
 } // namespace wisp

@@ -65,7 +65,8 @@ std::vector<NetworkPanelLine> networkPanelLines(const IpxTunnel& tunnel,
             y += 14;
         }
         y += extras.routerLines.empty() ? 0 : 8;
-        const bool manualSteps = !extras.forwarded && !extras.forwardingHopeless;
+        // The advice to forward the port by hand stands once: the router's lines may give it.
+        const bool manualSteps = !extras.forwarded && !extras.forwardingHopeless && !extras.forwardingAdvised;
         if (manualSteps) {
             lines.push_back(
                 {"Over the internet: forward UDP port " + port + " on your router to this machine,",

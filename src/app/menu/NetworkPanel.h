@@ -28,6 +28,7 @@ struct NetworkPanelExtras {
     std::vector<std::string> routerLines; // the router's state in words; empty when not asked
     bool forwarded = false;               // the port is forwarded to this machine
     bool forwardingHopeless = false;      // no forwarding can help (the provider's NAT)
+    bool forwardingAdvised = false;       // routerLines already say to forward the port by hand
     std::optional<int> roundTripMillis;
     std::vector<std::string> joinedFrom; // the host's: where the other side connected from
 };

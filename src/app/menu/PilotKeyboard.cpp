@@ -97,8 +97,8 @@ void PilotKeyboard::render(WispWindow& window, int frame) {
             }
         }
     }
-    window.showText("Pad: the directions choose, Select types, Back leaves without a change.",
-                    parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
+    showHint(window, "Pad: the directions choose, Select types, Back leaves without a change.",
+             parts.fonts.smallFont_gray);
 }
 
 } // namespace wisp

@@ -181,8 +181,8 @@ void ReplayMenu::render(WispWindow& window, int frame) {
     if (replays_.empty()) {
         // An empty tab would look broken: say why it is empty and how it fills.
         renderText(window, "No replays yet", 18 * scale, 20 * scale, false, frame);
-        window.showText(std::string(parts.conf.saveReplays() ? noReplaysSaving : noReplaysNotSaving),
-                        parts.fonts.smallFont_gray, hintCoordX, hintCoordY);
+        showHint(window, std::string(parts.conf.saveReplays() ? noReplaysSaving : noReplaysNotSaving),
+                 parts.fonts.smallFont_gray);
         return;
     }
     const auto count = static_cast<int32_t>(replays_.size());
@@ -213,12 +213,12 @@ void ReplayMenu::render(WispWindow& window, int frame) {
 
     std::string matchup = replay.p1Name() + "/" + std::string(replay.p1Har()) + " vs. " + replay.p2Name() +
                           "/" + std::string(replay.p2Har());
-    window.showText(matchup, sand, x, y);
+    showHint(window, matchup, sand, y);
     // A replay without events has no last frame to show.
     std::string lastFrame = "Last frame - " + (replay.eventCount() == 0 ? std::string("none")
                                                                         : std::to_string(replay.lastTick()));
     window.showText(reversedText(lastFrame), yellow, 612, y, TextAlignment::RIGHT);
-    window.showText("Rounds -", sand, x, y2);
+    showHint(window, "Rounds -", sand, y2);
     window.showText(std::string(replay.getRounds()), yellow, x + 70, y2);
     window.showText("Hazards -", sand, x + 166, y2);
     window.showText(onOff(replay.hazards()), yellow, x + 238, y2);
@@ -229,11 +229,11 @@ void ReplayMenu::render(WispWindow& window, int frame) {
     window.showText(std::string(replay.stage()), yellow, x + 472, y2);
 
     if (!replay.problem().empty()) {
-        window.showText(replay.problem(), fonts.smallFont_red, x, hintCoordY + 32);
+        showHint(window, replay.problem(), fonts.smallFont_red, hintCoordY + 32);
     } else if (parts.setupFile.omfConfig() == nullptr) {
-        window.showText(std::string(noSetupNote), fonts.smallFont_red, x, hintCoordY + 32);
+        showHint(window, std::string(noSetupNote), fonts.smallFont_red, hintCoordY + 32);
     } else if (!playablePath(replay)) {
-        window.showText(std::string(unplayableNote), fonts.smallFont_red, x, hintCoordY + 32);
+        showHint(window, std::string(unplayableNote), fonts.smallFont_red, hintCoordY + 32);
     }
 }
 

@@ -155,6 +155,41 @@ private:
 
 } // namespace
 
+void WispMenu::showHint(WispWindow& window, const std::string& text, int font, int y) {
+    window.showText(text, font, hintCoordX, y);
+    if (const OmfFont* small = parts.fonts.smallFont()) {
+        parts.lines.textReaches(y + TextMeasure(*small).getTextDimensions(text).second);
+    }
+}
+
+void WispMenu::showBacked(WispWindow& window, const std::string& text, int font, int x, int y,
+                          TextAlignment align) {
+    if (const OmfFont* small = parts.fonts.smallFont(); small != nullptr && !text.empty()) {
+        auto [w, h] = TextMeasure(*small).getTextDimensions(text);
+        // Images are drawn at `scale` screen pixels per pixel, like the art.
+        const std::pair<int, int> size{w / scale + 4, h / scale + 2};
+        auto found = backings_.find(size);
+        if (found == backings_.end()) {
+            std::vector<uint8_t> dark(static_cast<size_t>(size.first) * static_cast<size_t>(size.second) * 4,
+                                      0);
+            for (size_t i = 3; i < dark.size(); i += 4) {
+                dark[i] = 0xB0;
+            }
+            found =
+                backings_.emplace(size, window.loadTextureFromRaster(dark, size.first, size.second)).first;
+        }
+        if (found->second >= 0) {
+            const int left = align == TextAlignment::RIGHT ? x - w : x;
+            window.showImage(found->second, left - 2 * scale, y - scale);
+        }
+    }
+    window.showText(text, font, x, y, align);
+}
+
+bool WispMenu::padInUse() const {
+    return parts.input.padInUse();
+}
+
 void WispMenu::drawLine(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
                         bool red, bool rightAligned, int row) {
     const MenuFonts& fonts = parts.fonts;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "settings/ButtonMap.h"
+#include "ui/WispWindow.h"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace wisp {
 
@@ -54,6 +57,18 @@ public:
     // The pointer is on line `row` of this menu (as drawn with that row): selects it when
     // the menu takes input there now. Returns whether it did; the default takes nothing.
     virtual bool pointAt(int /*row*/) { return false; }
+    // The pointer is on line `row` drawn by `menu`, which may be this menu or one it shows:
+    // selects that line when `menu` is on screen now and takes input there. The default
+    // knows only this menu's own lines.
+    virtual bool pointAtLine(WispMenu& menu, int row) { return &menu == this && pointAt(row); }
+    // Whether `menu` is this menu or one drawn inside it now.
+    virtual bool shows(const WispMenu& menu) const { return &menu == this; }
+    // Whether a click on one of this menu's lines runs the line (as Enter would) after
+    // selecting it. The tab row's lines only choose what is shown.
+    virtual bool clickRuns() const { return true; }
+    // A click on line `row` drawn by `menu` while a game runs (when the menus take no other
+    // input): whether a line of a game's panel took it.
+    virtual bool clickInGame(WispMenu& /*menu*/, int /*row*/) { return false; }
     // The next input of any kind is taken as it is (a binding being chosen), not as a command.
     virtual bool waitsForAnyInput() const { return false; }
 
@@ -63,6 +78,17 @@ protected:
     // A line given a `row` (0 and up) can be pointed at: see pointAt.
     void renderText(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
                     bool red = false, int row = -1);
+    // A help or hint text in a small font at the bottom (at hintCoordX, `y`): drawn, and its
+    // extent noted so that the lines at the bottom of the screen stay clear of it.
+    void showHint(WispWindow& window, const std::string& text, int font, int y = hintCoordY);
+    // A small-font text (given reversed for RIGHT, as showText takes it) on a dark,
+    // half-transparent backing a little larger than the text, so that it reads over the
+    // bright parts of the art (the moon).
+    void showBacked(WispWindow& window, const std::string& text, int font, int x, int y,
+                    TextAlignment align = TextAlignment::LEFT);
+    // Whether the last input in the menus came from a pad: hints about what a pad cannot do
+    // are for its player only.
+    bool padInUse() const;
     // The same look for a line that ends at x.
     void renderReversed(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
                         bool red = false, int row = -1);
@@ -70,6 +96,8 @@ protected:
     MenuContext& parts;
 
 private:
+    // Backing textures by their size.
+    std::map<std::pair<int, int>, int> backings_;
     void drawLine(WispWindow& window, const std::string& text, int x, int y, bool selected, int frame,
                   bool red, bool rightAligned, int row);
 };

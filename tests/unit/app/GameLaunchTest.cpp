@@ -176,8 +176,9 @@ TEST_F(GameLaunchTest, PilotPromptsStoreAnswersAndKeepCancelledColours) {
     window.colorAnswers = {std::array<uint8_t, 3>{255, 128, 0}, std::nullopt,
                            std::array<uint8_t, 3>{0, 15, 16}};
     project->prompts().getP1PilotColor();
-    EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "222222", "000F10"}));
-    EXPECT_EQ(window.dialogs.back(), "Tertiary Color");
+    // Cancel on the second box ends the boxes: the second and third colours stay.
+    EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "222222", "333333"}));
+    EXPECT_EQ(window.dialogs.back(), "Secondary Color");
 }
 
 TEST_F(GameLaunchTest, PilotPromptsThatCannotAppearKeepNamesAndColoursAndSaySoOnce) {

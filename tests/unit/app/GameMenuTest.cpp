@@ -36,7 +36,9 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         session.commands.clear();
-        press(kDown, c.item);
+        for (int i = 0; i < GameMenu::itemCount && menu().gameMenu().selectedIndex() != c.item; ++i) {
+            press(kDown);
+        }
         press(kEnter);
         ASSERT_EQ(session.commands.size(), 1u);
         EXPECT_NE(lastCommand().find(c.piece), std::string::npos) << lastCommand();
@@ -49,7 +51,13 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
         EXPECT_FALSE(hasText(drawn, "Two Player Versus"));
         project->dosBoxFinished();
         EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
-        EXPECT_EQ(menu().gameMenu().selectedIndex(), 0);
+        // The selection stays on the line that started the game: Enter starts the same again.
+        EXPECT_EQ(menu().gameMenu().selectedIndex(), c.item);
+        EXPECT_TRUE(hasText(frame(0), "Two Player Versus"));
+        press(kEnter);
+        EXPECT_NE(lastCommand().find(c.piece), std::string::npos) << lastCommand();
+        EXPECT_EQ(menu().gameMenu().currentState(), c.state);
+        project->dosBoxFinished();
     }
 }
 
@@ -161,7 +169,9 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
         link.shown.recordingMillis = 2540;
         link.shown.playingSlot = c.playing ? 2 : -1;
         link.match = c.match;
-        press(kDown, c.item);
+        for (int i = 0; i < GameMenu::itemCount && menu().gameMenu().selectedIndex() != c.item; ++i) {
+            press(kDown);
+        }
         press(kEnter);
         const auto& drawn = drawnFrame();
         for (const Draw& d : c.shown) {
@@ -233,12 +243,13 @@ TEST_F(GameMenuTest, PilotPromptsAndTheirHelpLines) {
         {4, {"Zed"}, {}, "Pilot Name: Player 1 Name?", "Set P1 Pilot Name     Leave Blank For Defaults\nZed"},
         // An emptied field confirmed empties the name: the game's own is used.
         {5, {""}, {}, "Pilot Name: Player 2 Name?", "Set P2 Pilot Name     Leave Blank For Defaults\n"},
-        // A cancelled colour dialog keeps that colour; the line shows all three.
+        // A cancelled colour dialog keeps that colour and ends the boxes; the line shows all
+        // three, a colour never chosen as the game's own.
         {6,
          {},
          {std::array<uint8_t, 3>{255, 128, 0}, std::nullopt, std::array<uint8_t, 3>{0, 0, 255}},
-         "Primary Color,Secondary Color,Tertiary Color",
-         "Set P1 Pilot Color    Leave Blank For Defaults\nFF8000, 000000, 0000FF"},
+         "Primary Color,Secondary Color",
+         "Set P1 Pilot Color    Leave Blank For Defaults\nFF8000, game's own, game's own"},
         {7,
          {},
          {std::array<uint8_t, 3>{0, 255, 0}, std::array<uint8_t, 3>{1, 2, 3},
@@ -344,14 +355,15 @@ TEST_F(GameMenuTest, CancelledNameBoxKeepsTheNameItStartedWith) {
 // after their hex text.
 TEST_F(GameMenuTest, ColourBoxesStartAtTheCurrentColoursWhichTheMenuShowsAsSquares) {
     start();
-    project->wispConf().p1Colors() = {"FF8000", "000000", "10A0F0"};
+    project->wispConf().p1Colors() = {"FF8000", "203040", "10A0F0"};
     while (menu().gameMenu().selectedIndex() != 6) {
         press(kDown);
     }
-    window.colorAnswers = {std::nullopt, std::array<uint8_t, 3>{1, 2, 3}, std::nullopt};
+    window.colorAnswers = {std::array<uint8_t, 3>{255, 128, 0}, std::array<uint8_t, 3>{1, 2, 3},
+                           std::array<uint8_t, 3>{0x10, 0xA0, 0xF0}};
     press(kEnter);
     EXPECT_EQ(window.colorInitials,
-              (std::vector<std::array<uint8_t, 3>>{{255, 128, 0}, {0, 0, 0}, {0x10, 0xA0, 0xF0}}));
+              (std::vector<std::array<uint8_t, 3>>{{255, 128, 0}, {0x20, 0x30, 0x40}, {0x10, 0xA0, 0xF0}}));
     EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "010203", "10A0F0"}));
 
     const auto& drawn = frame(0);

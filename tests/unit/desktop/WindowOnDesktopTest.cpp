@@ -20,7 +20,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Last: Xlib's macros (None, Bool, Status) would rename what the headers above declare.
@@ -224,6 +226,58 @@ protected:
         moveToPicture(px, py);
     }
 
+    // The clipboard's text as another program on the desktop reads it (the window answers
+    // while the loop runs), or nothing.
+    std::optional<std::string> readClipboard() {
+        Window own = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+        const Atom clipboard = XInternAtom(x, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+        const Atom property = XInternAtom(x, "WISP_TEST_CLIPBOARD", False);
+        XConvertSelection(x, clipboard, utf8, property, own, CurrentTime);
+        XFlush(x);
+        std::optional<std::string> text;
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        bool answered = false;
+        while (!answered && std::chrono::steady_clock::now() < until) {
+            project->loopStep(*window);
+            while (XPending(x) > 0) {
+                XEvent event;
+                XNextEvent(x, &event);
+                if (event.type != SelectionNotify || event.xselection.requestor != own) {
+                    continue;
+                }
+                answered = true;
+                if (event.xselection.property == 0) {
+                    break;
+                }
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0;
+                unsigned long after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(x, own, property, 0, 65536, True, AnyPropertyType, &type, &format,
+                                       &count, &after, &data) == Success &&
+                    data != nullptr) {
+                    text = std::string(reinterpret_cast<const char*>(data), count);
+                    XFree(data);
+                }
+            }
+        }
+        XDestroyWindow(x, own);
+        EXPECT_TRUE(answered) << "nobody answered for the clipboard";
+        return text;
+    }
+    // Another program takes the clipboard: what it held before is gone.
+    void takeClipboard() {
+        Window own = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(x, XInternAtom(x, "CLIPBOARD", False), own, CurrentTime);
+        XFlush(x);
+        run(200ms);
+        XDestroyWindow(x, own);
+        XFlush(x);
+        run(200ms);
+    }
+
     ExtraSettings savedExtras() { return ExtraSettings(ExtraSettings::besideSettings(dir / "wispcfg.json")); }
 
     test::TempDir dir;
@@ -423,9 +477,13 @@ TEST_F(WindowOnDesktopTest, PointerSelectsClicksGoesBackAndScrolls) {
     EXPECT_EQ(menu.currentState(), MainMenu::State::MENU);
     EXPECT_TRUE(session.commands.empty());
 
-    // A click on the Settings tab opens its first category, as Enter would; the wheel moves
-    // through the settings; a right click goes back.
+    // A click on the Settings tab shows it and opens nothing; a click on its first category
+    // opens that, as Enter would; the wheel moves through the settings; a right click goes back.
     pointAtLine(menu, 3);
+    click(1);
+    EXPECT_EQ(menu.currentState(), MainMenu::State::MENU);
+    run(100ms);
+    pointAtLine(menu.configMenu(), 0);
     click(1);
     ASSERT_EQ(menu.currentState(), MainMenu::State::WISP_CONFIG);
     EXPECT_EQ(menu.configMenu().currentState(), ConfigMenu::State::WISPCONF);
@@ -456,6 +514,124 @@ TEST_F(WindowOnDesktopTest, PointerSelectsClicksGoesBackAndScrolls) {
     EXPECT_EQ(menu.gameMenu().pilotKeyboard().text(), "Player 1M");
     shot("pilot-keyboard");
     EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+// At twice the picture's size, as a new player had it: a click on a tab's name shows that tab
+// and runs nothing, whatever the pointer and the keys did between the list and the tabs
+// before; a click on a line runs it; Escape leaves a list before it asks to quit.
+TEST_F(WindowOnDesktopTest, AClickOnATabRunsNothingWhereverThePointerWasBefore) {
+    start();
+    resize(1300, 820);
+    MainMenu& menu = project->mainMenu();
+    bool quitChosen = false;
+    menu.setQuitAction([&] { quitChosen = true; });
+    shot("tabs-first");
+    auto press = [&](std::pair<int, int> at, int times) {
+        // The move and the presses in one go, before a frame is drawn.
+        XTestFakeMotionEvent(x, 0, at.first, at.second, CurrentTime);
+        for (int i = 0; i < times; ++i) {
+            XTestFakeButtonEvent(x, 1, True, CurrentTime);
+            XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        }
+        run(300ms);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int tab;
+    } cases[] = {
+        {"Play at once", [] {}, 0},
+        {"Play after the pointer rested on Training Mode",
+         [&] {
+             pointAtLine(menu.gameMenu(), 1);
+             run(300ms);
+         },
+         0},
+        {"Settings after Down twice in the Play list, the pointer coming from the list",
+         [&] {
+             keys({XK_Down});
+             keys({XK_Down});
+             pointAtLine(menu.gameMenu(), 2);
+         },
+         3},
+        {"Play after Settings, the pointer over a line and back",
+         [&] {
+             pointAtLine(menu, 3);
+             pointAtLine(menu, 0);
+             pointAtLine(menu.gameMenu(), 0);
+         },
+         0},
+        {"Play after Left by key, clicked twice", [&] { keys({XK_Left}); }, 0},
+        {"Settings with its list under the pointer a moment ago",
+         [&] {
+             keys({XK_Left});
+             pointAtLine(menu.configMenu(), 0);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        press(screenPoint(lineMiddle(menu, c.tab).first, lineMiddle(menu, c.tab).second), 2);
+        EXPECT_EQ(menu.selectedIndex(), c.tab);
+        EXPECT_EQ(menu.currentState(), MainMenu::State::MENU);
+        EXPECT_EQ(menu.configMenu().currentState(), ConfigMenu::State::MENU);
+        EXPECT_FALSE(quitChosen);
+        EXPECT_TRUE(session.commands.empty()) << session.commands.back().second;
+    }
+    shot("tab-clicked");
+
+    // Escape from the list goes back to the tab row; a second one asks to quit.
+    pointAtLine(menu, 0);
+    keys({XK_Down});
+    keys({XK_Escape});
+    EXPECT_FALSE(menu.quitAsked());
+    EXPECT_FALSE(menu.inList());
+    keys({XK_Escape});
+    EXPECT_TRUE(menu.quitAsked());
+    keys({XK_Right});
+    EXPECT_FALSE(quitChosen);
+
+    // A click on a line runs that line; after the game the selection is where it was.
+    run(200ms);
+    pointAtLine(menu, 0);
+    run(200ms);
+    pointAtLine(menu.gameMenu(), 2);
+    click(1);
+    ASSERT_EQ(session.commands.size(), 1u);
+    EXPECT_NE(session.commands.back().second.find("advanced"), std::string::npos);
+    project->dosBoxFinished();
+    run(200ms);
+    EXPECT_EQ(menu.gameMenu().selectedIndex(), 2);
+    EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+// The host's "Copy Address" puts the address on the desktop's clipboard, where another
+// program reads it; the panel says "Copied".
+TEST_F(WindowOnDesktopTest, CopyAddressPutsTheHostsAddressOnTheClipboard) {
+    start();
+    resize(1300, 820);
+    MainMenu& menu = project->mainMenu();
+    menu.startOnPlayTab([&] { menu.gameMenu().hostNetworkGame(39219); });
+    ASSERT_TRUE(project->games().running()) << (popups.empty() ? "" : popups.back());
+    run(300ms);
+    const std::optional<std::string> expected = menu.gameMenu().addressToGive();
+    ASSERT_TRUE(expected);
+    pointAtLine(menu.gameMenu(), 100);
+    click(1);
+    run(300ms);
+    EXPECT_EQ(readClipboard(), expected);
+    shot("host-copied");
+
+    // Ctrl+C in the window does the same.
+    project->dosBoxFinished();
+    menu.startOnPlayTab([&] { menu.gameMenu().hostNetworkGame(39219); });
+    run(300ms);
+    takeClipboard();
+    ASSERT_NE(readClipboard(), expected);
+    keys({XK_Control_L, XK_c});
+    EXPECT_EQ(readClipboard(), expected);
+    project->dosBoxFinished();
 }
 
 TEST_F(WindowOnDesktopTest, AltEnterAndF11SwitchFullScreenAndTheNextStartKeepsIt) {
