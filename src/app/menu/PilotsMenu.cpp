@@ -256,9 +256,10 @@ void PilotsMenu::render(WispWindow& window, int frame) {
             }
             renderText(window, label, rowX, rowTop(i), firstPilot_ + i == selectedPilot_, frame,
                        deleted || !row.pilot.problem.empty(), firstPilot_ + i);
-            const std::string right = !row.pilot.problem.empty() ? row.pilot.problem
-                                      : row.file                 ? shortStanding(*row.file)
-                                                                 : "Cannot be read";
+            const std::string right = row.pilot.shownName + "  " +
+                                      (!row.pilot.problem.empty() ? row.pilot.problem
+                                       : row.file                 ? shortStanding(*row.file)
+                                                                  : std::string("Cannot be read"));
             window.showText(reversedText(right), fonts.smallFont_yellow, standingX, rowTop(i) + 4,
                             TextAlignment::RIGHT);
         }
@@ -289,7 +290,7 @@ void PilotsMenu::render(WispWindow& window, int frame) {
 
     const PilotRow& pilot = pilots_[static_cast<size_t>(selectedPilot_)];
     window.showText("Copies of " + pilot.pilot.shownName + ", newest first", fonts.smallFont_sand, rowX,
-                    rowY - 14);
+                    rowY - 18);
     const auto count = static_cast<int>(copies_.size());
     keepInView(selectedCopy_, firstCopy_, count);
     for (int i = 0; i < visibleRows && firstCopy_ + i < count; ++i) {
