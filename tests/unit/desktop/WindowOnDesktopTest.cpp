@@ -425,7 +425,7 @@ TEST_F(WindowOnDesktopTest, PointerSelectsClicksGoesBackAndScrolls) {
 
     // A click on the Settings tab opens its first category, as Enter would; the wheel moves
     // through the settings; a right click goes back.
-    pointAtLine(menu, 3);
+    pointAtLine(menu, 4);
     click(1);
     ASSERT_EQ(menu.currentState(), MainMenu::State::WISP_CONFIG);
     EXPECT_EQ(menu.configMenu().currentState(), ConfigMenu::State::WISPCONF);
