@@ -135,19 +135,30 @@ void PilotsMenu::handleInput(const ButtonMap& input) {
     WispMenu::handleInput(input);
 }
 
+namespace {
+
+// One step through a list of `count` lines, round from either end.
+void stepThrough(int& selected, int count, int step) {
+    if (count > 0) {
+        selected = ((selected + step) % count + count) % count;
+    }
+}
+
+} // namespace
+
 void PilotsMenu::up() {
     if (view_ == View::PILOTS) {
-        --selectedPilot_;
+        stepThrough(selectedPilot_, static_cast<int>(pilots_.size()), -1);
     } else if (view_ == View::COPIES) {
-        --selectedCopy_;
+        stepThrough(selectedCopy_, static_cast<int>(copies_.size()), -1);
     }
 }
 
 void PilotsMenu::down() {
     if (view_ == View::PILOTS) {
-        ++selectedPilot_;
+        stepThrough(selectedPilot_, static_cast<int>(pilots_.size()), 1);
     } else if (view_ == View::COPIES) {
-        ++selectedCopy_;
+        stepThrough(selectedCopy_, static_cast<int>(copies_.size()), 1);
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(MainMenuTest, WithoutDosboxPlayIsRedAndPlayTabsAskToCheckSettings) {
     press(kEnter);
     EXPECT_EQ(menu().currentState(), State::KEYCONFIG1);
     press(kEscape);
-    press(kRight, 2);
+    press(kLeft, 2);
     press(kEnter);
     EXPECT_EQ(menu().currentState(), State::WISP_CONFIG);
 }
@@ -237,7 +237,7 @@ TEST_F(MainMenuTest, SelectionsThatStartNothingLeaveTheMenuUsable) {
         EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
         EXPECT_TRUE(hasText(frame(0), "Play"));
         press(kLeft);
-        EXPECT_EQ(menu().selectedIndex(), c.tab - 1 < 0 ? 3 : c.tab - 1);
+        EXPECT_EQ(menu().selectedIndex(), c.tab - 1 < 0 ? 4 : c.tab - 1);
     }
 }
 
