@@ -41,7 +41,7 @@ std::string copiesLine(size_t count) {
 
 } // namespace
 
-PilotsMenu::PilotsMenu(MenuContext& parts) : WispMenu(parts) {
+PilotsMenu::PilotsMenu(MenuContext& parts) : WispMenu(parts), loadedFolder_(parts.conf.omfPath()) {
     // The list shows copies from the first look on, not only after a first game.
     parts.games.keepPilots();
 }
@@ -53,47 +53,28 @@ void PilotsMenu::reset() {
     message_.clear();
 }
 
-std::optional<PilotFile> PilotsMenu::copyFile(const std::filesystem::path& path) {
-    if (auto found = copyFiles_.find(path); found != copyFiles_.end()) {
-        return found->second;
-    }
-    std::optional<PilotFile> file;
-    try {
-        file = PilotFile::load(path);
-    } catch (const std::exception&) {
-        // Unreadable: shown as unknown.
-    }
-    copyFiles_.emplace(path, file);
-    return file;
-}
-
 void PilotsMenu::reload() {
-    loadedFolder_ = parts.conf.omfPath();
     seenPasses_ = parts.games.pilots().passesDone();
+    if (parts.conf.omfPath() != loadedFolder_) {
+        // Another game folder: its pilots are looked at first.
+        loadedFolder_ = parts.conf.omfPath();
+        parts.games.keepPilots();
+    }
     std::optional<std::filesystem::path> shownPilot;
     if (selectedPilot_ >= 0 && static_cast<size_t>(selectedPilot_) < pilots_.size()) {
         shownPilot = pilots_[static_cast<size_t>(selectedPilot_)].pilot.fileName;
     }
     pilots_.clear();
-    if (isBlank(loadedFolder_)) {
+    const std::shared_ptr<const PilotSafe::Listing> listing = parts.games.pilots().listing();
+    if (isBlank(loadedFolder_) || !listing || listing->gameFolder != pathFromUtf8(loadedFolder_)) {
+        view_ = View::PILOTS;
         return;
     }
-    const std::filesystem::path folder = pathFromUtf8(loadedFolder_);
-    for (PilotKeeper::Pilot& pilot : parts.games.pilots().keeper().pilots(folder)) {
-        PilotRow row{std::move(pilot), std::nullopt};
-        if (row.pilot.inGameFolder && row.pilot.problem.empty()) {
-            try {
-                row.file = PilotFile::load(folder / row.pilot.fileName);
-            } catch (const std::exception& e) {
-                row.pilot.problem = e.what();
-            }
-        } else if (!row.pilot.copies.empty()) {
-            row.file = copyFile(row.pilot.copies.front().path);
+    pilots_ = listing->pilots;
+    for (size_t i = 0; shownPilot && i < pilots_.size(); ++i) {
+        if (pilots_[i].pilot.fileName == *shownPilot) {
+            selectedPilot_ = static_cast<int>(i);
         }
-        if (shownPilot && row.pilot.fileName == *shownPilot) {
-            selectedPilot_ = static_cast<int>(pilots_.size());
-        }
-        pilots_.push_back(std::move(row));
     }
     if (view_ != View::PILOTS) {
         openCopies();
@@ -107,8 +88,8 @@ void PilotsMenu::openCopies() {
     }
     const PilotRow& row = pilots_[static_cast<size_t>(selectedPilot_)];
     copies_.clear();
-    for (const PilotKeeper::Copy& copy : row.pilot.copies) {
-        copies_.push_back({copy, copyFile(copy.path)});
+    for (size_t i = 0; i < row.pilot.copies.size(); ++i) {
+        copies_.push_back({row.pilot.copies[i], i < row.copies.size() ? row.copies[i] : std::nullopt});
     }
     if (view_ == View::PILOTS) {
         selectedCopy_ = 0;
@@ -214,7 +195,8 @@ void PilotsMenu::restoreChosen() {
         message_ = std::string("Not restored. ") + e.what();
         messageIsProblem_ = true;
     }
-    reload();
+    // The list follows once the pilots were looked at again.
+    parts.games.pilots().listSoon(pathFromUtf8(parts.conf.omfPath()));
 }
 
 void PilotsMenu::keepInView(int& selected, int& first, int count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PilotSafe.h"
 #include "app/menu/WispMenu.h"
 #include "gamedata/PilotFile.h"
 #include "gamedata/PilotKeeper.h"
@@ -22,12 +23,7 @@ class PilotsMenu : public WispMenu {
 public:
     enum class View { PILOTS, COPIES, CONFIRM };
 
-    struct PilotRow {
-        PilotKeeper::Pilot pilot;
-        // What the file in the game folder says, else its newest copy; nothing when neither
-        // can be read.
-        std::optional<PilotFile> file;
-    };
+    using PilotRow = PilotSafe::KeptPilot;
     struct CopyRow {
         PilotKeeper::Copy copy;
         std::optional<PilotFile> file;
@@ -47,7 +43,8 @@ public:
 
     // Whether the copies or the question are shown: the menu then takes all input.
     bool open() const { return view_ != View::PILOTS; }
-    // Reads the list again (the game folder, the copies).
+    // Takes the keeper's latest listing of the pilots and their copies (read off the
+    // window's thread after each pass).
     void reload();
 
     View view() const { return view_; }
@@ -65,8 +62,6 @@ public:
 private:
     void openCopies();
     void restoreChosen();
-    // What a copy says, read once (a copy never changes).
-    std::optional<PilotFile> copyFile(const std::filesystem::path& path);
     void keepInView(int& selected, int& first, int count);
     std::string standing(const std::optional<PilotFile>& file) const;
 
@@ -81,7 +76,6 @@ private:
     bool messageIsProblem_ = false;
     std::string loadedFolder_;
     uint64_t seenPasses_ = UINT64_MAX;
-    std::map<std::filesystem::path, std::optional<PilotFile>> copyFiles_;
 };
 
 } // namespace wisp

@@ -130,5 +130,23 @@ TEST_F(PilotsMenuTest, ThePointerChoosesAPilotAndBackLeavesItsCopies) {
     EXPECT_EQ(pilots().selected(), 1);
 }
 
+TEST_F(PilotsMenuTest, CopiesThatCannotBeKeptAreSaid) {
+    writeFileAtomic(game / "PILOT.CHR", pilot(1));
+    // Where the copies' folder should be stands a file: no copy can be written.
+    writeFileAtomic(dir / "pilots", std::string_view("in the way"));
+    start();
+    project->games().pilots().waitIdle();
+    const std::string problem = project->games().pilots().problem();
+    EXPECT_EQ(
+        problem.rfind(std::string(PilotSafe::copyFailedLine) + ": No copy of PILOT.CHR could be kept: ", 0),
+        0u)
+        << problem;
+    openTab();
+    EXPECT_TRUE(has(frame(0), text(problem, fonts().smallFont_red, 28, 334)));
+    // The file in the way is left as it was.
+    EXPECT_EQ(readFile(dir / "pilots", 100),
+              std::vector<uint8_t>({'i', 'n', ' ', 't', 'h', 'e', ' ', 'w', 'a', 'y'}));
+}
+
 } // namespace
 } // namespace wisp::menutest
