@@ -216,6 +216,9 @@ std::string PilotsMenu::standing(const std::optional<PilotFile>& file) const {
     if (!file) {
         return "Cannot be read";
     }
+    if (!file->name && !file->harId && !file->wins && !file->losses && !file->money) {
+        return "Nothing in it reads as a pilot";
+    }
     return file->nameText() + ", " + file->harText() + ", " + file->rankText() + ", " + file->recordText() +
            ", " + file->moneyText();
 }
@@ -247,8 +250,10 @@ void PilotsMenu::render(WispWindow& window, int frame) {
             if (deleted) {
                 label += " (deleted)";
             }
+            // Red: gone from the game folder, or not a whole pilot file there.
+            const bool damaged = !row.pilot.problem.empty() || !row.file || !row.file->problem.empty();
             renderText(window, label, rowX, rowTop(i), firstPilot_ + i == selectedPilot_, frame,
-                       deleted || !row.pilot.problem.empty(), firstPilot_ + i);
+                       deleted || damaged, firstPilot_ + i);
             const std::string right = row.pilot.shownName + "  " +
                                       (!row.pilot.problem.empty() ? row.pilot.problem
                                        : row.file                 ? shortStanding(*row.file)
