@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 // The whole program with the real DOSBox 0.74: a stand-in game rewrites its tournament pilot
 // while it runs; Wisp keeps the pilot as it was before and as the game left it, and the
@@ -54,7 +55,7 @@ TEST(PilotKeepingTest, TheGameRewritesItsPilotAndThePilotsTabRestoresTheEarlierO
     if (!fs::exists(standins / "PILOTGAME.COM")) {
         WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
     }
-    const fs::path dir = fs::temp_directory_path() / "wisp-e2e-pilots";
+    const fs::path dir = fs::temp_directory_path() / ("wisp-e2e-pilots-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const fs::path game = dir / "OMF 2097";
     fs::create_directories(dir / "bin");
