@@ -6,6 +6,11 @@
 #   WISP_MINGW_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw)
 #
 # Prints nothing but progress; the libraries end up in $WISP_MINGW_CACHE/prefix.
+# Where ../shared/third-party/prebuilt holds the archive of that folder with the SHA-256 named
+# below (scripts/prebuilt.sh), it is unpacked instead of building.
+#
+#   build-windows-deps.sh --pack   also writes that archive (into $WISP_PACK_DIR or the cache
+#                                  folder) and prints its SHA-256
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${WISP_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw}
@@ -14,12 +19,26 @@ prefix=$cache/prefix
 stamp=$prefix/.wisp-deps-1
 # miniupnpc has a stamp of its own: a cache made before it was added only builds it.
 upnp_stamp=$prefix/.wisp-miniupnpc-1
+prebuilt_name=wisp-mingw-prefix-x86_64-deps1-miniupnpc1.tar.xz
+prebuilt_sha256=9b9d7dabbb5a03ed0326ee5a352d8c6a1e194e81ba34cb51508fa015d1dd9f7c
+pack=false
+[ "${1:-}" = --pack ] && pack=true
+# shellcheck source=prebuilt.sh
+. "$root/scripts/prebuilt.sh"
 mkdir -p "$cache"
 # One build at a time: a second caller waits for the first and then finds the stamp.
 exec 9>"$cache/.deps.lock"
 flock 9
-if [ -f "$stamp" ] && [ -f "$upnp_stamp" ]; then
+finish() {
+    $pack && prebuilt_pack "$cache" prefix "$prebuilt_name"
     exit 0
+}
+if [ -f "$stamp" ] && [ -f "$upnp_stamp" ]; then
+    finish
+fi
+if [ ! -f "$stamp" ] && prebuilt_unpack "$prebuilt_name" "$prebuilt_sha256" "$cache" prefix &&
+    [ -f "$stamp" ] && [ -f "$upnp_stamp" ]; then
+    finish
 fi
 
 "$root/scripts/install-deps.sh" windows
@@ -63,7 +82,7 @@ build_miniupnpc() {
 if [ -f "$stamp" ]; then
     build_miniupnpc
     echo "Windows libraries ready in $prefix"
-    exit 0
+    finish
 fi
 
 rm -rf "$src" "$build" "$prefix"
@@ -106,3 +125,4 @@ cp -r /usr/include/nlohmann "$prefix/include/"
 rm -rf "$build" "$src"
 touch "$stamp"
 echo "Windows libraries ready in $prefix"
+finish

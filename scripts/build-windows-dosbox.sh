@@ -21,33 +21,52 @@
 #
 # dosbox.exe ends up in $WISP_MINGW_CACHE/dosbox (64-bit) or $WISP_MINGW_CACHE/dosbox32 with
 # the DLLs it needs beside it; the last line printed is its path. Which one was chosen is
-# said on standard error.
+# said on standard error. Where ../shared/third-party/prebuilt holds the archive of that folder
+# with the SHA-256 named below (scripts/prebuilt.sh), it is unpacked instead of building.
+#
+#   build-windows-dosbox.sh --pack   also writes that archive (into $WISP_PACK_DIR or the
+#                                    cache folder) and prints its SHA-256
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${WISP_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-mingw}
 bits=$("$root/scripts/windows-dosbox-bits.sh")
 if [ "$bits" = 32 ]; then
     out=$cache/dosbox32
+    prebuilt_name=dosbox-0.74-3-windows-i686.tar.xz
+    prebuilt_sha256=PREBUILT_DOSBOX32_SHA256
     host=i686-w64-mingw32
     # The C runtime's unwinder of 32-bit MinGW-w64 is libgcc_s_dw2-1 (64-bit: _seh-1).
     runtime_dlls=(libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
     echo "DOSBox for Windows: 32-bit (i686), as DOSBox's own release: this kernel runs 32-bit programs" >&2
 else
     out=$cache/dosbox
+    prebuilt_name=dosbox-0.74-3-windows-x86_64.tar.xz
+    prebuilt_sha256=PREBUILT_DOSBOX64_SHA256
     host=x86_64-w64-mingw32
     runtime_dlls=(libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
     echo "DOSBox for Windows: 64-bit (x86-64): this kernel cannot run 32-bit programs" >&2
 fi
 # Raise the number when what is built here changes, so that old caches are rebuilt.
 stamp=$out/.wisp-dosbox-2
+pack=false
+[ "${1:-}" = --pack ] && pack=true
+# shellcheck source=prebuilt.sh
+. "$root/scripts/prebuilt.sh"
 mkdir -p "$cache"
 
+finish() {
+    $pack && prebuilt_pack "$cache" "${out##*/}" "$prebuilt_name"
+    echo "$out/dosbox.exe"
+    exit 0
+}
 # One build at a time: a second caller waits for the first and then finds the stamp.
 exec 9>"$cache/.dosbox.lock"
 flock 9
 if [ -f "$stamp" ]; then
-    echo "$out/dosbox.exe"
-    exit 0
+    finish
+fi
+if prebuilt_unpack "$prebuilt_name" "$prebuilt_sha256" "$cache" "${out##*/}" && [ -f "$stamp" ]; then
+    finish
 fi
 
 "$root/scripts/install-deps.sh" windows >&2
@@ -148,4 +167,4 @@ cp "$sdl_src/COPYING" "$out/COPYING-SDL.txt"
 rm -rf "$work"
 touch "$stamp"
 echo "DOSBox for Windows ready in $out" >&2
-echo "$out/dosbox.exe"
+finish

@@ -28,7 +28,8 @@ GameSession::GameSession(WispConf& conf, ExtraSettings& extra, GameLink& link, G
                          PlayerPrompts& prompts, const std::filesystem::path& settingsFolder)
     : conf_(conf), extra_(extra), link_(link), setupFile_(setupFile), prompts_(prompts),
       dosboxConf_(&SoundCard::isGravisEnabled, settingsFolder),
-      networkChecks_(std::make_unique<NetworkChecks>(settingsFolder / "wisprouter.txt")) {}
+      networkChecks_(std::make_unique<NetworkChecks>(settingsFolder / "wisprouter.txt")),
+      pilots_(std::make_unique<PilotSafe>(settingsFolder / "pilots")) {}
 
 GameSession::~GameSession() {
     setPopupDiverter(nullptr);
@@ -127,6 +128,8 @@ void GameSession::launch(bool setup, std::optional<std::string> replayFile, bool
                      std::to_string(placement.windowPosition->second));
         }
         dosboxConf_.writeConfFiles(conf_, network);
+        // The pilots as they are before the game may write them.
+        keepPilots();
         // Whatever training was doing belongs to the last run; no game starts with the dummy on.
         link_.processStarted(looksLikeLauncher(request.dosboxPath));
         writeLog("Starting DOSBox (" + what + "): " + command.commandLine);
@@ -285,8 +288,15 @@ void GameSession::failed(const DosBoxEndReport& report) {
     problems_.insert(problems_.begin(), lines.rbegin(), lines.rend());
 }
 
+void GameSession::keepPilots() {
+    if (!isBlank(conf_.omfPath())) {
+        pilots_->keepSoon(pathFromUtf8(conf_.omfPath()));
+    }
+}
+
 void GameSession::ended() {
     writeLog("DOSBox has terminated");
+    keepPilots();
     setPopupDiverter(nullptr);
     link_.processEnded();
     trainingMode_ = false;

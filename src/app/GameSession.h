@@ -2,6 +2,7 @@
 
 #include "app/GameSetupFile.h"
 #include "app/NetworkChecks.h"
+#include "app/PilotSafe.h"
 #include "app/PlayerPrompts.h"
 #include "dosbox/DOSBoxConf.h"
 #include "dosbox/DosBoxCommand.h"
@@ -73,6 +74,12 @@ public:
     // and listed with the game's problems until the next start.
     void failed(const DosBoxEndReport& report);
 
+    // The copies of the game's tournament pilots, made before every start and when DOSBox
+    // ends (in "pilots" beside the settings).
+    PilotSafe& pilots() { return *pilots_; }
+    // Asks for a look at the game folder's pilots now (a start and an end do it themselves).
+    void keepPilots();
+
     bool running() const { return running_; }
     bool trainingMode() const { return trainingMode_; }
     // What went wrong while the last game ran (errors that would otherwise have opened a
@@ -112,6 +119,7 @@ private:
     std::chrono::steady_clock::time_point nextJoinWatch_{};
     std::unique_ptr<ProcessMemory> readOnlyMemory_;
     std::unique_ptr<NetworkChecks> networkChecks_;
+    std::unique_ptr<PilotSafe> pilots_;
 };
 
 } // namespace wisp

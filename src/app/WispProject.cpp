@@ -165,9 +165,14 @@ void WispProject::renderFrame() {
     std::vector<ButtonMap> bound = wispConf_.getBoundInputs(true);
     bool padBound = std::any_of(bound.begin(), bound.end(),
                                 [](const ButtonMap& b) { return b.type != ControlType::KEY; });
+    // A pilot that could not be kept is said on every tab, not only on the Pilots tab.
+    std::vector<std::string> gameProblems = games_.problems();
+    if (std::string pilots = games_.pilots().problem(); !pilots.empty()) {
+        gameProblems.push_back(std::move(pilots));
+    }
     backdrop_.drawStatusLines(w, wispConf_.errors(),
-                              padBound ? session().inputProblems() : std::vector<std::string>{},
-                              games_.problems(), wispConf_.folderAdvice(), menuLines_.textBottom());
+                              padBound ? session().inputProblems() : std::vector<std::string>{}, gameProblems,
+                              wispConf_.folderAdvice(), menuLines_.textBottom());
     w.endRender();
 }
 

@@ -1,5 +1,6 @@
 #include "gamedata/Replay.h"
 
+#include "gamedata/PilotRecord.h"
 #include "platform/Bytes.h"
 
 #include <chrono>
@@ -11,11 +12,7 @@ namespace wisp {
 
 namespace {
 
-constexpr size_t pilotRecordSize = 428;
 constexpr size_t pilotBlockRestSize = 167;
-constexpr size_t nameOffset = 4;
-constexpr size_t nameSize = 18;
-constexpr size_t harIdOffset = 27;
 
 // Payload sizes by event id. Ids from 0x60 up carry 10 bytes; the rest of the ids the game
 // does not list carry one.
@@ -39,12 +36,6 @@ constexpr std::array<uint8_t, 256> payloadSizes = [] {
     return sizes;
 }();
 
-// The pilot record is stored with each byte exclusive-or'ed with the low byte of its
-// position plus 428.
-uint8_t unscramble(std::span<const uint8_t> record, size_t position) {
-    return static_cast<uint8_t>(record[position] ^ ((position + pilotRecordSize) & 0xFF));
-}
-
 bool isAsciiLetterOrDigit(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -57,18 +48,18 @@ struct Pilot {
 // One player's block: the scrambled pilot record, the rest of the block and the portrait
 // flag. The name ends before the first character that is not a letter or a digit.
 Pilot readPilot(ByteReader& in) {
-    auto record = in.bytes(pilotRecordSize);
+    PilotRecord record(in.bytes(PilotRecord::size));
     in.skip(pilotBlockRestSize);
     in.skip(1); // portrait flag
     Pilot pilot;
-    for (size_t i = nameOffset; i < nameOffset + nameSize; ++i) {
-        uint8_t c = unscramble(record, i);
+    for (size_t i = PilotRecord::nameOffset; i < PilotRecord::nameOffset + PilotRecord::nameSize; ++i) {
+        uint8_t c = record.u8(i);
         if (!isAsciiLetterOrDigit(c)) {
             break;
         }
         pilot.name.push_back(static_cast<char>(c));
     }
-    pilot.harId = static_cast<int8_t>(unscramble(record, harIdOffset));
+    pilot.harId = static_cast<int8_t>(record.u8(PilotRecord::harIdOffset));
     return pilot;
 }
 

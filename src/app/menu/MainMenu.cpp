@@ -21,18 +21,21 @@ struct Tab {
     int x;
 };
 
-constexpr std::array<Tab, 4> tabs = {{
+constexpr std::array<Tab, 5> tabs = {{
     {"Play", 14 * WispMenu::scale},
     {"Controls", 62 * WispMenu::scale},
     {"Replay", 140 * WispMenu::scale},
-    {"Settings", 208 * WispMenu::scale},
+    {"Pilots", 200 * WispMenu::scale},
+    {"Settings", 252 * WispMenu::scale},
 }};
 constexpr int tabY = 140 * WispMenu::scale;
 
 constexpr int playTab = 0;
 constexpr int controlsTab = 1;
 constexpr int replayTab = 2;
-constexpr int settingsTab = 3;
+constexpr int pilotsTab = 3;
+constexpr int settingsTab = 4;
+constexpr int lastTab = static_cast<int>(tabs.size()) - 1;
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -48,7 +51,8 @@ std::string describeBinding(const ButtonMap& input) {
 }
 
 MainMenu::MainMenu(MenuContext& parts)
-    : WispMenu(parts), keyConfigMenu_(parts), gameMenu_(parts), configMenu_(parts), replayMenu_(parts) {}
+    : WispMenu(parts), keyConfigMenu_(parts), gameMenu_(parts), configMenu_(parts), replayMenu_(parts),
+      pilotsMenu_(parts) {}
 
 MainMenu::~MainMenu() = default;
 
@@ -108,16 +112,25 @@ void MainMenu::handleInput(const ButtonMap& input) {
         keyConfigMenu_.handleInput(input);
         if (keyConfigMenu_.currentState() == KeyConfigMenu::KeyConfigState::MENU) {
             currentState_ = State::MENU;
+            inList_ = false;
         }
         break;
     case State::WISP_CONFIG:
         configMenu_.handleInput(input);
         if (configMenu_.currentState() == ConfigMenu::State::MENU) {
             currentState_ = State::MENU;
+            inList_ = false;
             // The game folder may have changed.
             if (canPlay()) {
                 replayMenu_.loadReplays(pathFromUtf8(parts.conf.omfPath()));
             }
+        }
+        break;
+    case State::PILOTS:
+        pilotsMenu_.handleInput(input);
+        if (!pilotsMenu_.open()) {
+            currentState_ = State::MENU;
+            inList_ = false;
         }
         break;
     case State::GAME:
@@ -174,12 +187,12 @@ bool MainMenu::waitsForAnyInput() const {
 }
 
 void MainMenu::left() {
-    selectedIndex_ = selectedIndex_ - 1 < 0 ? 3 : selectedIndex_ - 1;
+    selectedIndex_ = selectedIndex_ - 1 < 0 ? lastTab : selectedIndex_ - 1;
     inList_ = false;
 }
 
 void MainMenu::right() {
-    selectedIndex_ = selectedIndex_ + 1 > 3 ? 0 : selectedIndex_ + 1;
+    selectedIndex_ = selectedIndex_ + 1 > lastTab ? 0 : selectedIndex_ + 1;
     inList_ = false;
 }
 
@@ -209,6 +222,8 @@ const WispMenu* MainMenu::tabMenu() const {
         return &keyConfigMenu_;
     case replayTab:
         return &replayMenu_;
+    case pilotsTab:
+        return &pilotsMenu_;
     case settingsTab:
         return &configMenu_;
     default:
@@ -236,6 +251,13 @@ void MainMenu::select() {
             startFromMenu([this] { replayMenu_.select(); });
         } else {
             refuseStart();
+        }
+        break;
+    case pilotsTab:
+        pilotsMenu_.select();
+        if (pilotsMenu_.open()) {
+            currentState_ = State::PILOTS;
+            inList_ = true;
         }
         break;
     case settingsTab:
@@ -292,6 +314,9 @@ MainMenu::State MainMenu::restingState() const {
     if (configMenu_.currentState() != ConfigMenu::State::MENU) {
         return State::WISP_CONFIG;
     }
+    if (pilotsMenu_.open()) {
+        return State::PILOTS;
+    }
     return State::MENU;
 }
 
@@ -331,6 +356,9 @@ void MainMenu::render(WispWindow& window, int frame) {
         break;
     case controlsTab:
         keyConfigMenu_.render(window, frame);
+        break;
+    case pilotsTab:
+        pilotsMenu_.render(window, frame);
         break;
     case settingsTab:
         configMenu_.render(window, frame);
@@ -381,6 +409,7 @@ void MainMenu::reset() {
     keyConfigMenu_.reset();
     gameMenu_.reset();
     replayMenu_.reset();
+    pilotsMenu_.reset();
 }
 
 } // namespace wisp

@@ -3,6 +3,7 @@
 #include "app/menu/ConfigMenu.h"
 #include "app/menu/GameMenu.h"
 #include "app/menu/KeyConfigMenu.h"
+#include "app/menu/PilotsMenu.h"
 #include "app/menu/ReplayMenu.h"
 #include "app/menu/WispMenu.h"
 #include "settings/ButtonMap.h"
@@ -16,12 +17,12 @@ namespace wisp {
 struct MenuContext;
 class WispWindow;
 
-// The one screen of the program: a row of four tabs (Play, Controls, Replay, Settings) and
+// The one screen of the program: a row of five tabs (Play, Controls, Replay, Pilots, Settings) and
 // the chosen tab's sub-menu above it. Starts a random replay when nobody has touched the
 // controls for 90 seconds and attract mode is on.
 class MainMenu : public WispMenu {
 public:
-    enum class State { MENU, KEYCONFIG1, GAME, REPLAY, WISP_CONFIG };
+    enum class State { MENU, KEYCONFIG1, GAME, REPLAY, WISP_CONFIG, PILOTS };
 
     // Frames without input before attract mode starts: 90 seconds at 60 frames a second.
     static constexpr int idleLimit = 5400;
@@ -83,6 +84,7 @@ public:
     GameMenu& gameMenu() { return gameMenu_; }
     ConfigMenu& configMenu() { return configMenu_; }
     ReplayMenu& replayMenu() { return replayMenu_; }
+    PilotsMenu& pilotsMenu() { return pilotsMenu_; }
 
 private:
     void select() override;
@@ -109,6 +111,7 @@ private:
     GameMenu gameMenu_;
     ConfigMenu configMenu_;
     ReplayMenu replayMenu_;
+    PilotsMenu pilotsMenu_;
     int selectedIndex_ = 0;
     int idleCounter_ = 0;
     std::optional<bool> playable_;

@@ -13,7 +13,8 @@ TEST_F(MainMenuTest, TabRowWithThePlayListAbove) {
     expectLine(drawn, "Play", 28, 280, fonts().bigFont_highlight1);
     expectLine(drawn, "Controls", 124, 280, fonts().bigFont_normal);
     expectLine(drawn, "Replay", 280, 280, fonts().bigFont_normal);
-    expectLine(drawn, "Settings", 416, 280, fonts().bigFont_normal);
+    expectLine(drawn, "Pilots", 400, 280, fonts().bigFont_normal);
+    expectLine(drawn, "Settings", 504, 280, fonts().bigFont_normal);
 
     struct Item {
         const char* label;
@@ -38,9 +39,9 @@ TEST_F(MainMenuTest, TabsWrapAndOtherInputsLeaveThemAlone) {
         int tab;
         const char* highlighted;
     } steps[] = {
-        {kLeft, 3, "Settings"},        {kRight, 0, "Play"},       {kRight, 1, "Controls"},
+        {kLeft, 4, "Settings"},        {kRight, 0, "Play"},       {kRight, 1, "Controls"},
         {kEscape, 1, "Controls"},      {kLetterA, 1, "Controls"}, {kLeft, 0, "Play"},
-        {stick(0, -1), 3, "Settings"}, {hat(2), 0, "Play"},
+        {stick(0, -1), 4, "Settings"}, {hat(2), 0, "Play"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(describeBinding(s.input));
@@ -79,7 +80,7 @@ TEST_F(MainMenuTest, WithoutDosboxPlayIsRedAndPlayTabsAskToCheckSettings) {
     press(kEnter);
     EXPECT_EQ(menu().currentState(), State::KEYCONFIG1);
     press(kEscape);
-    press(kRight, 2);
+    press(kLeft, 2);
     press(kEnter);
     EXPECT_EQ(menu().currentState(), State::WISP_CONFIG);
 }
@@ -236,7 +237,7 @@ TEST_F(MainMenuTest, SelectionsThatStartNothingLeaveTheMenuUsable) {
         EXPECT_EQ(menu().gameMenu().currentState(), GameMenu::State::MENU);
         EXPECT_TRUE(hasText(frame(0), "Play"));
         press(kLeft);
-        EXPECT_EQ(menu().selectedIndex(), c.tab - 1 < 0 ? 3 : c.tab - 1);
+        EXPECT_EQ(menu().selectedIndex(), c.tab - 1 < 0 ? 4 : c.tab - 1);
     }
 }
 

@@ -479,7 +479,7 @@ TEST_F(WindowOnDesktopTest, PointerSelectsClicksGoesBackAndScrolls) {
 
     // A click on the Settings tab shows it and opens nothing; a click on its first category
     // opens that, as Enter would; the wheel moves through the settings; a right click goes back.
-    pointAtLine(menu, 3);
+    pointAtLine(menu, 4);
     click(1);
     EXPECT_EQ(menu.currentState(), MainMenu::State::MENU);
     run(100ms);
