@@ -7,6 +7,7 @@
 #include "gamelink/ScreenHooks.h"
 #include "platform/Clock.h"
 #include "settings/ButtonMap.h"
+#include "settings/TrainingActions.h"
 
 #include <array>
 #include <cstdint>
@@ -40,10 +41,12 @@ public:
     Training(EmulatorMemory& memory, GameRecords& records, ScreenHooks& hooks, Clock& clock)
         : memory_(memory), records_(records), hooks_(hooks), clock_(clock) {}
 
-    void setTrainingInputs(const BindingMap& mapping) { mapping_ = mapping; }
-    // Acts on the first training binding `input` equals: resetLeft, resetCenter, resetRight,
-    // record, playback, nextSlot, playbackMode, keepHealth. Nothing without training bindings.
-    void getTrainingModeButton(const ButtonMap& input);
+    // Does what the player asked for with one of the training bindings.
+    void act(TrainingAction action);
+    // Whether the state that `action` turns on and off is on (false for the other actions).
+    bool isOn(TrainingAction action) const;
+    // Sets that state, as it was kept from an earlier run; the other actions ignore it.
+    void setOn(TrainingAction action, bool on);
 
     void resetLeftSide();
     void resetCenter();
@@ -68,7 +71,6 @@ public:
     int64_t lastTimestamp() const { return lastTimestamp_; }
     // The current slot's recording.
     const std::vector<RecordedInput>& recordedInputs() const { return slotInputs(currentSlot_); }
-    const std::optional<BindingMap>& mapping() const { return mapping_; }
 
     static constexpr int kSlotCount = 8;
     // Player 2's bindings: what a recording's inputs are saved as, and what a loaded
@@ -145,7 +147,6 @@ private:
     // handed out for a playback that has ended.
     std::vector<ButtonMap> playbackHeld_;
     std::vector<ButtonMap> pendingReleases_;
-    std::optional<BindingMap> mapping_;
 };
 
 } // namespace wisp
