@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace wisp {
 
@@ -51,6 +52,9 @@ void Training::act(TrainingAction action) {
     case TrainingAction::KEEP_HEALTH:
         setKeepHealth(!keepHealth_);
         break;
+    case TrainingAction::SWAP_SIDES:
+        sidesSwapped_ = !sidesSwapped_;
+        break;
     }
 }
 
@@ -60,6 +64,8 @@ bool Training::isOn(TrainingAction action) const {
         return recordingActive_;
     case TrainingAction::KEEP_HEALTH:
         return keepHealth_;
+    case TrainingAction::SWAP_SIDES:
+        return sidesSwapped_;
     case TrainingAction::RESET_LEFT:
     case TrainingAction::RESET_CENTER:
     case TrainingAction::RESET_RIGHT:
@@ -75,6 +81,9 @@ void Training::setOn(TrainingAction action, bool on) {
     switch (action) {
     case TrainingAction::KEEP_HEALTH:
         setKeepHealth(on);
+        break;
+    case TrainingAction::SWAP_SIDES:
+        sidesSwapped_ = on;
         break;
     case TrainingAction::RESET_LEFT:
     case TrainingAction::RESET_CENTER:
@@ -101,6 +110,9 @@ void Training::resetRightSide() {
 }
 
 void Training::resetTo(uint32_t p1X, uint32_t p2X) {
+    if (sidesSwapped_) {
+        std::swap(p1X, p2X);
+    }
     resetCharacters(true, true, true);
     memory_.writeMemoryInt(records_.p1har().posY(), kStartY);
     memory_.writeMemoryInt(records_.p2har().posY(), kStartY);

@@ -100,6 +100,10 @@ public:
     // health is set back to its maximum. keepHealthStep runs once per frame of a match.
     static constexpr int64_t kHealthRefillAfterMillis = 500;
     bool keepHealth() const { return keepHealth_; }
+
+    // Sides swapped: the position resets put player 1 where player 2 would stand and player 2
+    // where player 1 would. Kept when DOSBox ends.
+    bool sidesSwapped() const { return sidesSwapped_; }
     void setKeepHealth(bool on);
     void keepHealthStep(int64_t nowMillis);
 
@@ -141,6 +145,7 @@ private:
     std::optional<BindingMap> dummyBindings_;
     std::optional<std::filesystem::path> slotFolder_;
     bool keepHealth_ = false;
+    bool sidesSwapped_ = false;
     // Per fighter: since when its stun has been 0 while its health was short.
     std::array<std::optional<int64_t>, 2> stunZeroSince_{};
     // What the running playback has pressed and not yet released, and releases still to be

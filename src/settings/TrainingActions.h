@@ -18,6 +18,7 @@ enum class TrainingAction {
     NEXT_SLOT,
     PLAYBACK_MODE,
     KEEP_HEALTH,
+    SWAP_SIDES,
 };
 
 // One training action as the settings, the Controls tab and the training panel know it.
@@ -42,7 +43,7 @@ struct TrainingActionRow {
 
 // In the order a pressed binding is matched (the first action it is bound to acts), the
 // settings file lists them and the training panel shows them.
-inline constexpr std::array<TrainingActionRow, 8> trainingActions = {{
+inline constexpr std::array<TrainingActionRow, 9> trainingActions = {{
     {TrainingAction::RESET_LEFT, "resetLeft", 282, "F1", 3, "Reset (Left)", "Reset left side"},
     {TrainingAction::RESET_CENTER, "resetCenter", 283, "F2", 2, "Reset", "Reset center"},
     {TrainingAction::RESET_RIGHT, "resetRight", 284, "F3", 4, "Reset (Right)", "Reset right side"},
@@ -52,6 +53,8 @@ inline constexpr std::array<TrainingActionRow, 8> trainingActions = {{
     {TrainingAction::PLAYBACK_MODE, "playbackMode", 288, "F7", 6, "Playback Mode", "Playback mode"},
     {TrainingAction::KEEP_HEALTH, "keepHealth", 289, "F8", 7, "Keep Health Full", "Keep health full",
      "Stop keeping health full"},
+    {TrainingAction::SWAP_SIDES, "swapSides", 290, "F9", 8, "Swap Sides", "Swap sides", "Usual sides",
+     "swapSides"},
 }};
 
 // The row of `action`.

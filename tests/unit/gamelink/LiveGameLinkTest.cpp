@@ -225,6 +225,31 @@ TEST_F(LiveGameLinkTest, SecretSelectionBytesAndStatus) {
     EXPECT_FALSE(link.status().playing);
 }
 
+// Swapped sides are kept in "wispextra.json": the next start of the program begins with them.
+TEST_F(LiveGameLinkTest, SwappedSidesAreKeptForTheNextStart) {
+    const std::filesystem::path extraFile = ExtraSettings::besideSettings(settings.location());
+    const uint32_t swapBit = 1U << static_cast<unsigned>(TrainingAction::SWAP_SIDES);
+    {
+        ExtraSettings extra(extraFile);
+        LiveGameLink first{settings, clock, &extra};
+        EXPECT_EQ(first.status().trainingOn & swapBit, 0U);
+        first.trainingAction(TrainingAction::SWAP_SIDES);
+        EXPECT_NE(first.status().trainingOn & swapBit, 0U);
+    }
+    EXPECT_NE(test::readText(extraFile).find("\"swapSides\": 1"), std::string::npos)
+        << test::readText(extraFile);
+    {
+        ExtraSettings extra(extraFile);
+        LiveGameLink second{settings, clock, &extra};
+        EXPECT_TRUE(second.training().sidesSwapped());
+        second.trainingAction(TrainingAction::SWAP_SIDES);
+        EXPECT_FALSE(second.training().sidesSwapped());
+    }
+    ExtraSettings extra(extraFile);
+    LiveGameLink third{settings, clock, &extra};
+    EXPECT_FALSE(third.training().sidesSwapped());
+}
+
 // While the game is not found the panel says it is looking; after ten seconds of looking it
 // says, once, what the search saw.
 TEST(LiveGameLinkStatusTest, AGameNeverFoundIsReportedWithWhatWasSeen) {

@@ -94,6 +94,48 @@ TEST_P(PresetTest, AResetPutsBothFightersAtThePresetWithFullHealth) {
                                            kP1Har + 0xA8, kP2Har + 0xA8}));
 }
 
+// Swap Sides: each reset puts player 1 where player 2 would stand and player 2 where player 1
+// would, at the same height and with full health; pressed again, the usual sides come back.
+TEST_P(PresetTest, WithSidesSwappedEachFighterStandsWhereTheOtherWould) {
+    auto expectPlaces = [&](uint32_t p1X, uint32_t p2X) {
+        EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), p1X);
+        EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), p2X);
+        for (int64_t har : {kP1Har, kP2Har}) {
+            EXPECT_EQ(m.process.peek32(kEntry + har + 0xAC), 0xBE00u);
+        }
+        for (int64_t pilot : {kP1, kP2}) {
+            EXPECT_EQ(m.process.peek16(kEntry + pilot + 0x108), 200);
+        }
+    };
+    EXPECT_FALSE(training.isOn(TrainingAction::SWAP_SIDES));
+    training.act(TrainingAction::SWAP_SIDES);
+    EXPECT_TRUE(training.isOn(TrainingAction::SWAP_SIDES));
+    EXPECT_TRUE(m.process.writes.empty()) << "swapping writes nothing until a reset";
+    training.act(GetParam().action);
+    expectPlaces(GetParam().p2X, GetParam().p1X);
+
+    // The sides stay swapped from one DOSBox run to the next.
+    training.stopActivity();
+    EXPECT_TRUE(training.sidesSwapped());
+    training.act(TrainingAction::SWAP_SIDES);
+    EXPECT_FALSE(training.isOn(TrainingAction::SWAP_SIDES));
+    for (int64_t pilot : {kP1, kP2}) {
+        m.process.poke16(kEntry + pilot + 0x108, 12);
+    }
+    training.act(GetParam().action);
+    expectPlaces(GetParam().p1X, GetParam().p2X);
+}
+
+TEST_F(TrainingTest, SwappedSidesCanBeSetAsTheyWereKept) {
+    training.setOn(TrainingAction::SWAP_SIDES, true);
+    EXPECT_TRUE(training.sidesSwapped());
+    training.resetCenter();
+    EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), 0xD200u);
+    EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), 0x6E00u);
+    training.setOn(TrainingAction::SWAP_SIDES, false);
+    EXPECT_FALSE(training.sidesSwapped());
+}
+
 INSTANTIATE_TEST_SUITE_P(Presets, PresetTest,
                          ::testing::Values(PresetCase{TrainingAction::RESET_LEFT, 0x1400, 0x3219},
                                            PresetCase{TrainingAction::RESET_CENTER, 0x6E00, 0xD200},

@@ -34,6 +34,7 @@ const std::vector<ActionCase> kActions = {
     {TrainingAction::NEXT_SLOT, "nextSlot", 287, "F6", 5, "Next Dummy Slot"},
     {TrainingAction::PLAYBACK_MODE, "playbackMode", 288, "F7", 6, "Playback Mode"},
     {TrainingAction::KEEP_HEALTH, "keepHealth", 289, "F8", 7, "Keep Health Full"},
+    {TrainingAction::SWAP_SIDES, "swapSides", 290, "F9", 8, "Swap Sides"},
 };
 
 TEST(TrainingActionsTest, DefaultBindingsInTheSettingsFilesOrder) {
