@@ -408,6 +408,19 @@ TEST_F(MainLoopTest, PadsAndDesktopKeysTakeTheSameRouteToTrainingAndTheHiddenRob
     }
 }
 
+// An input bound to two training actions asks for the first of the table only; a key matches
+// by its number, whatever its name.
+TEST_F(MainLoopTest, AnInputBoundToTwoTrainingActionsAsksForTheFirst) {
+    const ButtonMap f1 = project->wispConf().trainingConfig().get(TrainingAction::RESET_LEFT);
+    project->wispConf().trainingConfig().set(TrainingAction::RECORD, f1);
+    EXPECT_EQ(project->input().trainingActionOf(f1), TrainingAction::RESET_LEFT);
+    EXPECT_EQ(
+        project->input().trainingActionOf(ButtonMap{ControlType::KEY, -1, f1.scancode, std::nullopt, -1, 0}),
+        TrainingAction::RESET_LEFT);
+    const ButtonMap padF1{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
+    EXPECT_EQ(project->input().trainingActionOf(padF1), std::nullopt);
+}
+
 // While the dummy records, player 1's pad goes to the game as the dummy's input, and what it
 // became is noted in the recording once, by the router.
 TEST_F(MainLoopTest, ThePadInputSentAsTheDummysIsRecorded) {
