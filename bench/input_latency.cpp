@@ -40,8 +40,6 @@ public:
         presses.fetch_add(1);
     }
     void quit() override {}
-    bool trainingModeActive() const override { return false; }
-    void trainingModeButton(const wisp::ButtonMap& /*input*/) override {}
 
     std::atomic<int64_t> pressedAt{0};
     std::atomic<int> presses{0};

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             std::fputs("live_link: the stand-in game did not reach its match\n", stderr);
         } else {
             // Health kept full for both fighters while the CPU share is measured.
-            project.trainingModeButton(project.wispConf().trainingConfig().keepHealth());
+            project.gameLink().trainingAction(TrainingAction::KEEP_HEALTH);
             double cpuBefore = cpuSeconds();
             auto wallBefore = Steady::now();
             run(seconds, nullptr);
@@ -169,8 +169,7 @@ int main(int argc, char** argv) {
                         100.0 * (cpuSeconds() - cpuBefore) / wall, wall, project.frameCount());
 
             // Record moves for the dummy at random moments, then play them back.
-            TrainingMapping keys = project.wispConf().trainingConfig();
-            project.trainingModeButton(keys.record());
+            project.gameLink().trainingAction(TrainingAction::RECORD);
             std::mt19937 random(7);
             std::uniform_int_distribution<int> gap(20, 250);
             for (int i = 0; i < 60; ++i) {
@@ -180,8 +179,8 @@ int main(int argc, char** argv) {
                 project.handleInput(pad, true);
                 run(gap(random) / 1000.0, nullptr);
             }
-            project.trainingModeButton(keys.record());
-            project.trainingModeButton(keys.playback());
+            project.gameLink().trainingAction(TrainingAction::RECORD);
+            project.gameLink().trainingAction(TrainingAction::PLAYBACK);
             run(60, [&] { return !link.status().playing; });
             std::vector<int64_t> late = link.latenessMicros;
             std::sort(late.begin(), late.end());

@@ -57,8 +57,6 @@ public:
         session_.sendKeyEvent(input, release, false, false);
     }
     void quit() override {}
-    bool trainingModeActive() const override { return false; }
-    void trainingModeButton(const wisp::ButtonMap& /*input*/) override {}
     void dosBoxFinished() override {}
     void dosBoxRunning(wisp::ProcessMemory& /*memory*/) override {}
     void desktopKeyPressed(int32_t /*sdlKey*/) override {}

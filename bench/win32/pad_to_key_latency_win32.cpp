@@ -77,8 +77,6 @@ public:
     // From each press of the pad to the loop handing it on.
     std::vector<double> handedOn;
     void quit() override {}
-    bool trainingModeActive() const override { return false; }
-    void trainingModeButton(const wisp::ButtonMap& /*input*/) override {}
     void dosBoxFinished() override {}
     void dosBoxRunning(wisp::ProcessMemory& /*memory*/) override {}
     void desktopKeyPressed(int32_t /*sdlKey*/) override {}

@@ -55,7 +55,7 @@ void GameSession::startVs() {
 void GameSession::startTraining() {
     setupFile_.write(false);
     trainingMode_ = true;
-    link_.setTrainingInputs(conf_.trainingConfig().map());
+    link_.trainingStarted();
     try {
         startDosBox(std::nullopt, conf_.userConf(), false, "two_player");
     } catch (...) {
@@ -152,7 +152,6 @@ void GameSession::launch(bool setup, std::optional<std::string> replayFile, bool
     });
     // Pads need only the spare keys, not the game's memory: they reach the game from the
     // start, also when the memory is never found.
-    link_.setDownCodes(conf_.downKey(0), conf_.downKey(1));
     session().createJoyToKeyMappings(conf_);
 }
 

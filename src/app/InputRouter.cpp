@@ -28,8 +28,17 @@ template <class Matches> std::optional<Owner> findPlayerBinding(WispConf& conf, 
     return std::nullopt;
 }
 
-bool isKey(const ButtonMap& binding, int32_t sdlKey) {
-    return binding.type == ControlType::KEY && binding.scancode == sdlKey;
+// Whether `input` is what `binding` names: a key by its number alone (a key seen on the
+// desktop has no name), anything else by all its fields.
+bool sameInput(const ButtonMap& binding, const ButtonMap& input) {
+    if (input.type == ControlType::KEY) {
+        return binding.type == ControlType::KEY && binding.scancode == input.scancode;
+    }
+    return binding == input;
+}
+
+ButtonMap desktopKey(int32_t sdlKey) {
+    return ButtonMap{ControlType::KEY, -1, sdlKey, std::nullopt, -1, 0};
 }
 
 } // namespace
@@ -57,18 +66,50 @@ void InputRouter::handleInput(const ButtonMap& input, bool release) {
         }
         return;
     }
-    // A pad's "down" may pick the hidden robot; keyboard keys do so from the desktop watch,
-    // wherever they are typed. A network game is never written to.
-    if (input.type != ControlType::KEY && !games_.networkGame()) {
+    if (input.type == ControlType::KEY) {
+        // Typed into the window, a key reaches the game by itself; the desktop key watch sees
+        // it too and routes it (desktopKeyPressed), so that it counts once.
+        sendToGame(input, release);
+        return;
+    }
+    routeGameInput(input, release, [&] { sendToGame(input, release); });
+}
+
+template <class ToGame>
+void InputRouter::routeGameInput(const ButtonMap& input, bool release, ToGame toGame) {
+    if (!release && !games_.networkGame()) {
         auto down = findPlayerBinding(conf_, [&](std::string_view action, const ButtonMap& b) {
-            return action == "down" && b == input;
+            return action == "down" && sameInput(b, input);
         });
         if (down) {
             link_.selectionDown(down->player);
         }
     }
-    noteInput(input, release, link_.dummyActive());
-    session_->sendKeyEvent(input, release, link_.dummyActive(), false);
+    toGame();
+    if (!release && games_.trainingMode()) {
+        if (auto action = trainingActionOf(input)) {
+            link_.trainingAction(*action);
+        }
+    }
+}
+
+void InputRouter::sendToGame(const ButtonMap& input, bool release) {
+    const bool toDummy = link_.dummyActive();
+    noteInput(input, release, toDummy);
+    std::optional<ButtonMap> asDummy = session_->sendKeyEvent(input, release, toDummy, false);
+    if (asDummy && link_.recordingActive()) {
+        link_.recordInput(*asDummy, release);
+    }
+}
+
+std::optional<TrainingAction> InputRouter::trainingActionOf(const ButtonMap& input) const {
+    TrainingMapping bindings = conf_.trainingConfig();
+    for (const TrainingActionRow& row : trainingActions) {
+        if (bindings.map().contains(row.name) && sameInput(bindings.get(row.name), input)) {
+            return row.action;
+        }
+    }
+    return std::nullopt;
 }
 
 void InputRouter::dummyInput(const RecordedInput& recorded) {
@@ -86,8 +127,8 @@ void InputRouter::noteInput(const ButtonMap& input, bool up, bool toDummy) {
 
 void InputRouter::noteKey(int32_t sdlKey, bool up) {
     // Keys typed into DOSBox go to the game as they are: the player whose key it is.
-    auto owner =
-        findPlayerBinding(conf_, [&](std::string_view, const ButtonMap& b) { return isKey(b, sdlKey); });
+    auto owner = findPlayerBinding(
+        conf_, [&](std::string_view, const ButtonMap& b) { return sameInput(b, desktopKey(sdlKey)); });
     if (owner) {
         display_.note(owner->player, owner->action, up, pacer_.frameCount());
     }
@@ -100,20 +141,7 @@ void InputRouter::desktopKeyPressed(int32_t sdlKey) {
     if (games_.networkGame()) {
         return; // the secret selection writes into the game
     }
-    link_.getTrainingModeInput(sdlKey);
-    noteKey(sdlKey, false);
-    if (!games_.trainingMode()) {
-        return;
-    }
-    // Training keys bound to the keyboard act here, wherever the key was typed: the window's
-    // own key events only go to the game, so a key counts once.
-    TrainingMapping training = conf_.trainingConfig();
-    for (std::string_view key : TrainingMapping::keys) {
-        if (training.map().contains(key) && isKey(training.get(key), sdlKey)) {
-            link_.getTrainingModeButton(training.get(key));
-            return;
-        }
-    }
+    routeGameInput(desktopKey(sdlKey), false, [&] { noteKey(sdlKey, false); });
 }
 
 void InputRouter::desktopKeyReleased(int32_t sdlKey) {

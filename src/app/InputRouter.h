@@ -33,11 +33,10 @@ public:
     }
 
     // A binding pressed or released in the window: to the menus while no game runs (presses
-    // only), else to the game.
+    // only), else to the game; a pad's also takes the route of routeGameInput.
     void handleInput(const ButtonMap& input, bool release);
-    // A pressed binding while training mode is on: resets, record, playback.
-    void trainingModeButton(const ButtonMap& input) { link_.getTrainingModeButton(input); }
-    // A key pressed or released anywhere on the desktop while DOSBox runs.
+    // A key pressed or released anywhere on the desktop while DOSBox runs; a press takes the
+    // route of routeGameInput.
     void desktopKeyPressed(int32_t sdlKey);
     void desktopKeyReleased(int32_t sdlKey);
     // An input of the dummy's playback, due now.
@@ -54,7 +53,18 @@ public:
     const InputDisplay& display() const { return display_; }
     void clearDisplay() { display_.clear(); }
 
+    // The training action bound to `input`: the first in trainingActions; a key matches by
+    // its number alone.
+    std::optional<TrainingAction> trainingActionOf(const ButtonMap& input) const;
+
 private:
+    // The one route of a player's pad input and of a key typed anywhere while DOSBox runs:
+    // a press of a player's "down" may pick the hidden robot (never in a network game), then
+    // `toGame` sends or notes the input, then a press bound to a training action asks for it
+    // in training mode.
+    template <class ToGame> void routeGameInput(const ButtonMap& input, bool release, ToGame toGame);
+    // Sends a window input to the game: as the dummy's while it records, noted in its recording.
+    void sendToGame(const ButtonMap& input, bool release);
     // Notes a game input for the input display: the player whose binding it is (player 1's
     // going to the dummy counts as player 2's while `toDummy`).
     void noteInput(const ButtonMap& input, bool up, bool toDummy);

@@ -72,7 +72,6 @@ void WispProject::loopStep(WispWindow& window) {
 void WispProject::onStart(WispWindow& window, DosBoxSession& session) {
     window_ = &window;
     session_ = &session;
-    session.setInputRecorder(gameLink_.get());
     window.setWakeSource(session.wakeSource());
     prompts_.attach(window);
     games_.attach(session);

@@ -45,8 +45,6 @@ public:
     // EventTarget: the window's news.
     void handleInput(const ButtonMap& input, bool release) override { input_.handleInput(input, release); }
     void quit() override { quit_ = true; }
-    bool trainingModeActive() const override { return games_.trainingMode(); }
-    void trainingModeButton(const ButtonMap& input) override { input_.trainingModeButton(input); }
     void windowFocusGained() override;
     void controllerRemoved(int32_t instanceId) override { input_.controllerRemoved(instanceId); }
     // Flips the full screen setting, which the window follows.

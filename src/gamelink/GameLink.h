@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gamelink/InputRecorder.h"
 #include "platform/ProcessMemory.h"
 #include "settings/ButtonMap.h"
+#include "settings/TrainingActions.h"
 
 #include <array>
 #include <cstdint>
@@ -57,6 +57,8 @@ struct GameStatus {
     // "once", "repeat" or "random".
     std::string playbackMode = "once";
     bool keepHealth = false;
+    // One bit per training action (by its number) whose state is on: Training::isOn.
+    uint32_t trainingOn = 0;
     bool operator==(const GameStatus&) const = default;
 };
 
@@ -64,9 +66,9 @@ struct GameStatus {
 // state probes read from the emulated machine, the screen hooks that write into it, and the
 // training mode. The application owns one. This base class is the link of a program that
 // reads nothing: every probe is false and nothing is written; tests script it.
-class GameLink : public InputRecorder {
+class GameLink {
 public:
-    ~GameLink() override = default;
+    virtual ~GameLink() = default;
 
     // --- One DOSBox run ---
     // Searches `memory` (DOSBox's) for the emulated machine; a no-op once found. The address
@@ -98,23 +100,20 @@ public:
     virtual void duringSelect() {}
 
     // --- Training ---
-    // Training mode starts with these controls (reset, record, playback).
-    virtual void setTrainingInputs(const BindingMap& /*trainingConfig*/) {}
-    // A pressed binding while training mode is on: resets, record, playback.
-    virtual void getTrainingModeButton(const ButtonMap& /*input*/) {}
-    // A key (SDL 1.2 number) pressed anywhere while DOSBox runs: the secret selection when
-    // it is a player's "down" key (setDownCodes).
-    virtual void getTrainingModeInput(int32_t /*code*/) {}
+    // Training mode starts: the dummy's slots play as player 2's bindings as they are now.
+    virtual void trainingStarted() {}
+    // A training action the player asked for while training mode is on.
+    virtual void trainingAction(TrainingAction /*action*/) {}
     // The secret selection, for player 0 or 1 pressing "down": on the selection screen
     // (neither the versus screen nor a match), a current selection of 5 becomes 10. Read and
     // written through readByte and writeByte, so nothing happens before the game is found.
     void selectionDown(int player);
-    // The key numbers of the players' "down" bindings when those are keyboard keys.
-    virtual void setDownCodes(std::optional<int32_t> /*p1*/, std::optional<int32_t> /*p2*/) {}
     // Whether the player's inputs are redirected to the dummy.
     virtual bool dummyActive() const { return false; }
-    bool recordingActive() const override { return false; }
-    void recordInput(const ButtonMap& /*mappedButton*/, bool /*up*/) override {}
+    virtual bool recordingActive() const { return false; }
+    // One input sent on the dummy's behalf while its recording runs (already the dummy's
+    // binding); `up` for a release.
+    virtual void recordInput(const ButtonMap& /*mappedButton*/, bool /*up*/) {}
     // The recorded input due at `nowMillis` (the loop's clock), at most one per call.
     virtual std::optional<RecordedInput> doDummyPlayback(int64_t /*nowMillis*/) { return std::nullopt; }
     // When the next recorded input falls due, so that an idle loop wakes for it.

@@ -7,6 +7,11 @@ namespace wisp {
 
 namespace {
 
+// Where a training action's state is kept in "wispextra.json".
+IntSetting keptSetting(const TrainingActionRow& row) {
+    return IntSetting{row.keptAs, 0, 0, 1};
+}
+
 std::string notFoundReason(const SearchOutcome& outcome, bool throughLauncher) {
     switch (outcome.finding) {
     case SearchFinding::MEMORY_UNREADABLE:
@@ -39,6 +44,11 @@ LiveGameLink::LiveGameLink(WispConf& settings, Clock& clock, ExtraSettings* extr
                 training_.setPlaybackMode(known);
             }
         }
+        for (const TrainingActionRow& row : trainingActions) {
+            if (!row.keptAs.empty()) {
+                training_.setOn(row.action, extra_->get(keptSetting(row)) != 0);
+            }
+        }
     }
 }
 
@@ -54,21 +64,25 @@ std::string_view LiveGameLink::playbackModeName(PlaybackMode mode) {
     return "once";
 }
 
-void LiveGameLink::setTrainingInputs(const BindingMap& trainingConfig) {
-    training_.setTrainingInputs(trainingConfig);
+void LiveGameLink::trainingStarted() {
     training_.setDummyBindings(settings_.p2Config().map());
 }
 
-void LiveGameLink::getTrainingModeButton(const ButtonMap& input) {
-    PlaybackMode before = training_.playbackMode();
-    training_.getTrainingModeButton(input);
-    if (extra_ != nullptr && training_.playbackMode() != before) {
-        extra_->set(playbackModeSetting, std::string(playbackModeName(training_.playbackMode())));
-        try {
-            extra_->save();
-        } catch (const std::exception& e) {
-            writeLog(std::string("The playback mode could not be kept: ") + e.what());
+void LiveGameLink::trainingAction(TrainingAction action) {
+    training_.act(action);
+    if (extra_ == nullptr) {
+        return;
+    }
+    extra_->set(playbackModeSetting, std::string(playbackModeName(training_.playbackMode())));
+    for (const TrainingActionRow& row : trainingActions) {
+        if (!row.keptAs.empty()) {
+            extra_->set(keptSetting(row), training_.isOn(row.action) ? 1 : 0);
         }
+    }
+    try {
+        extra_->saveIfChanged();
+    } catch (const std::exception& e) {
+        writeLog(std::string("The training settings could not be kept: ") + e.what());
     }
 }
 
@@ -128,14 +142,6 @@ bool LiveGameLink::isHarSelect() {
     return harSelect_;
 }
 
-void LiveGameLink::getTrainingModeInput(int32_t code) {
-    if (p1DownCode_ && code == *p1DownCode_) {
-        selectionDown(0);
-    } else if (p2DownCode_ && code == *p2DownCode_) {
-        selectionDown(1);
-    }
-}
-
 std::optional<uint8_t> LiveGameLink::readByte(uint32_t address) {
     if (!memory_.located() || !EmulatorMemory::inBounds(address, 1)) {
         return std::nullopt;
@@ -168,6 +174,11 @@ GameStatus LiveGameLink::status() {
     }
     status.playbackMode = std::string(playbackModeName(training_.playbackMode()));
     status.keepHealth = training_.keepHealth();
+    for (const TrainingActionRow& row : trainingActions) {
+        if (training_.isOn(row.action)) {
+            status.trainingOn |= 1U << static_cast<unsigned>(row.action);
+        }
+    }
     status.located = memory_.located();
     if (!status.located) {
         if (searchSince_ && clock_.nowMillis() - *searchSince_ >= kNotFoundAfterMillis) {

@@ -17,7 +17,8 @@ namespace wisp {
 // screens, and runs training mode.
 class LiveGameLink : public GameLink {
 public:
-    // `settings`, `clock` and `extra` (when given: where the dummy's playback mode is kept)
+    // `settings`, `clock` and `extra` (when given: where the dummy's playback mode and the
+    // training states kept from one start to the next are)
     // must outlive the link. The search runs once per frame until it succeeds; each attempt
     // looks at a bounded part of DOSBox's memory. The dummy's slots are read from beside the
     // settings file.
@@ -47,15 +48,9 @@ public:
     void duringVs() override { hooks_.duringVs(); }
     void duringSelect() override { hooks_.duringSelect(harSelect_); }
 
-    // Also takes player 2's bindings as they are now: what the dummy's slots play as.
-    void setTrainingInputs(const BindingMap& trainingConfig) override;
-    void getTrainingModeButton(const ButtonMap& input) override;
-    // Player 1's "down" key first, when both players share one.
-    void getTrainingModeInput(int32_t code) override;
-    void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) override {
-        p1DownCode_ = p1;
-        p2DownCode_ = p2;
-    }
+    void trainingStarted() override;
+    // Also keeps the playback mode and the states of actions kept in "wispextra.json".
+    void trainingAction(TrainingAction action) override;
     bool dummyActive() const override { return training_.dummyActive(); }
     bool recordingActive() const override { return training_.recordingActive(); }
     void recordInput(const ButtonMap& mappedButton, bool up) override {
@@ -94,9 +89,6 @@ private:
     ScreenHooks hooks_;
     Training training_;
     bool harSelect_ = false;
-    // The key numbers of the players' "down" bindings when those are keyboard keys.
-    std::optional<int32_t> p1DownCode_;
-    std::optional<int32_t> p2DownCode_;
 };
 
 } // namespace wisp

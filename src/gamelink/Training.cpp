@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace wisp {
 
@@ -25,27 +26,73 @@ std::optional<std::string_view> actionOf(const BindingMap& bindings, const Butto
 
 } // namespace
 
-void Training::getTrainingModeButton(const ButtonMap& input) {
-    if (!mapping_) {
-        return;
-    }
-    auto is = [&](const char* key) { return mapping_->contains(key) && mapping_->get(key) == input; };
-    if (is("resetLeft")) {
+void Training::act(TrainingAction action) {
+    switch (action) {
+    case TrainingAction::RESET_LEFT:
         resetLeftSide();
-    } else if (is("resetCenter")) {
+        break;
+    case TrainingAction::RESET_CENTER:
         resetCenter();
-    } else if (is("resetRight")) {
+        break;
+    case TrainingAction::RESET_RIGHT:
         resetRightSide();
-    } else if (is("record")) {
+        break;
+    case TrainingAction::RECORD:
         toggleDummyRecording();
-    } else if (is("playback")) {
+        break;
+    case TrainingAction::PLAYBACK:
         recordingPlayback();
-    } else if (is("nextSlot")) {
+        break;
+    case TrainingAction::NEXT_SLOT:
         nextSlot();
-    } else if (is("playbackMode")) {
+        break;
+    case TrainingAction::PLAYBACK_MODE:
         cyclePlaybackMode();
-    } else if (is("keepHealth")) {
+        break;
+    case TrainingAction::KEEP_HEALTH:
         setKeepHealth(!keepHealth_);
+        break;
+    case TrainingAction::SWAP_SIDES:
+        sidesSwapped_ = !sidesSwapped_;
+        break;
+    }
+}
+
+bool Training::isOn(TrainingAction action) const {
+    switch (action) {
+    case TrainingAction::RECORD:
+        return recordingActive_;
+    case TrainingAction::KEEP_HEALTH:
+        return keepHealth_;
+    case TrainingAction::SWAP_SIDES:
+        return sidesSwapped_;
+    case TrainingAction::RESET_LEFT:
+    case TrainingAction::RESET_CENTER:
+    case TrainingAction::RESET_RIGHT:
+    case TrainingAction::PLAYBACK:
+    case TrainingAction::NEXT_SLOT:
+    case TrainingAction::PLAYBACK_MODE:
+        break;
+    }
+    return false;
+}
+
+void Training::setOn(TrainingAction action, bool on) {
+    switch (action) {
+    case TrainingAction::KEEP_HEALTH:
+        setKeepHealth(on);
+        break;
+    case TrainingAction::SWAP_SIDES:
+        sidesSwapped_ = on;
+        break;
+    case TrainingAction::RESET_LEFT:
+    case TrainingAction::RESET_CENTER:
+    case TrainingAction::RESET_RIGHT:
+    case TrainingAction::RECORD:
+    case TrainingAction::PLAYBACK:
+    case TrainingAction::NEXT_SLOT:
+    case TrainingAction::PLAYBACK_MODE:
+        break;
     }
 }
 
@@ -63,6 +110,9 @@ void Training::resetRightSide() {
 }
 
 void Training::resetTo(uint32_t p1X, uint32_t p2X) {
+    if (sidesSwapped_) {
+        std::swap(p1X, p2X);
+    }
     resetCharacters(true, true, true);
     memory_.writeMemoryInt(records_.p1har().posY(), kStartY);
     memory_.writeMemoryInt(records_.p2har().posY(), kStartY);

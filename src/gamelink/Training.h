@@ -7,6 +7,7 @@
 #include "gamelink/ScreenHooks.h"
 #include "platform/Clock.h"
 #include "settings/ButtonMap.h"
+#include "settings/TrainingActions.h"
 
 #include <array>
 #include <cstdint>
@@ -40,10 +41,12 @@ public:
     Training(EmulatorMemory& memory, GameRecords& records, ScreenHooks& hooks, Clock& clock)
         : memory_(memory), records_(records), hooks_(hooks), clock_(clock) {}
 
-    void setTrainingInputs(const BindingMap& mapping) { mapping_ = mapping; }
-    // Acts on the first training binding `input` equals: resetLeft, resetCenter, resetRight,
-    // record, playback, nextSlot, playbackMode, keepHealth. Nothing without training bindings.
-    void getTrainingModeButton(const ButtonMap& input);
+    // Does what the player asked for with one of the training bindings.
+    void act(TrainingAction action);
+    // Whether the state that `action` turns on and off is on (false for the other actions).
+    bool isOn(TrainingAction action) const;
+    // Sets that state, as it was kept from an earlier run; the other actions ignore it.
+    void setOn(TrainingAction action, bool on);
 
     void resetLeftSide();
     void resetCenter();
@@ -68,7 +71,6 @@ public:
     int64_t lastTimestamp() const { return lastTimestamp_; }
     // The current slot's recording.
     const std::vector<RecordedInput>& recordedInputs() const { return slotInputs(currentSlot_); }
-    const std::optional<BindingMap>& mapping() const { return mapping_; }
 
     static constexpr int kSlotCount = 8;
     // Player 2's bindings: what a recording's inputs are saved as, and what a loaded
@@ -98,6 +100,10 @@ public:
     // health is set back to its maximum. keepHealthStep runs once per frame of a match.
     static constexpr int64_t kHealthRefillAfterMillis = 500;
     bool keepHealth() const { return keepHealth_; }
+
+    // Sides swapped: the position resets put player 1 where player 2 would stand and player 2
+    // where player 1 would. Kept when DOSBox ends.
+    bool sidesSwapped() const { return sidesSwapped_; }
     void setKeepHealth(bool on);
     void keepHealthStep(int64_t nowMillis);
 
@@ -139,13 +145,13 @@ private:
     std::optional<BindingMap> dummyBindings_;
     std::optional<std::filesystem::path> slotFolder_;
     bool keepHealth_ = false;
+    bool sidesSwapped_ = false;
     // Per fighter: since when its stun has been 0 while its health was short.
     std::array<std::optional<int64_t>, 2> stunZeroSince_{};
     // What the running playback has pressed and not yet released, and releases still to be
     // handed out for a playback that has ended.
     std::vector<ButtonMap> playbackHeld_;
     std::vector<ButtonMap> pendingReleases_;
-    std::optional<BindingMap> mapping_;
 };
 
 } // namespace wisp

@@ -156,9 +156,6 @@ void EventProcessor::deliver(InputTarget& project, const ControllerEvent& event,
     ButtonMap input = controllerBinding(event, instanceId);
     ++delivered_;
     project.handleInput(input, event.release);
-    if (!event.release && project.trainingModeActive()) {
-        project.trainingModeButton(input);
-    }
 }
 
 std::optional<ButtonMap> EventProcessor::keyBinding(const SDL_KeyboardEvent& key) {

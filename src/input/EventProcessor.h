@@ -18,9 +18,6 @@ public:
     virtual ~InputTarget() = default;
     virtual void handleInput(const ButtonMap& input, bool release) = 0;
     virtual void quit() = 0;
-    // While set, controller presses are also offered to trainingModeButton.
-    virtual bool trainingModeActive() const = 0;
-    virtual void trainingModeButton(const ButtonMap& input) = 0;
 };
 
 // The single place where input enters the program. One pass empties SDL's event queue

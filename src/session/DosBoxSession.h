@@ -10,7 +10,6 @@
 
 namespace wisp {
 
-class InputRecorder;
 class WakeSource;
 class WispConf;
 
@@ -55,14 +54,14 @@ public:
     // desktop's key presses since the last poll, while DOSBox runs.
     virtual void poll(SessionListener& listener) = 0;
 
-    // One input for the game (see KeyInjector::sendKeyEvent). Nothing is sent while no DOSBox
-    // runs: the keys would go to whatever window has the focus.
-    virtual void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) = 0;
+    // One input for the game (see KeyInjector::sendKeyEvent); the binding sent on the dummy's
+    // behalf, if any. Nothing is sent while no DOSBox runs: the keys would go to whatever
+    // window has the focus.
+    virtual std::optional<ButtonMap> sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
+                                                  bool recorded) = 0;
     // Builds the tables that turn controller bindings into injected keys (the same spare keys
     // the mapper file binds); once per DOSBox run.
     virtual void createJoyToKeyMappings(const WispConf& conf) = 0;
-    // Where injected inputs are noted while the training dummy's recording runs; may be null.
-    virtual void setInputRecorder(InputRecorder* recorder) = 0;
     // Lets go of the keys held for controllers: all of them, or one device's.
     virtual void controllersSwitchedOff() = 0;
     virtual void deviceRemoved(int32_t instanceId) = 0;

@@ -2,7 +2,6 @@
 
 #include "dosbox/KeyTables.h"
 #include "dosbox/SpareKeys.h"
-#include "gamelink/InputRecorder.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>
@@ -44,8 +43,6 @@ void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
     for (size_t i = 0; i < kGameActions; ++i) {
         putInOrder(dummyMapper_, bound[kP1First + i], bound[kP2First + i]);
     }
-    p1DownCode_ = conf.downKey(0);
-    p2DownCode_ = conf.downKey(1);
 
     inputToKeyMapping_.clear();
     problems_.clear();
@@ -85,11 +82,13 @@ std::optional<int32_t> KeyInjector::spareKeyOf(const ButtonMap& binding) const {
     return std::nullopt;
 }
 
-void KeyInjector::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
+std::optional<ButtonMap> KeyInjector::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
+                                                   bool recorded) {
     if (mappedButton.type == ControlType::KEY && !recorded) {
-        return;
+        return std::nullopt;
     }
     std::optional<int32_t> key;
+    std::optional<ButtonMap> asDummy;
     if (!useDummy && !recorded) {
         key = spareKeyOf(mappedButton);
     } else {
@@ -104,10 +103,8 @@ void KeyInjector::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useD
             newInput = mappedButton;
         }
         if (newInput) {
-            // Only the player's own inputs make a recording; the dummy's played-back ones
-            // (the releases that end a playback, say) are never part of it.
-            if (useDummy && recorder_ != nullptr && recorder_->recordingActive()) {
-                recorder_->recordInput(*newInput, up);
+            if (useDummy) {
+                asDummy = newInput;
             }
             key = newInput->type == ControlType::KEY ? std::optional<int32_t>(newInput->scancode)
                                                      : spareKeyOf(*newInput);
@@ -124,6 +121,7 @@ void KeyInjector::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useD
     } else if (key) {
         press(mappedButton, recorded, *key);
     }
+    return asDummy;
 }
 
 bool KeyInjector::keyHeld(int32_t key) const {

@@ -11,7 +11,6 @@
 
 namespace wisp {
 
-class InputRecorder;
 class WispConf;
 
 // Turns the players' controller inputs (and the training dummy's recorded inputs) into key
@@ -27,16 +26,17 @@ public:
     explicit KeyInjector(KeySender& sender) : sender_(sender) {}
 
     // Rebuilds the tables from the settings, once per DOSBox run: player 1's six game
-    // bindings to player 2's (the dummy), each controller binding to its spare key, and the
-    // players' keyboard "down" keys. Also finds the actions whose input cannot reach the game.
+    // bindings to player 2's (the dummy) and each controller binding to its spare key. Also
+    // finds the actions whose input cannot reach the game.
     void createJoyToKeyMappings(const WispConf& conf);
-    void setInputRecorder(InputRecorder* recorder) { recorder_ = recorder; }
 
     // One input for the game: `up` for a release; `useDummy` sends player 1's input as the
     // dummy's (player 2's) instead; `recorded` marks the dummy's played-back inputs, which
     // are injected even when they are keyboard keys. Live keyboard keys reach DOSBox by
-    // themselves and are never injected.
-    void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded);
+    // themselves and are never injected. With `useDummy`, returns the dummy's binding that
+    // the input became (also when it has no key to send), for the dummy's recording.
+    std::optional<ButtonMap> sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
+                                          bool recorded);
 
     // Releases every key held down.
     void releaseAll();
@@ -51,9 +51,6 @@ public:
     // Each controller binding in use with its spare key, in first-seen order; a binding that
     // occurs twice keeps the later key.
     const std::vector<std::pair<ButtonMap, int32_t>>& inputToKeyMapping() const { return inputToKeyMapping_; }
-    // The key number of a player's "down" binding when it is a keyboard key.
-    std::optional<int32_t> p1DownCode() const { return p1DownCode_; }
-    std::optional<int32_t> p2DownCode() const { return p2DownCode_; }
     // Keys currently held down, in the order they were pressed.
     std::vector<int32_t> heldKeys() const;
     // The actions whose controller input cannot reach the game, in words for the player.
@@ -74,11 +71,8 @@ private:
     bool keyHeld(int32_t key) const;
 
     KeySender& sender_;
-    InputRecorder* recorder_ = nullptr;
     std::vector<std::pair<ButtonMap, ButtonMap>> dummyMapper_;
     std::vector<std::pair<ButtonMap, int32_t>> inputToKeyMapping_;
-    std::optional<int32_t> p1DownCode_;
-    std::optional<int32_t> p2DownCode_;
     std::vector<std::string> problems_;
     std::vector<Held> held_;
 };

@@ -69,7 +69,6 @@ void LiveDosBoxSession::setKeySender(std::unique_ptr<KeySender> sender) {
     if (sender_) {
         notingSender_ = std::make_unique<NotingSender>(*sender_, sent_);
         injector_ = std::make_unique<KeyInjector>(*notingSender_);
-        injector_->setInputRecorder(recorder_);
     }
 }
 
@@ -143,10 +142,12 @@ bool LiveDosBoxSession::sentByUs(const WatchedKey& key) {
     return true;
 }
 
-void LiveDosBoxSession::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) {
+std::optional<ButtonMap> LiveDosBoxSession::sendKeyEvent(const ButtonMap& mappedButton, bool up,
+                                                         bool useDummy, bool recorded) {
     if (injector_ && watch_.running()) {
-        injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
+        return injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
     }
+    return std::nullopt;
 }
 
 void LiveDosBoxSession::controllersSwitchedOff() {
@@ -164,13 +165,6 @@ void LiveDosBoxSession::deviceRemoved(int32_t instanceId) {
 void LiveDosBoxSession::createJoyToKeyMappings(const WispConf& conf) {
     if (injector_) {
         injector_->createJoyToKeyMappings(conf);
-    }
-}
-
-void LiveDosBoxSession::setInputRecorder(InputRecorder* recorder) {
-    recorder_ = recorder;
-    if (injector_) {
-        injector_->setInputRecorder(recorder);
     }
 }
 

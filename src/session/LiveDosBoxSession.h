@@ -47,9 +47,9 @@ public:
     }
     bool running() const override { return watch_.running(); }
     void poll(SessionListener& listener) override;
-    void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) override;
+    std::optional<ButtonMap> sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
+                                          bool recorded) override;
     void createJoyToKeyMappings(const WispConf& conf) override;
-    void setInputRecorder(InputRecorder* recorder) override;
     void controllersSwitchedOff() override;
     void deviceRemoved(int32_t instanceId) override;
     // The sender's, the watch's and the rules' problems, each text once.
@@ -92,7 +92,6 @@ private:
     std::deque<SentKey> sent_;
     std::unique_ptr<KeyWatch> keyWatch_;
     std::unique_ptr<KeyInjector> injector_;
-    InputRecorder* recorder_ = nullptr;
 };
 
 } // namespace wisp

@@ -97,11 +97,11 @@ bool BindingMap::operator==(const BindingMap& other) const {
 
 namespace {
 
-ButtonMap keyBinding(int32_t scancode, const char* name) {
+ButtonMap keyBinding(int32_t scancode, std::string name) {
     ButtonMap map;
     map.type = ControlType::KEY;
     map.scancode = scancode;
-    map.name = name;
+    map.name = std::move(name);
     return map;
 }
 
@@ -125,10 +125,11 @@ BindingMap getDefaultP2Config() {
 }
 
 BindingMap getDefaultTrainingConfig() {
-    return {{"resetLeft", keyBinding(282, "F1")},    {"resetCenter", keyBinding(283, "F2")},
-            {"resetRight", keyBinding(284, "F3")},   {"record", keyBinding(285, "F4")},
-            {"playback", keyBinding(286, "F5")},     {"nextSlot", keyBinding(287, "F6")},
-            {"playbackMode", keyBinding(288, "F7")}, {"keepHealth", keyBinding(289, "F8")}};
+    BindingMap map;
+    for (const TrainingActionRow& row : trainingActions) {
+        map.set(row.name, keyBinding(row.defaultKey, std::string(row.defaultKeyName)));
+    }
+    return map;
 }
 
 nlohmann::ordered_json buttonMapToJson(const ButtonMap& map) {

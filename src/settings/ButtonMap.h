@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/TrainingActions.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -110,32 +112,15 @@ private:
     BindingMap* map_;
 };
 
-// The training mode's bindings, a view like ControlMapping.
+// The training mode's bindings, a view like ControlMapping: one per row of trainingActions.
 class TrainingMapping {
 public:
-    static constexpr std::array<std::string_view, 8> keys = {"resetLeft",    "resetCenter", "resetRight",
-                                                             "record",       "playback",    "nextSlot",
-                                                             "playbackMode", "keepHealth"};
-
     explicit TrainingMapping(BindingMap& map) : map_(&map) {}
 
-    ButtonMap resetLeft() const { return get("resetLeft"); }
-    ButtonMap resetRight() const { return get("resetRight"); }
-    ButtonMap resetCenter() const { return get("resetCenter"); }
-    ButtonMap record() const { return get("record"); }
-    ButtonMap playback() const { return get("playback"); }
-    ButtonMap nextSlot() const { return get("nextSlot"); }
-    ButtonMap playbackMode() const { return get("playbackMode"); }
-    ButtonMap keepHealth() const { return get("keepHealth"); }
-
-    void setResetLeft(ButtonMap value) { set("resetLeft", std::move(value)); }
-    void setResetRight(ButtonMap value) { set("resetRight", std::move(value)); }
-    void setResetCenter(ButtonMap value) { set("resetCenter", std::move(value)); }
-    void setRecord(ButtonMap value) { set("record", std::move(value)); }
-    void setPlayback(ButtonMap value) { set("playback", std::move(value)); }
-    void setNextSlot(ButtonMap value) { set("nextSlot", std::move(value)); }
-    void setPlaybackMode(ButtonMap value) { set("playbackMode", std::move(value)); }
-    void setKeepHealth(ButtonMap value) { set("keepHealth", std::move(value)); }
+    ButtonMap get(TrainingAction action) const { return get(trainingActionRow(action).name); }
+    void set(TrainingAction action, ButtonMap value) {
+        set(trainingActionRow(action).name, std::move(value));
+    }
 
     ButtonMap get(std::string_view key) const { return map_->get(key); }
     void set(std::string_view key, ButtonMap value) { map_->set(key, std::move(value)); }

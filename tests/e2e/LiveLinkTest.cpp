@@ -190,6 +190,30 @@ TEST_P(LiveLinkTest, TrainingF2PutsBothFightersAtTheCentreWithFullHealth) {
     ASSERT_TRUE(waitForDosBoxEnd());
 }
 
+// Swap Sides (F9, its default key) and then F2: player 1 stands at player 2's centre place and
+// player 2 at player 1's, at the same height and with full health.
+TEST_P(LiveLinkTest, TrainingF9ThenF2PutsEachFighterAtTheOthersCentrePlace) {
+    start(trainingFromMenu);
+    ASSERT_TRUE(waitForPhase('S'));
+    stepTo('V');
+    stepTo('M');
+    ASSERT_TRUE(runUntil([&] { return !lastLine(game / "RESETS.TXT").empty(); }));
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
+
+    const uint32_t swapped = 1U << static_cast<unsigned>(TrainingAction::SWAP_SIDES);
+    ASSERT_TRUE(pressInDosBox(XK_F9)) << "DOSBox's window was not found";
+    ASSERT_TRUE(runUntil([&] { return (project->gameLink().status().trainingOn & swapped) != 0; }));
+    ASSERT_TRUE(pressInDosBox(XK_F2));
+    const std::string swappedCentre = "0000D200 0000BE00 00000000 0B 00FA 00FA "
+                                      "00006E00 0000BE00 00000000 0B 012C 012C";
+    ASSERT_TRUE(runUntil([&] { return withoutTicks(lastLine(game / "RESETS.TXT")) == swappedCentre; }))
+        << test::readText(game / "RESETS.TXT");
+    saveWindowShot(*window, "training-swapped");
+
+    step('E');
+    ASSERT_TRUE(waitForDosBoxEnd());
+}
+
 // A name from an older settings file, with letters the game's DOS font cannot draw, reaches
 // the game's record as the printable ASCII the game can show, cut to the record's 18 bytes.
 TEST_P(LiveLinkTest, ANameWithLettersOutsideAsciiReachesTheGameInItsPlainForm) {

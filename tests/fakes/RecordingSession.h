@@ -36,11 +36,12 @@ public:
             onPoll(listener);
         }
     }
-    void sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy, bool recorded) override {
+    std::optional<ButtonMap> sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
+                                          bool recorded) override {
         sentKeys.push_back({mappedButton, up, useDummy, recorded});
+        return useDummy ? asDummy : std::nullopt;
     }
     void createJoyToKeyMappings(const WispConf& /*conf*/) override { ++joyToKeyMappingsBuilt; }
-    void setInputRecorder(InputRecorder* r) override { recorder = r; }
     void controllersSwitchedOff() override { ++controllersReleased; }
     void deviceRemoved(int32_t instanceId) override { removedDevices.push_back(instanceId); }
     std::vector<std::string> inputProblems() const override { return problems; }
@@ -61,8 +62,9 @@ public:
         startEnvironment = std::move(entries);
     }
     std::vector<SentKey> sentKeys;
+    // What an input sent as the dummy's becomes.
+    std::optional<ButtonMap> asDummy;
     int joyToKeyMappingsBuilt = 0;
-    InputRecorder* recorder = nullptr;
     std::vector<std::string> problems;
     // What DOSBox has printed so far.
     std::string output;

@@ -398,26 +398,21 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
     const GameStatus& status = parts.gameState.status();
     const MenuFonts& fonts = parts.fonts;
     TrainingMapping keys = parts.conf.trainingConfig();
-    auto keyName = [&](std::string_view action) {
-        ButtonMap binding = keys.get(action);
-        return binding.name && !binding.name->empty() ? *binding.name : std::string("?");
-    };
-
-    const std::array<std::pair<std::string_view, std::string>, 8> lines = {{
-        {"resetLeft", "Reset left side"},
-        {"resetCenter", "Reset center"},
-        {"resetRight", "Reset right side"},
-        {"record", status.recording ? "Stop recording" : "Record dummy"},
-        {"playback", "Play back dummy"},
-        {"nextSlot", "Next dummy slot"},
-        {"playbackMode", "Playback mode"},
-        {"keepHealth", status.keepHealth ? "Stop keeping health full" : "Keep health full"},
-    }};
-    int y = 100;
-    for (const auto& [action, label] : lines) {
-        renderText(window, keyName(action), 120, y, false, frame);
-        renderText(window, label, 280, y, false, frame);
-        y += 21;
+    // One line per training action from y 100, 21 apart while they fit: the last line starts
+    // no lower than 255, a line and more above the health lines at 276.
+    constexpr int kTop = 100;
+    constexpr int kLastTop = 255;
+    const int step =
+        std::min(21, (kLastTop - kTop) / std::max(1, static_cast<int>(trainingActions.size()) - 1));
+    int y = kTop;
+    for (const TrainingActionRow& row : trainingActions) {
+        ButtonMap binding = keys.get(row.action);
+        const bool on = (status.trainingOn >> static_cast<unsigned>(row.action) & 1U) != 0;
+        std::string_view label = on && !row.panelLabelOn.empty() ? row.panelLabelOn : row.panelLabel;
+        renderText(window, binding.name && !binding.name->empty() ? *binding.name : std::string("?"), 120, y,
+                   false, frame);
+        renderText(window, std::string(label), 280, y, false, frame);
+        y += step;
     }
 
     // The slots: the current one in brackets, a filled one by its number, an empty one by a dot.

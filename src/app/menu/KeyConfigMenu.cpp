@@ -5,13 +5,14 @@
 #include "ui/WispWindow.h"
 
 #include <array>
+#include <vector>
 
 namespace wisp {
 
 namespace {
 
 struct Row {
-    const char* label;
+    std::string_view label;
     int y;
     std::string_view key; // the binding's name in its set
 };
@@ -34,16 +35,11 @@ constexpr std::array<Row, 7> playerRows = {{
     {"Menu", 111, "esc"},
 }};
 
-constexpr std::array<Row, 8> trainingRows = {{
-    {"Dummy Record", 20, "record"},
-    {"Dummy Playback", 33, "playback"},
-    {"Reset", 46, "resetCenter"},
-    {"Reset (Left)", 59, "resetLeft"},
-    {"Reset (Right)", 72, "resetRight"},
-    {"Next Dummy Slot", 85, "nextSlot"},
-    {"Playback Mode", 98, "playbackMode"},
-    {"Keep Health Full", 111, "keepHealth"},
-}};
+// The training actions, in their Controls rows, one line apart.
+Row trainingRow(size_t row) {
+    const TrainingActionRow* action = trainingActionAtControlsRow(static_cast<int>(row));
+    return Row{action->controlsLabel, 20 + 13 * static_cast<int>(row), action->name};
+}
 
 constexpr int labelX = 18 * WispMenu::scale;
 constexpr int playerValueX = 90 * WispMenu::scale;
@@ -98,8 +94,8 @@ void KeyConfigMenu::storePlayerBinding(int row, const ButtonMap& binding) {
 }
 
 void KeyConfigMenu::storeTrainingBinding(int row, const ButtonMap& binding) {
-    if (row >= 0 && row < static_cast<int>(trainingRows.size())) {
-        parts.conf.trainingConfig().set(trainingRows[static_cast<size_t>(row)].key, binding);
+    if (const TrainingActionRow* action = trainingActionAtControlsRow(row)) {
+        parts.conf.trainingConfig().set(action->action, binding);
     }
 }
 
@@ -157,7 +153,7 @@ void KeyConfigMenu::render(WispWindow& window, int frame) {
     case KeyConfigState::MENU:
         selectedIndex_ = wrap(selectedIndex_, static_cast<int>(listRows.size()));
         for (size_t row = 0; row < listRows.size(); ++row) {
-            renderText(window, listRows[row].label, labelX, listRows[row].y * scale,
+            renderText(window, std::string(listRows[row].label), labelX, listRows[row].y * scale,
                        static_cast<int>(row) == selectedIndex_, frame, false, static_cast<int>(row));
         }
         hint = "Set your in-game controls.";
@@ -169,7 +165,7 @@ void KeyConfigMenu::render(WispWindow& window, int frame) {
         break;
     case KeyConfigState::TRAININGCONFIG:
     case KeyConfigState::TRAININGAWAIT:
-        selectedIndex_ = wrap(selectedIndex_, static_cast<int>(trainingRows.size()));
+        selectedIndex_ = wrap(selectedIndex_, static_cast<int>(trainingActions.size()));
         renderBindings(window, frame, true);
         break;
     }
@@ -182,14 +178,20 @@ void KeyConfigMenu::render(WispWindow& window, int frame) {
 }
 
 void KeyConfigMenu::renderBindings(WispWindow& window, int frame, bool training) {
-    const Row* rows = training ? trainingRows.data() : playerRows.data();
-    const size_t count = training ? trainingRows.size() : playerRows.size();
+    std::vector<Row> rows(playerRows.begin(), playerRows.end());
+    if (training) {
+        rows.clear();
+        for (size_t row = 0; row < trainingActions.size(); ++row) {
+            rows.push_back(trainingRow(row));
+        }
+    }
+    const size_t count = rows.size();
     const int valueX = training ? trainingValueX : playerValueX;
     const bool awaiting =
         currentState_ == KeyConfigState::AWAIT || currentState_ == KeyConfigState::TRAININGAWAIT;
     for (size_t row = 0; row < count; ++row) {
         const bool selected = static_cast<int>(row) == selectedIndex_;
-        renderText(window, rows[row].label, labelX, rows[row].y * scale, selected, frame, false,
+        renderText(window, std::string(rows[row].label), labelX, rows[row].y * scale, selected, frame, false,
                    static_cast<int>(row));
     }
     for (size_t row = 0; row < count; ++row) {

@@ -113,7 +113,7 @@ TEST_F(GameLaunchTest, StartsEachModeWithItsGameArguments) {
         EXPECT_TRUE(fs::exists(dir / "work" / "omfMap.map"));
         auto conf = std::find(args.begin(), args.end(), fs::canonical(dir / "work" / "omf.conf").string());
         EXPECT_NE(conf, args.end());
-        EXPECT_EQ(project->trainingModeActive(), std::string(c.name) == "training never records");
+        EXPECT_EQ(project->games().trainingMode(), std::string(c.name) == "training never records");
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(GameLaunchTest, RefusedStartLeavesNothingHalfStarted) {
         auto project = makeProject(c.configure);
         EXPECT_ANY_THROW(c.start(*project));
         EXPECT_FALSE(project->games().running());
-        EXPECT_FALSE(project->trainingModeActive());
+        EXPECT_FALSE(project->games().trainingMode());
         EXPECT_TRUE(session.commands.empty());
         EXPECT_FALSE(fs::exists(dir / "work" / "omf.conf"));
     }

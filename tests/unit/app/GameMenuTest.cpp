@@ -23,10 +23,6 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
          "-c \"file0001 two_player\"",
          GameMenu::State::TRAINING,
          {text("F1", normal, 120, 100), text("Reset left side", normal, 280, 100),
-          text("F2", normal, 120, 121), text("Reset center", normal, 280, 121), text("F3", normal, 120, 142),
-          text("Reset right side", normal, 280, 142), text("F4", normal, 120, 163),
-          text("Record dummy", normal, 280, 163), text("F5", normal, 120, 184),
-          text("Play back dummy", normal, 280, 184),
           text("Looking for the game in DOSBox's memory", fonts().smallFont_gray, 120, 276)}},
         {2,
          "-c \"file0001 advanced\"",
@@ -61,6 +57,38 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
     }
 }
 
+// The top of the training panel's line with `label` (drawn at 280), or -1.
+int panelLineY(const std::vector<Draw>& drawn, std::string_view label, int font) {
+    for (const auto& d : drawn) {
+        if (d.text == label && d.x == 280 && d.id == font) {
+            return d.y;
+        }
+    }
+    return -1;
+}
+
+// Every training action has its line, its key on the left, in the table's order, the last one
+// well above the health lines at 276.
+TEST_F(GameMenuTest, TrainingPanelListsEveryActionWithItsKey) {
+    start();
+    press(kDown, 1);
+    press(kEnter);
+    const auto& drawn = frame(0);
+    const int normal = fonts().bigFont_normal;
+    int above = -1;
+    for (const TrainingActionRow& row : trainingActions) {
+        SCOPED_TRACE(std::string(row.name));
+        const int y = panelLineY(drawn, row.panelLabel, normal);
+        ASSERT_GE(y, 0);
+        EXPECT_TRUE(has(drawn, text(std::string(row.defaultKeyName), normal, 120, y)));
+        EXPECT_GT(y, above);
+        above = y;
+    }
+    EXPECT_EQ(panelLineY(drawn, trainingActions.front().panelLabel, normal), 100);
+    EXPECT_LE(above, 255);
+    project->dosBoxFinished();
+}
+
 // A link that reports a fixed picture of the game.
 class StatusLink : public GameLink {
 public:
@@ -76,7 +104,7 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
     start({}, std::move(owned));
     // A reset bound to a pad shows the pad's name, not a fixed F key.
     ButtonMap pad{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
-    project->wispConf().trainingConfig().setResetCenter(pad);
+    project->wispConf().trainingConfig().set(TrainingAction::RESET_CENTER, pad);
     project->wispConf().setP1Name("CRYSTAL");
     project->wispConf().setP2Name("");
     project->wispConf().setEnhancement(2);
@@ -101,13 +129,10 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          false,
          0,
          0,
-         {text("Joy 0 Button 3", f.bigFont_normal, 120, 121),
-          text("Reset center", f.bigFont_normal, 280, 121),
-          text("Nothing recorded for the dummy yet", f.smallFont_yellow, 120, 40),
+         {text("Nothing recorded for the dummy yet", f.smallFont_yellow, 120, 40),
           text("Slot 2    1 [.] 3  .  .  .  .  .    Playback a random slot each time", f.smallFont_sand, 120,
                56),
           text("Health not kept full", f.smallFont_sand, 120, 70),
-          text("Keep health full", f.bigFont_normal, 280, 247),
           text("Looking for the game in DOSBox's memory", f.smallFont_gray, 120, 276)}},
         {1,
          true,
@@ -116,10 +141,8 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          false,
          7,
          0,
-         {text("Stop recording", f.bigFont_normal, 280, 163),
-          text("Recording the dummy  7 inputs", f.smallFont_red, 120, 40),
+         {text("Recording the dummy  7 inputs", f.smallFont_red, 120, 40),
           text("Health kept full", f.smallFont_sand, 120, 70),
-          text("Stop keeping health full", f.bigFont_normal, 280, 247),
           text("training/slot-5 cannot be read", f.smallFont_red, 300, 70),
           text("Player 1  Health 200 of 250   Stun 0", f.smallFont_sand, 120, 276),
           text("Player 2  Health 37 of 250   Stun 1234", f.smallFont_sand, 120, 292)}},
@@ -163,6 +186,9 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
         link.shown.matchRunning = c.match;
         link.shown.fighters = {FighterStatus{200, 250, 0}, FighterStatus{37, 250, 1234}};
         link.shown.recording = c.recording;
+        link.shown.trainingOn = c.recording ? 1U << static_cast<unsigned>(TrainingAction::RECORD) |
+                                                  1U << static_cast<unsigned>(TrainingAction::KEEP_HEALTH)
+                                            : 0;
         link.shown.playing = c.playing;
         link.shown.recordedInputs = c.recorded;
         link.shown.playbackPosition = c.position;
@@ -176,6 +202,17 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
         const auto& drawn = drawnFrame();
         for (const Draw& d : c.shown) {
             EXPECT_TRUE(has(drawn, d)) << d.text;
+        }
+        if (c.item == 1) {
+            // A reset bound to a pad shows the pad's name, not a fixed F key; record and keep
+            // health say what pressing them does now.
+            const int reset = panelLineY(drawn, "Reset center", f.bigFont_normal);
+            EXPECT_TRUE(has(drawn, text("Joy 0 Button 3", f.bigFont_normal, 120, reset)));
+            EXPECT_GE(panelLineY(drawn, c.recording ? "Stop recording" : "Record dummy", f.bigFont_normal),
+                      0);
+            EXPECT_GE(panelLineY(drawn, c.recording ? "Stop keeping health full" : "Keep health full",
+                                 f.bigFont_normal),
+                      0);
         }
         project->dosBoxFinished();
     }

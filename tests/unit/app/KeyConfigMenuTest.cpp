@@ -89,12 +89,12 @@ TEST_F(KeyConfigMenuTest, EveryPressIsTakenAsTheBindingEscapeIncluded) {
         {1, 6, kEscape, [](WispConf& c) { return c.p1Config().esc(); }},
         {2, 0, kEnter, [](WispConf& c) { return c.p2Config().up(); }},
         {2, 3, hat(8), [](WispConf& c) { return c.p2Config().right(); }},
-        {3, 0, stick(1, -1), [](WispConf& c) { return c.trainingConfig().record(); }},
-        {3, 2, kEscape, [](WispConf& c) { return c.trainingConfig().resetCenter(); }},
-        {3, 4, padButton(1), [](WispConf& c) { return c.trainingConfig().resetRight(); }},
-        {3, 5, hat(4), [](WispConf& c) { return c.trainingConfig().nextSlot(); }},
-        {3, 6, kEnter, [](WispConf& c) { return c.trainingConfig().playbackMode(); }},
-        {3, 7, padButton(2), [](WispConf& c) { return c.trainingConfig().keepHealth(); }},
+        {3, 0, stick(1, -1), [](WispConf& c) { return c.trainingConfig().get(TrainingAction::RECORD); }},
+        {3, 2, kEscape, [](WispConf& c) { return c.trainingConfig().get(TrainingAction::RESET_CENTER); }},
+        {3, 4, padButton(1), [](WispConf& c) { return c.trainingConfig().get(TrainingAction::RESET_RIGHT); }},
+        {3, 5, hat(4), [](WispConf& c) { return c.trainingConfig().get(TrainingAction::NEXT_SLOT); }},
+        {3, 6, kEnter, [](WispConf& c) { return c.trainingConfig().get(TrainingAction::PLAYBACK_MODE); }},
+        {3, 7, padButton(2), [](WispConf& c) { return c.trainingConfig().get(TrainingAction::KEEP_HEALTH); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "entry " << c.entry << " row " << c.row);

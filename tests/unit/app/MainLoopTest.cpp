@@ -58,9 +58,9 @@ public:
     // The memory "found" by the next locate, once.
     std::optional<uint64_t> entry;
     bool found = false;
-    std::vector<ButtonMap> trainingButtons;
-    std::vector<int32_t> trainingInputs;
-    std::vector<std::pair<std::optional<int32_t>, std::optional<int32_t>>> downCodes;
+    std::vector<TrainingAction> actions;
+    bool dummy = false;
+    std::vector<RecordedInput> recorded;
     std::optional<uint64_t> locate(ProcessMemory& /*memory*/) override {
         if (!entry || found) {
             return std::nullopt;
@@ -71,11 +71,10 @@ public:
     bool located() const override { return found; }
     int started = 0;
     void processStarted(bool /*throughLauncher*/) override { ++started; }
-    void getTrainingModeButton(const ButtonMap& input) override { trainingButtons.push_back(input); }
-    void getTrainingModeInput(int32_t code) override { trainingInputs.push_back(code); }
-    void setDownCodes(std::optional<int32_t> p1, std::optional<int32_t> p2) override {
-        downCodes.emplace_back(p1, p2);
-    }
+    void trainingAction(TrainingAction action) override { actions.push_back(action); }
+    bool dummyActive() const override { return dummy; }
+    bool recordingActive() const override { return dummy; }
+    void recordInput(const ButtonMap& input, bool up) override { recorded.push_back({input, up, 0}); }
 };
 
 // A process whose memory is never touched: the scripted link answers for it.
@@ -318,9 +317,9 @@ TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
     EXPECT_FALSE(session.sentKeys[2].recorded);
 }
 
-// Pads need only the spare keys: the down keys and the pad mappings come with the start, not
-// with the found memory, so that pads reach a game whose memory is never found.
-TEST_F(MainLoopTest, AStartSetsUpDownKeysAndPadMappingsBeforeTheMemoryIsFound) {
+// Pads need only the spare keys: the pad mappings come with the start, not with the found
+// memory, so that pads reach a game whose memory is never found.
+TEST_F(MainLoopTest, AStartSetsUpPadMappingsBeforeTheMemoryIsFound) {
     test::ScopedWorkingDirectory workingDir{dir.path()};
     ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
     project->wispConf().p2Config().setDown(padDown);
@@ -328,9 +327,6 @@ TEST_F(MainLoopTest, AStartSetsUpDownKeysAndPadMappingsBeforeTheMemoryIsFound) {
     project->wispConf().setOmfPath(dir.path().string());
     project->games().startVs();
     EXPECT_EQ(link->started, 1);
-    ASSERT_EQ(link->downCodes.size(), 1u);
-    EXPECT_EQ(link->downCodes[0].first, project->wispConf().p1Config().down().scancode);
-    EXPECT_EQ(link->downCodes[0].second, std::nullopt);
     EXPECT_EQ(session.joyToKeyMappingsBuilt, 1);
 
     NoMemory memory;
@@ -342,34 +338,106 @@ TEST_F(MainLoopTest, AStartSetsUpDownKeysAndPadMappingsBeforeTheMemoryIsFound) {
     project->dosBoxRunning(memory);
     project->dosBoxRunning(memory);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Entry pointer at 123456789\n");
-    EXPECT_EQ(link->downCodes.size(), 1u);
     EXPECT_EQ(session.joyToKeyMappingsBuilt, 1);
 }
 
-TEST_F(MainLoopTest, DesktopKeysOfTrainingBindingsActLikeTheirControllerPress) {
-    ButtonMap f2 = project->wispConf().trainingConfig().resetCenter();
+// A pad in the window and a key typed anywhere take one route: to the hidden robot's rule and
+// to training, each by the action it is bound to.
+TEST_F(MainLoopTest, PadsAndDesktopKeysTakeTheSameRouteToTrainingAndTheHiddenRobot) {
+    ButtonMap f2 = project->wispConf().trainingConfig().get(TrainingAction::RESET_CENTER);
     ButtonMap padRecord{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
-    project->wispConf().trainingConfig().setRecord(padRecord);
+    ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
+    project->wispConf().trainingConfig().set(TrainingAction::RECORD, padRecord);
+    project->wispConf().p2Config().setDown(padDown);
+    const int32_t p1DownKey = project->wispConf().p1Config().down().scancode;
+    auto pad = [&](const ButtonMap& b) { return [&, b] { project->handleInput(b, false); }; };
+    auto key = [&](int32_t k) { return [&, k] { project->desktopKeyPressed(k); }; };
 
-    // No game, or a game that is not training: only the secret selection hears the key.
-    project->desktopKeyPressed(f2.scancode);
-    EXPECT_TRUE(link->trainingInputs.empty());
+    struct Case {
+        const char* name;
+        bool running;
+        bool training;
+        std::function<void()> press;
+        std::vector<TrainingAction> actions;
+        // The selection cursor (player 1's, player 2's) nudged from 5 to 10.
+        bool p1Nudged;
+        bool p2Nudged;
+    };
+    const std::vector<Case> cases = {
+        {"no game: a desktop key", false, true, key(f2.scancode), {}, false, false},
+        {"no game: a pad", false, true, pad(padRecord), {}, false, false},
+        {"a game, not training: a desktop key", true, false, key(f2.scancode), {}, false, false},
+        {"a game, not training: a pad", true, false, pad(padRecord), {}, false, false},
+        {"training: a desktop key",
+         true,
+         true,
+         key(f2.scancode),
+         {TrainingAction::RESET_CENTER},
+         false,
+         false},
+        {"training: a pad", true, true, pad(padRecord), {TrainingAction::RECORD}, false, false},
+        {"training: a pad's release",
+         true,
+         true,
+         [&] { project->handleInput(padRecord, true); },
+         {},
+         false,
+         false},
+        {"training: a key bound to nothing", true, true, key(97), {}, false, false},
+        {"training: the key typed into the window (the desktop watch routes it)",
+         true,
+         true,
+         pad(f2),
+         {},
+         false,
+         false},
+        {"a game: player 1's down key", true, false, key(p1DownKey), {}, true, false},
+        {"a game: player 2's down pad", true, false, pad(padDown), {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project->games().setRunningForTest(c.running);
+        project->games().setTrainingModeForTest(c.training);
+        link->actions.clear();
+        link->memory[0x1F77C6] = 5;
+        link->memory[0x1F4CDE] = 5;
+        c.press();
+        EXPECT_EQ(link->actions, c.actions);
+        EXPECT_EQ(link->memory[0x1F77C6], c.p1Nudged ? 10 : 5);
+        EXPECT_EQ(link->memory[0x1F4CDE], c.p2Nudged ? 10 : 5);
+    }
+}
+
+// An input bound to two training actions asks for the first of the table only; a key matches
+// by its number, whatever its name.
+TEST_F(MainLoopTest, AnInputBoundToTwoTrainingActionsAsksForTheFirst) {
+    const ButtonMap f1 = project->wispConf().trainingConfig().get(TrainingAction::RESET_LEFT);
+    project->wispConf().trainingConfig().set(TrainingAction::RECORD, f1);
+    EXPECT_EQ(project->input().trainingActionOf(f1), TrainingAction::RESET_LEFT);
+    EXPECT_EQ(
+        project->input().trainingActionOf(ButtonMap{ControlType::KEY, -1, f1.scancode, std::nullopt, -1, 0}),
+        TrainingAction::RESET_LEFT);
+    const ButtonMap padF1{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
+    EXPECT_EQ(project->input().trainingActionOf(padF1), std::nullopt);
+}
+
+// While the dummy records, player 1's pad goes to the game as the dummy's input, and what it
+// became is noted in the recording once, by the router.
+TEST_F(MainLoopTest, ThePadInputSentAsTheDummysIsRecorded) {
+    ButtonMap padPunch{ControlType::BUTTON, 0, 0, "Joy 0 Button 1", 1, 1};
+    ButtonMap dummyPunch = project->wispConf().p2Config().punch();
+    project->wispConf().p1Config().setPunch(padPunch);
     project->games().setRunningForTest(true);
-    project->desktopKeyPressed(f2.scancode);
-    EXPECT_EQ(link->trainingInputs, (std::vector<int32_t>{f2.scancode}));
-    EXPECT_TRUE(link->trainingButtons.empty());
+    session.asDummy = dummyPunch;
 
-    project->games().setTrainingModeForTest(true);
-    project->desktopKeyPressed(f2.scancode);
-    ASSERT_EQ(link->trainingButtons.size(), 1u);
-    EXPECT_EQ(link->trainingButtons[0], f2);
-    // A key that is no keyboard training binding does nothing more.
-    project->desktopKeyPressed(97);
-    EXPECT_EQ(link->trainingButtons.size(), 1u);
-    // The same key typed into Wisp's own window goes to the game only: it counts once.
-    project->handleInput(f2, false);
-    EXPECT_EQ(link->trainingButtons.size(), 1u);
-    EXPECT_EQ(session.sentKeys.size(), 1u);
+    project->handleInput(padPunch, false);
+    EXPECT_TRUE(link->recorded.empty()) << "no dummy";
+    link->dummy = true;
+    project->handleInput(padPunch, false);
+    project->handleInput(padPunch, true);
+    ASSERT_EQ(session.sentKeys.size(), 3u);
+    EXPECT_TRUE(session.sentKeys[2].useDummy);
+    EXPECT_EQ(link->recorded, (std::vector<RecordedInput>{{dummyPunch, false, 0}, {dummyPunch, true, 0}}));
 }
 
 TEST_F(MainLoopTest, FrameCounterWrapsToZero) {

@@ -57,6 +57,14 @@ struct MenuCase {
 
 // Every menu with its lines; the replay list needs the three replays of addReplays.
 std::vector<MenuCase> menuCases() {
+    // The training actions' labels in their Controls rows.
+    auto trainingControlsLines = [] {
+        std::vector<std::string> lines;
+        for (int row = 0; const TrainingActionRow* action = trainingActionAtControlsRow(row); ++row) {
+            lines.emplace_back(action->controlsLabel);
+        }
+        return lines;
+    };
     return {
         {"Play",
          {},
@@ -71,10 +79,7 @@ std::vector<MenuCase> menuCases() {
         {"Player 2 Controls",
          {kRight, kDown, kDown, kEnter},
          {"Up", "Down", "Left", "Right", "Punch", "Kick", "Menu"}},
-        {"Training Mode Controls",
-         {kRight, kUp, kEnter},
-         {"Dummy Record", "Dummy Playback", "Reset", "Reset (Left)", "Reset (Right)", "Next Dummy Slot",
-          "Playback Mode", "Keep Health Full"}},
+        {"Training Mode Controls", {kRight, kUp, kEnter}, trainingControlsLines()},
         {"Replay", {kRight, kRight}, {"1970-01-01T00:01", "1970-01-01T00:02", "1970-01-01T00:03"}},
         {"Settings", {kLeft}, {"Wisp Project Settings", "OMF2097 Settings", "DOSBox Settings"}},
         {"Wisp Project Settings",

@@ -27,9 +27,6 @@ public:
     void duringMatch() override { calls.push_back("duringMatch"); }
     void duringVs() override { calls.push_back("duringVs"); }
     void duringSelect() override { calls.push_back("duringSelect"); }
-    void getTrainingModeInput(int32_t code) override {
-        calls.push_back("secret key " + std::to_string(code));
-    }
     std::optional<uint8_t> readByte(uint32_t address) override {
         auto it = memory.find(address);
         return it == memory.end() ? std::nullopt : std::optional<uint8_t>(it->second);

@@ -36,9 +36,8 @@ TEST_F(LiveGameLinkTest, NothingIsReadOrWrittenBeforeTheMachineIsFound) {
     EXPECT_FALSE(link.located());
     EXPECT_FALSE(link.isVsScreen());
     link.vsScreenStarted();
-    link.getTrainingModeButton(getDefaultTrainingConfig().get("resetCenter"));
-    link.setTrainingInputs(getDefaultTrainingConfig());
-    link.getTrainingModeButton(getDefaultTrainingConfig().get("resetCenter"));
+    link.trainingStarted();
+    link.trainingAction(TrainingAction::RESET_CENTER);
     link.writeByte(0x1F77C6, 10);
     EXPECT_EQ(link.readByte(0x1F77C6), std::nullopt);
     EXPECT_TRUE(process.writes.empty());
@@ -138,17 +137,17 @@ TEST_F(LiveGameLinkTest, TheSelectionHookUsesTheProbesLastAnswer) {
     EXPECT_EQ(process.peek(kEntry + 0x300004, 5), (std::vector<uint8_t>{'A', 'l', 'i', 'c', 'e'}));
 }
 
-// The secret selection: a player's "down" key on the selection screen turns a selection of 5
-// into 10, player 1 first when both share the key; not on the versus screen, nor in a match.
+// The secret selection: a player's "down" on the selection screen turns that player's
+// selection of 5 into 10; not on the versus screen, nor in a match.
 struct SecretCase {
-    int32_t code;
+    int player;
     uint8_t p1Selection, p2Selection;
     uint32_t vsMark;
     uint8_t p1After, p2After;
 };
 
 void PrintTo(const SecretCase& c, std::ostream* os) {
-    *os << "key " << c.code << ", selections " << int(c.p1Selection) << "/" << int(c.p2Selection)
+    *os << "player " << c.player + 1 << ", selections " << int(c.p1Selection) << "/" << int(c.p2Selection)
         << (c.vsMark != 0 ? " on the versus screen" : "");
 }
 
@@ -158,38 +157,27 @@ TEST_P(SecretTest, DownKeyTurnsSelectionFiveIntoTen) {
     const SecretCase& c = GetParam();
     process.placeMachine(kEntry);
     ASSERT_TRUE(link.locate(process));
-    link.setDownCodes(274, 115);
     process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{c.p1Selection});
     process.poke(kEntry + 0x1F4CDE, std::array<uint8_t, 1>{c.p2Selection});
     process.poke32(kEntry + 0x2460F0, c.vsMark);
-    link.getTrainingModeInput(c.code);
+    link.selectionDown(c.player);
     EXPECT_EQ(process.peek(kEntry + 0x1F77C6, 1)[0], c.p1After);
     EXPECT_EQ(process.peek(kEntry + 0x1F4CDE, 1)[0], c.p2After);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SecretTest,
-                         ::testing::Values(SecretCase{274, 5, 5, 0, 10, 5}, SecretCase{115, 5, 5, 0, 5, 10},
-                                           SecretCase{274, 4, 5, 0, 4, 5},
-                                           SecretCase{274, 5, 5, 0x82838283, 5, 5},
-                                           SecretCase{97, 5, 5, 0, 5, 5}));
+                         ::testing::Values(SecretCase{0, 5, 5, 0, 10, 5}, SecretCase{1, 5, 5, 0, 5, 10},
+                                           SecretCase{0, 4, 5, 0, 4, 5},
+                                           SecretCase{0, 5, 5, 0x82838283, 5, 5}));
 
-TEST_F(LiveGameLinkTest, SecretNeedsADownKeyAndPlayerOneWinsASharedKey) {
+TEST_F(LiveGameLinkTest, SecretSelectionWritesNothingDuringAMatch) {
     process.placeMachine(kEntry);
     ASSERT_TRUE(link.locate(process));
     process.poke32(kEntry + 0x2460F0, 0);
-    process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{5});
-    process.poke(kEntry + 0x1F4CDE, std::array<uint8_t, 1>{5});
-    process.writes.clear();
-    link.getTrainingModeInput(0);
-    EXPECT_TRUE(process.writes.empty());
-    link.setDownCodes(274, 274);
-    link.getTrainingModeInput(274);
-    EXPECT_EQ(process.peek(kEntry + 0x1F77C6, 1)[0], 10);
-    EXPECT_EQ(process.peek(kEntry + 0x1F4CDE, 1)[0], 5);
-    process.writes.clear();
     process.poke32(kEntry + 0x215038 + 0xF8, 0x220038);
     process.poke(kEntry + 0x1F77C6, std::array<uint8_t, 1>{5});
-    link.getTrainingModeInput(274);
+    process.writes.clear();
+    link.selectionDown(0);
     EXPECT_TRUE(process.writes.empty());
 }
 
@@ -209,8 +197,8 @@ TEST_F(LiveGameLinkTest, SecretSelectionBytesAndStatus) {
     process.poke32(kEntry + 0x215038 + 0x88, 7);
     process.poke32(kEntry + 0x220038 + 0x88, 9);
     process.poke32(kEntry + 0x215038 + 0xF8, 0x220038);
-    link.setTrainingInputs(getDefaultTrainingConfig());
-    link.getTrainingModeButton(getDefaultTrainingConfig().get("record"));
+    link.trainingStarted();
+    link.trainingAction(TrainingAction::RECORD);
     clock.advance(300);
     link.recordInput(ButtonMap{}, false);
     process.writes.clear();
@@ -226,7 +214,7 @@ TEST_F(LiveGameLinkTest, SecretSelectionBytesAndStatus) {
     EXPECT_EQ(status.recordingMillis, 300);
     EXPECT_TRUE(process.writes.empty());
 
-    link.getTrainingModeButton(getDefaultTrainingConfig().get("playback"));
+    link.trainingAction(TrainingAction::PLAYBACK);
     status = link.status();
     EXPECT_TRUE(status.playing);
     EXPECT_EQ(status.playbackPosition, 0u);
@@ -235,6 +223,31 @@ TEST_F(LiveGameLinkTest, SecretSelectionBytesAndStatus) {
     // The release that the stop added for the input left pressed.
     EXPECT_EQ(link.doDummyPlayback(clock.nowMillis() + 300), (RecordedInput{ButtonMap{}, true, 300}));
     EXPECT_FALSE(link.status().playing);
+}
+
+// Swapped sides are kept in "wispextra.json": the next start of the program begins with them.
+TEST_F(LiveGameLinkTest, SwappedSidesAreKeptForTheNextStart) {
+    const std::filesystem::path extraFile = ExtraSettings::besideSettings(settings.location());
+    const uint32_t swapBit = 1U << static_cast<unsigned>(TrainingAction::SWAP_SIDES);
+    {
+        ExtraSettings extra(extraFile);
+        LiveGameLink first{settings, clock, &extra};
+        EXPECT_EQ(first.status().trainingOn & swapBit, 0U);
+        first.trainingAction(TrainingAction::SWAP_SIDES);
+        EXPECT_NE(first.status().trainingOn & swapBit, 0U);
+    }
+    EXPECT_NE(test::readText(extraFile).find("\"swapSides\": 1"), std::string::npos)
+        << test::readText(extraFile);
+    {
+        ExtraSettings extra(extraFile);
+        LiveGameLink second{settings, clock, &extra};
+        EXPECT_TRUE(second.training().sidesSwapped());
+        second.trainingAction(TrainingAction::SWAP_SIDES);
+        EXPECT_FALSE(second.training().sidesSwapped());
+    }
+    ExtraSettings extra(extraFile);
+    LiveGameLink third{settings, clock, &extra};
+    EXPECT_FALSE(third.training().sidesSwapped());
 }
 
 // While the game is not found the panel says it is looking; after ten seconds of looking it

@@ -37,11 +37,6 @@ protected:
             m.process.poke32(kEntry + har + 0x88, 999);
             m.process.poke(kEntry + har + 0x4C, std::array<uint8_t, 1>{3});
         }
-        training.setTrainingInputs(getDefaultTrainingConfig());
-    }
-    TrainingMapping mapping() {
-        mappingMap = getDefaultTrainingConfig();
-        return TrainingMapping(mappingMap);
     }
     // Playback passes from the clock's now until `until`, one per millisecond; the inputs
     // returned with the millisecond each came out.
@@ -64,22 +59,21 @@ protected:
     ScreenHooks hooks{m.memory, records, settings};
     test::ManualClock clock{10000};
     Training training{m.memory, records, hooks, clock};
-    BindingMap mappingMap;
 };
 
 struct PresetCase {
-    const char* binding;
+    TrainingAction action;
     uint32_t p1X, p2X;
 };
 
 void PrintTo(const PresetCase& c, std::ostream* os) {
-    *os << c.binding;
+    *os << trainingActionRow(c.action).name;
 }
 
 class PresetTest : public TrainingTest, public ::testing::WithParamInterface<PresetCase> {};
 
 TEST_P(PresetTest, AResetPutsBothFightersAtThePresetWithFullHealth) {
-    training.getTrainingModeButton(mapping().get(GetParam().binding));
+    training.act(GetParam().action);
     EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), GetParam().p1X);
     EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), GetParam().p2X);
     for (int64_t har : {kP1Har, kP2Har}) {
@@ -100,10 +94,52 @@ TEST_P(PresetTest, AResetPutsBothFightersAtThePresetWithFullHealth) {
                                            kP1Har + 0xA8, kP2Har + 0xA8}));
 }
 
+// Swap Sides: each reset puts player 1 where player 2 would stand and player 2 where player 1
+// would, at the same height and with full health; pressed again, the usual sides come back.
+TEST_P(PresetTest, WithSidesSwappedEachFighterStandsWhereTheOtherWould) {
+    auto expectPlaces = [&](uint32_t p1X, uint32_t p2X) {
+        EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), p1X);
+        EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), p2X);
+        for (int64_t har : {kP1Har, kP2Har}) {
+            EXPECT_EQ(m.process.peek32(kEntry + har + 0xAC), 0xBE00u);
+        }
+        for (int64_t pilot : {kP1, kP2}) {
+            EXPECT_EQ(m.process.peek16(kEntry + pilot + 0x108), 200);
+        }
+    };
+    EXPECT_FALSE(training.isOn(TrainingAction::SWAP_SIDES));
+    training.act(TrainingAction::SWAP_SIDES);
+    EXPECT_TRUE(training.isOn(TrainingAction::SWAP_SIDES));
+    EXPECT_TRUE(m.process.writes.empty()) << "swapping writes nothing until a reset";
+    training.act(GetParam().action);
+    expectPlaces(GetParam().p2X, GetParam().p1X);
+
+    // The sides stay swapped from one DOSBox run to the next.
+    training.stopActivity();
+    EXPECT_TRUE(training.sidesSwapped());
+    training.act(TrainingAction::SWAP_SIDES);
+    EXPECT_FALSE(training.isOn(TrainingAction::SWAP_SIDES));
+    for (int64_t pilot : {kP1, kP2}) {
+        m.process.poke16(kEntry + pilot + 0x108, 12);
+    }
+    training.act(GetParam().action);
+    expectPlaces(GetParam().p1X, GetParam().p2X);
+}
+
+TEST_F(TrainingTest, SwappedSidesCanBeSetAsTheyWereKept) {
+    training.setOn(TrainingAction::SWAP_SIDES, true);
+    EXPECT_TRUE(training.sidesSwapped());
+    training.resetCenter();
+    EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), 0xD200u);
+    EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), 0x6E00u);
+    training.setOn(TrainingAction::SWAP_SIDES, false);
+    EXPECT_FALSE(training.sidesSwapped());
+}
+
 INSTANTIATE_TEST_SUITE_P(Presets, PresetTest,
-                         ::testing::Values(PresetCase{"resetLeft", 0x1400, 0x3219},
-                                           PresetCase{"resetCenter", 0x6E00, 0xD200},
-                                           PresetCase{"resetRight", 0x10E00, 0x12C00}));
+                         ::testing::Values(PresetCase{TrainingAction::RESET_LEFT, 0x1400, 0x3219},
+                                           PresetCase{TrainingAction::RESET_CENTER, 0x6E00, 0xD200},
+                                           PresetCase{TrainingAction::RESET_RIGHT, 0x10E00, 0x12C00}));
 
 TEST_F(TrainingTest, AResetWithABadPilotPointerLeavesThatPilotAlone) {
     m.process.poke32(kEntry + 0x1F7978, 0);
@@ -114,28 +150,9 @@ TEST_F(TrainingTest, AResetWithABadPilotPointerLeavesThatPilotAlone) {
     }
 }
 
-TEST_F(TrainingTest, WithoutBindingsButtonsDoNothing) {
-    test::LocatedMemory other;
-    Training fresh(other.memory, records, hooks, clock);
-    fresh.getTrainingModeButton(mapping().resetCenter());
-    EXPECT_TRUE(other.process.writes.empty());
-    EXPECT_FALSE(fresh.recordingActive());
-}
-
-TEST_F(TrainingTest, TheFirstEqualBindingWins) {
-    BindingMap both = getDefaultTrainingConfig();
-    ButtonMap shared = key(282, "F1");
-    both.set("resetLeft", shared);
-    both.set("record", shared);
-    training.setTrainingInputs(both);
-    training.getTrainingModeButton(shared);
-    EXPECT_FALSE(training.recordingActive());
-    EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), 0x1400u);
-}
-
 TEST_F(TrainingTest, RecordedInputsPlayBackAtTheirOffsetsOnePerPass) {
     ButtonMap a = key(97, "a"), b = key(98, "b"), c = key(99, "c");
-    training.getTrainingModeButton(mapping().record());
+    training.act(TrainingAction::RECORD);
     EXPECT_TRUE(training.recordingActive());
     EXPECT_TRUE(training.dummyActive());
     training.recordInput(a, false);
@@ -145,7 +162,7 @@ TEST_F(TrainingTest, RecordedInputsPlayBackAtTheirOffsetsOnePerPass) {
     training.recordInput(c, true);
     clock.advance(777);
 
-    std::string printed = test::printedBy([&] { training.getTrainingModeButton(mapping().playback()); });
+    std::string printed = test::printedBy([&] { training.act(TrainingAction::PLAYBACK); });
     EXPECT_EQ(printed, "Playback, 5 recorded inputs\n");
     EXPECT_FALSE(training.recordingActive());
     EXPECT_FALSE(training.dummyActive());
@@ -346,9 +363,9 @@ TEST_F(TrainingSlotsTest, EightSlotsEachKeepTheirOwnRecordingAndWrapAround) {
     EXPECT_EQ(training.slotInputs(1).size(), 4u);
 
     // The binding moves on; recording stops first and is kept.
-    training.getTrainingModeButton(mapping().record());
+    training.act(TrainingAction::RECORD);
     training.recordInput(kP2Left, false);
-    training.getTrainingModeButton(mapping().nextSlot());
+    training.act(TrainingAction::NEXT_SLOT);
     EXPECT_FALSE(training.recordingActive());
     EXPECT_EQ(training.currentSlot(), 1);
     EXPECT_EQ(training.slotInputs(0), (std::vector<RecordedInput>{{kP2Left, false, 0}, {kP2Left, true, 0}}));
@@ -434,7 +451,7 @@ TEST_F(TrainingSlotsTest, ARecordingEndsAtTenMinutes) {
 
 TEST_F(TrainingSlotsTest, RepeatPlaysTheSlotAgainUntilStopped) {
     recordPresses({kP2Up});
-    training.getTrainingModeButton(mapping().playbackMode());
+    training.act(TrainingAction::PLAYBACK_MODE);
     EXPECT_EQ(training.playbackMode(), PlaybackMode::REPEAT);
     training.recordingPlayback();
     int64_t start = clock.nowMillis();
@@ -448,7 +465,7 @@ TEST_F(TrainingSlotsTest, RepeatPlaysTheSlotAgainUntilStopped) {
     EXPECT_EQ(out[3].first, start + 200);
     EXPECT_GE(training.dummyPlaybackIndex(), 0);
     // The playback key stops it; what it held is let go.
-    std::string printed = test::printedBy([&] { training.getTrainingModeButton(mapping().playback()); });
+    std::string printed = test::printedBy([&] { training.act(TrainingAction::PLAYBACK); });
     EXPECT_EQ(printed, "Playback finished\n");
     EXPECT_EQ(training.playingSlot(), -1);
     EXPECT_FALSE(training.recordingActive());
@@ -502,7 +519,7 @@ TEST_F(TrainingSlotsTest, RandomModeWithoutAnyRecordingEndsAtOnce) {
 TEST_F(TrainingSlotsTest, ThePlaybackModeCyclesThroughItsThreeWays) {
     std::vector<PlaybackMode> seen;
     for (int i = 0; i < 4; ++i) {
-        training.getTrainingModeButton(mapping().playbackMode());
+        training.act(TrainingAction::PLAYBACK_MODE);
         seen.push_back(training.playbackMode());
     }
     EXPECT_EQ(seen, (std::vector<PlaybackMode>{PlaybackMode::REPEAT, PlaybackMode::RANDOM, PlaybackMode::ONCE,
@@ -510,7 +527,7 @@ TEST_F(TrainingSlotsTest, ThePlaybackModeCyclesThroughItsThreeWays) {
 }
 
 TEST_F(TrainingTest, HealthComesBackOnceStunHasBeenZeroForHalfASecond) {
-    training.getTrainingModeButton(mapping().keepHealth());
+    training.act(TrainingAction::KEEP_HEALTH);
     ASSERT_TRUE(training.keepHealth());
     auto hp = [&](int64_t pilot) { return m.process.peek16(kEntry + pilot + 0x108); };
     m.process.poke32(kEntry + kP1Har + 0x88, 40); // player 1 stunned
@@ -541,7 +558,7 @@ TEST_F(TrainingTest, HealthComesBackOnceStunHasBeenZeroForHalfASecond) {
     EXPECT_EQ(hp(kP1), 200);
 
     // Off: nothing is written.
-    training.getTrainingModeButton(mapping().keepHealth());
+    training.act(TrainingAction::KEEP_HEALTH);
     m.process.poke16(kEntry + kP1 + 0x108, 150);
     training.keepHealthStep(t + 6000);
     training.keepHealthStep(t + 9000);

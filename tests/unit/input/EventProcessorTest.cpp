@@ -323,21 +323,6 @@ TEST_F(EventProcessorTest, DeviceInputBecomesNamedBindings) {
     }
 }
 
-TEST_F(EventProcessorTest, TrainingModeSeesControllerPressesAfterTheApplication) {
-    SDL_JoystickID instanceId = attachAndTakeUp(PadKind::CONTROLLER);
-    target.training = true;
-    SDL_Joystick* pad = handleOf(instanceId);
-    SDL_JoystickSetVirtualButton(pad, 1, 1);
-    process();
-    SDL_JoystickSetVirtualButton(pad, 1, 0);
-    process();
-    pushKey(SDL_SCANCODE_F1, SDLK_F1);
-    process();
-    ButtonMap b = padBinding(ControlType::BUTTON, instanceId, 1, 0, "Button 1");
-    EXPECT_THAT(target.calls, ElementsAre(inputCall(b, false), trainingCall(b), inputCall(b, true),
-                                          inputCall(keyBinding(282, "F1"), false)));
-}
-
 TEST_F(EventProcessorTest, InputWhileDisabledIsDroppedAndNotReplayed) {
     SDL_JoystickID instanceId = attachAndTakeUp(PadKind::CONTROLLER);
     SDL_Joystick* pad = handleOf(instanceId);

@@ -66,7 +66,7 @@ inline int attachPad(PadKind kind) {
 
 // What the application saw, in order.
 struct Call {
-    enum class Kind { INPUT, TRAINING, QUIT } kind = Kind::INPUT;
+    enum class Kind { INPUT, QUIT } kind = Kind::INPUT;
     ButtonMap input;
     bool release = false;
     bool operator==(const Call&) const = default;
@@ -75,15 +75,12 @@ struct Call {
 inline Call inputCall(ButtonMap input, bool release) {
     return {Call::Kind::INPUT, std::move(input), release};
 }
-inline Call trainingCall(ButtonMap input) {
-    return {Call::Kind::TRAINING, std::move(input), false};
-}
 inline Call quitCall() {
     return {Call::Kind::QUIT, ButtonMap{}, false};
 }
 
 inline void PrintTo(const Call& call, std::ostream* out) {
-    const char* kinds[] = {"input", "training", "quit"};
+    const char* kinds[] = {"input", "quit"};
     *out << kinds[static_cast<int>(call.kind)];
     if (call.kind != Call::Kind::QUIT) {
         const ButtonMap& b = call.input;
@@ -104,11 +101,8 @@ public:
         }
     }
     void quit() override { calls.push_back(quitCall()); }
-    bool trainingModeActive() const override { return training; }
-    void trainingModeButton(const ButtonMap& input) override { calls.push_back(trainingCall(input)); }
 
     std::vector<Call> calls;
-    bool training = false;
     // The next handleInput throws once, after recording the call.
     bool throwOnInput = false;
 };

@@ -3,7 +3,6 @@
 #include "dosbox/DOSBoxConf.h"
 #include "dosbox/KeyTables.h"
 #include "fakes/TestSupport.h"
-#include "gamelink/InputRecorder.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>
@@ -52,22 +51,6 @@ public:
 
     std::vector<SentKey> sent;
     std::set<int32_t> missing;
-};
-
-struct Recorded {
-    ButtonMap input;
-    bool up;
-    bool operator==(const Recorded&) const = default;
-};
-
-class RecordingRecorder : public InputRecorder {
-public:
-    bool recordingActive() const override { return active; }
-    void recordInput(const ButtonMap& mappedButton, bool up) override {
-        inputs.push_back({mappedButton, up});
-    }
-    bool active = false;
-    std::vector<Recorded> inputs;
 };
 
 ButtonMap key(int32_t sdlKey, const char* name) {
@@ -129,8 +112,6 @@ TEST_F(KeyInjectorTest, PlayerOnePadActionsAreSentAsTheSpareKeysBToH) {
     for (const auto& [action, spare] : expected) {
         EXPECT_EQ(tap(layout[action]), (std::vector<SentKey>{press(spare), release(spare)})) << action;
     }
-    EXPECT_EQ(injector.p1DownCode(), std::nullopt);
-    EXPECT_EQ(injector.p2DownCode(), std::optional<int32_t>(115));
     EXPECT_TRUE(injector.problems().empty());
 }
 
@@ -227,17 +208,16 @@ TEST_F(KeyInjectorTest, DummyGetsPlayerTwosKeyOrSpareKey) {
     EXPECT_EQ(tap(button(0, 0), true), (std::vector<SentKey>{press(105), release(105)}));
 }
 
-TEST_F(KeyInjectorTest, RecordsTheDummysInputBeforeSendingIt) {
+TEST_F(KeyInjectorTest, TellsWhichDummyInputAPlayersInputBecame) {
     use(p1OnPad());
-    RecordingRecorder recorder;
-    injector.setInputRecorder(&recorder);
-    tap(button(0, 0), true);
-    EXPECT_TRUE(recorder.inputs.empty()) << "recording is off";
-    recorder.active = true;
-    tap(button(0, 0), true);
-    tap(button(0, 1)); // the player's own input is not the dummy's
-    EXPECT_EQ(recorder.inputs,
-              (std::vector<Recorded>{{key(304, "Left Shift"), false}, {key(304, "Left Shift"), true}}));
+    const ButtonMap dummyPunch = key(304, "Left Shift");
+    EXPECT_EQ(injector.sendKeyEvent(button(0, 0), false, true, false), dummyPunch);
+    EXPECT_EQ(injector.sendKeyEvent(button(0, 0), true, true, false), dummyPunch);
+    // The player's own input, and the dummy's played-back one, are not turned into the dummy's.
+    EXPECT_EQ(injector.sendKeyEvent(button(0, 1), false, false, false), std::nullopt);
+    EXPECT_EQ(injector.sendKeyEvent(dummyPunch, false, false, true), std::nullopt);
+    // Nor is a live keyboard key, which reaches DOSBox by itself.
+    EXPECT_EQ(injector.sendKeyEvent(key(13, "Return"), false, true, false), std::nullopt);
 }
 
 TEST_F(KeyInjectorTest, UnknownInputsAreDropped) {
@@ -374,9 +354,9 @@ TEST_F(KeyInjectorTest, InjectedKeysAreTheKeysTheMapperFileBinds) {
         applyLayout(caseConf, layout);
         bool trainingCase = std::string(name) == "training keys among the spare keys";
         if (trainingCase) {
-            caseConf.trainingConfig().setResetLeft(key(98, "B"));
-            caseConf.trainingConfig().setRecord(key(99, "C"));
-            caseConf.trainingConfig().setPlayback(key(101, "E"));
+            caseConf.trainingConfig().set(TrainingAction::RESET_LEFT, key(98, "B"));
+            caseConf.trainingConfig().set(TrainingAction::RECORD, key(99, "C"));
+            caseConf.trainingConfig().set(TrainingAction::PLAYBACK, key(101, "E"));
         }
         DOSBoxConf([](const auto&) { return false; }, caseDir.path())
             .writeDosboxMapperFile(getDosboxScancodeMap(), caseConf.getBoundInputs(true),

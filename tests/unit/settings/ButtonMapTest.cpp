@@ -236,14 +236,6 @@ TEST(DefaultBindingsTest, TablesInOrder) {
                                           {"punch", 304, "Left Shift"},
                                           {"kick", 306, "Left Ctrl"},
                                           {"esc", 27, "Escape"}});
-    expectDefaults(getDefaultTrainingConfig(), {{"resetLeft", 282, "F1"},
-                                                {"resetCenter", 283, "F2"},
-                                                {"resetRight", 284, "F3"},
-                                                {"record", 285, "F4"},
-                                                {"playback", 286, "F5"},
-                                                {"nextSlot", 287, "F6"},
-                                                {"playbackMode", 288, "F7"},
-                                                {"keepHealth", 289, "F8"}});
 }
 
 TEST(DefaultBindingsTest, EachCallReturnsAFreshMap) {
@@ -309,36 +301,6 @@ TEST(ControlMappingTest, MissingKeyIsAnErrorNotADefault) {
     EXPECT_THROW(mapping.down(), std::out_of_range);
     mapping.setDown(keyMap(274, "Down"));
     EXPECT_EQ(map.size(), 2u);
-}
-
-TEST(TrainingMappingTest, PropertiesReadAndWriteTheirOwnKey) {
-    using Getter = ButtonMap (TrainingMapping::*)() const;
-    using Setter = void (TrainingMapping::*)(ButtonMap);
-    struct Case {
-        std::string key;
-        Getter get;
-        Setter set;
-    };
-    const Case cases[] = {
-        {"resetLeft", &TrainingMapping::resetLeft, &TrainingMapping::setResetLeft},
-        {"resetRight", &TrainingMapping::resetRight, &TrainingMapping::setResetRight},
-        {"resetCenter", &TrainingMapping::resetCenter, &TrainingMapping::setResetCenter},
-        {"record", &TrainingMapping::record, &TrainingMapping::setRecord},
-        {"playback", &TrainingMapping::playback, &TrainingMapping::setPlayback},
-        {"nextSlot", &TrainingMapping::nextSlot, &TrainingMapping::setNextSlot},
-        {"playbackMode", &TrainingMapping::playbackMode, &TrainingMapping::setPlaybackMode},
-        {"keepHealth", &TrainingMapping::keepHealth, &TrainingMapping::setKeepHealth},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        BindingMap map = getDefaultTrainingConfig();
-        TrainingMapping mapping(map);
-        EXPECT_EQ((mapping.*c.get)(), getDefaultTrainingConfig().get(c.key));
-        (mapping.*c.set)(keyMap(1, "x"));
-        EXPECT_EQ(map.get(c.key), keyMap(1, "x"));
-        EXPECT_EQ(TrainingMapping(map).get(c.key), keyMap(1, "x"));
-        EXPECT_EQ(map.size(), 8u);
-    }
 }
 
 } // namespace

@@ -159,19 +159,22 @@ TEST_F(WispConfTest, MissingBindingsAreAddedAfterTheFileKeysInDefaultOrder) {
               (std::vector<std::string>{"up", "down", "left", "right", "punch", "kick", "esc"}));
     EXPECT_EQ(conf.p1Config().up(), keyMap(119, "W"));
     EXPECT_EQ(conf.p1Config().down(), keyMap(274, "Down"));
-    EXPECT_EQ(keysOf(conf.trainingConfig().map()),
-              (std::vector<std::string>{"record", "taunt", "resetLeft", "resetCenter", "resetRight",
-                                        "playback", "nextSlot", "playbackMode", "keepHealth"}));
-    EXPECT_EQ(conf.trainingConfig().record().type, ControlType::BUTTON);
+    // The file's two, then the other training actions in their own order.
+    std::vector<std::string> trainingKeys = {"record", "taunt"};
+    for (const TrainingActionRow& row : trainingActions) {
+        if (row.name != "record") {
+            trainingKeys.emplace_back(row.name);
+        }
+    }
+    EXPECT_EQ(keysOf(conf.trainingConfig().map()), trainingKeys);
+    EXPECT_EQ(conf.trainingConfig().get(TrainingAction::RECORD).type, ControlType::BUTTON);
     EXPECT_EQ(conf.p2Config().map(), getDefaultP2Config());
 
     Json written = Json::parse(readText(file()));
     EXPECT_EQ(keysOf(written), (std::vector<std::string>{"p1Config", "trainingConfig"}));
     EXPECT_EQ(keysOf(written["p1Config"]),
               (std::vector<std::string>{"up", "down", "left", "right", "punch", "kick", "esc"}));
-    EXPECT_EQ(keysOf(written["trainingConfig"]),
-              (std::vector<std::string>{"record", "taunt", "resetLeft", "resetCenter", "resetRight",
-                                        "playback", "nextSlot", "playbackMode", "keepHealth"}));
+    EXPECT_EQ(keysOf(written["trainingConfig"]), trainingKeys);
     EXPECT_EQ(written["trainingConfig"]["record"].dump(), R"({"type":"BUTTON","controlId":0,"axisId":2})");
 }
 
@@ -185,10 +188,10 @@ TEST_F(WispConfTest, AFileWrittenBeforeTheSlotKeysExistedLoadsAndGainsThem) {
     WispConf conf(file());
     EXPECT_TRUE(recorder.popups.empty());
     EXPECT_FALSE(std::filesystem::exists(file().string() + ".bak"));
-    EXPECT_EQ(conf.trainingConfig().record(), keyMap(114, "R"));
-    EXPECT_EQ(conf.trainingConfig().nextSlot(), keyMap(287, "F6"));
-    EXPECT_EQ(conf.trainingConfig().playbackMode(), keyMap(288, "F7"));
-    EXPECT_EQ(conf.trainingConfig().keepHealth(), keyMap(289, "F8"));
+    EXPECT_EQ(conf.trainingConfig().get(TrainingAction::RECORD), keyMap(114, "R"));
+    EXPECT_EQ(conf.trainingConfig().get(TrainingAction::NEXT_SLOT), keyMap(287, "F6"));
+    EXPECT_EQ(conf.trainingConfig().get(TrainingAction::PLAYBACK_MODE), keyMap(288, "F7"));
+    EXPECT_EQ(conf.trainingConfig().get(TrainingAction::KEEP_HEALTH), keyMap(289, "F8"));
 
     // What this version writes, it reads back.
     conf.save();
@@ -375,7 +378,7 @@ TEST_F(WispConfTest, PropertyWritesStayInMemoryUntilSaveThenRoundTrip) {
         conf.p2Colors()[2] = "00FF00";
         conf.p1Config().setUp(pad);
         conf.p2Config().setEsc(keyMap(8, "Backspace"));
-        conf.trainingConfig().setPlayback(keyMap(287, "F6"));
+        conf.trainingConfig().set(TrainingAction::PLAYBACK, keyMap(287, "F6"));
 
         EXPECT_EQ(conf.p1Config().up(), pad);
         EXPECT_EQ(readText(file()), "{}\n");
@@ -407,7 +410,7 @@ TEST_F(WispConfTest, PropertyWritesStayInMemoryUntilSaveThenRoundTrip) {
     EXPECT_EQ(reread.p2Colors(), (std::vector<std::string>{"000000", "000000", "00FF00"}));
     EXPECT_EQ(reread.p1Config().up(), pad);
     EXPECT_EQ(reread.p2Config().esc(), keyMap(8, "Backspace"));
-    EXPECT_EQ(reread.trainingConfig().playback(), keyMap(287, "F6"));
+    EXPECT_EQ(reread.trainingConfig().get(TrainingAction::PLAYBACK), keyMap(287, "F6"));
 
     // Back to the defaults: the keys disappear again.
     reread.setJoyEnabled(true);

@@ -211,8 +211,6 @@ TEST_F(WispWindowSDLTest, UnchangedFramesAreNotDrawnAgain) {
     struct Nobody : EventTarget {
         void handleInput(const ButtonMap&, bool) override {}
         void quit() override {}
-        bool trainingModeActive() const override { return false; }
-        void trainingModeButton(const ButtonMap&) override {}
     } nobody;
     window.processEvents(nobody);
     frame(4);

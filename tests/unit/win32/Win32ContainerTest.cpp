@@ -29,8 +29,6 @@ class RecordingTarget : public EventTarget, public SessionListener {
 public:
     void handleInput(const ButtonMap&, bool) override {}
     void quit() override {}
-    bool trainingModeActive() const override { return false; }
-    void trainingModeButton(const ButtonMap&) override {}
     void dosBoxFinished() override { ++finished; }
     void dosBoxFailed(const DosBoxEndReport& report) override { failures.push_back(report); }
     void dosBoxRunning(ProcessMemory& memory) override {

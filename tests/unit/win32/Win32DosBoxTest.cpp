@@ -574,8 +574,7 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     ASSERT_NE(dosbox, nullptr);
     ASSERT_TRUE(bringToFront(dosbox));
 
-    const TrainingMapping keys = project->wispConf().trainingConfig();
-    project->trainingModeButton(keys.record());
+    project->gameLink().trainingAction(TrainingAction::RECORD);
     ASSERT_TRUE(waitFor([&] { return project->gameLink().status().recording; }, [&] { pass(); }));
     for (int punch = 0; punch < 4; ++punch) {
         project->handleInput(padPunch, false);
@@ -585,13 +584,13 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
             runFor(150ms);
         }
     }
-    project->trainingModeButton(keys.record());
+    project->gameLink().trainingAction(TrainingAction::RECORD);
     ASSERT_TRUE(waitFor([&] { return !project->gameLink().status().recording; }, [&] { pass(); }));
     runFor(100ms);
     project->handleInput(padPunch, true);
     EXPECT_EQ(project->gameLink().status().recordedInputs, 8u);
 
-    project->trainingModeButton(keys.playback());
+    project->gameLink().trainingAction(TrainingAction::PLAYBACK);
     ASSERT_TRUE(waitFor([&] { return project->gameLink().status().playing; }, [&] { pass(); }));
     ASSERT_TRUE(waitFor([&] { return !project->gameLink().status().playing; }, [&] { pass(); }));
     // Player 2's punch is Tab (scan code 0F): live while recording, then played back.
