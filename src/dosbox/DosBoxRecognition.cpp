@@ -84,11 +84,16 @@ std::optional<std::string> recogniseDosBox(WispConf& conf, ExtraSettings& extra,
         writeLog("DOSBox Staging switch kept as set by hand for " + path);
         return std::nullopt;
     }
+    const bool changed = emulatorProfile(conf).family != answer.family;
     setEmulatorFamily(conf, answer.family);
     // A choice made by hand was for another program.
     extra.set(stagingChosenForSetting, "");
     const EmulatorProfile& emulator = emulatorProfile(answer.family);
     writeLog(std::string(emulator.name) + " recognised at " + path);
+    if (when == AskWhen::Changed && !changed) {
+        // Asked on its own at the start, it only confirmed what the settings say.
+        return std::nullopt;
+    }
     return std::string(emulator.name) + " found: Is DOSBox Staging? set to " +
            (conf.stagingCompat() ? "Yes" : "No");
 }

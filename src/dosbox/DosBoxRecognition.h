@@ -21,10 +21,10 @@ enum class AskWhen {
 // Asks the DOSBox the settings name what it is ("--version", run without a shell, for the
 // time its profile allows and a bounded answer) and names its family in the settings
 // ("Is DOSBox Staging?"). Returns what to tell the player, nothing when there is nothing to
-// say. A program that does not answer like any DOSBox (it fails, or names none) is still kept,
-// and the player is told so. Changes nothing and says nothing when the program cannot be
-// asked (a launcher, a Windows program under another system, one still busy at the time
-// limit), names a DOSBox of no known family, or is the one for which the player set the
+// say (with AskWhen::Changed also when the answer confirms the settings). A program that does not answer like
+// any DOSBox (it fails, or names none) is still kept, and the player is told so. Changes nothing and says
+// nothing when the program cannot be asked (a launcher, a Windows program under another system, one still
+// busy at the time limit), names a DOSBox of no known family, or is the one for which the player set the
 // switch by hand. What was asked is kept in `extra`, for AskWhen::Changed.
 std::optional<std::string> recogniseDosBox(WispConf& conf, ExtraSettings& extra,
                                            AskWhen when = AskWhen::Always);

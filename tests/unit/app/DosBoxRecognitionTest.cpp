@@ -226,6 +226,15 @@ TEST_F(DosBoxRecognitionTest, AProgramNeverAskedOrChangedSinceIsAskedAtTheStart)
     EXPECT_FALSE(staging);
     EXPECT_EQ(said, std::vector<std::string>{kClassicNotice});
 
+    // Replaced by the same kind of program: asked, and nothing to say.
+    {
+        std::ofstream grown(program, std::ios::app | std::ios::binary);
+        grown << "same";
+    }
+    std::tie(staging, said) = startWith(kClassicAnswer, "");
+    EXPECT_FALSE(staging);
+    EXPECT_TRUE(said.empty());
+
     // Replaced again, but the player set the switch by hand for this program: it stays.
     {
         std::ofstream grown(program, std::ios::app | std::ios::binary);
