@@ -1,9 +1,9 @@
 #include "app/GameSession.h"
 
-#include "app/DosBoxPlacement.h"
-
 #include "app/NetworkGame.h"
 #include "dosbox/DosBoxPaths.h"
+#include "dosbox/DosBoxPlacement.h"
+#include "dosbox/EmulatorProfile.h"
 #include "dosbox/LauncherCheck.h"
 #include "dosbox/NetworkAddress.h"
 #include "gamedata/SoundCard.h"
@@ -11,6 +11,7 @@
 #include "platform/PathText.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -108,24 +109,31 @@ void GameSession::launch(bool setup, std::optional<std::string> replayFile, bool
     const bool network = ipx.has_value();
     request.ipx = std::move(ipx);
     const std::string what = setup ? "setup" : (request.replayFile ? "replay" : network ? "network" : mode);
+    DosBoxPlacement placement;
     try {
         // Built before anything is written, so that unsafe paths are refused with no trace.
         DosBoxCommand command = setup ? buildSetupCommand(request) : buildDosBoxCommand(request);
         // DOSBox's window beside Wisp's, where it hides nothing of the panel Wisp shows.
-        const DosBoxPlacement placement = placeDosBox(
-            prompts_.attachedWindow() != nullptr ? prompts_.attachedWindow()->place() : std::nullopt,
-            conf_.stagingCompat(),
-            playerPlacement(request.userConfExists ? conf_.confPath() : std::string(), userconf,
-                            conf_.stagingCompat()));
+        const EmulatorProfile& emulator = emulatorProfile(conf_);
+        WispWindow* window = prompts_.attachedWindow();
+        const std::optional<WindowPlace> wispPlace =
+            window != nullptr && !window->fullScreen() ? window->place() : std::nullopt;
+        placement = placeDosBox(
+            wispPlace, emulator,
+            playerPlacement(request.userConfExists ? conf_.confPath() : std::string(), userconf, emulator));
         dosboxConf_.setWindowPosition(placement.windowPosition);
         session().setStartEnvironment(placement.environment);
         for (const std::string& entry : placement.environment) {
             writeLog("DOSBox's window is placed beside Wisp's: " + entry);
         }
         if (placement.windowPosition) {
-            writeLog("DOSBox's window is placed beside Wisp's: windowposition=" +
-                     std::to_string(placement.windowPosition->first) + "," +
-                     std::to_string(placement.windowPosition->second));
+            writeLog(
+                "DOSBox's window is placed beside Wisp's: " + std::string(emulator.config.windowPosition) +
+                "=" + std::to_string(placement.windowPosition->first) + "," +
+                std::to_string(placement.windowPosition->second));
+        }
+        if (placement.noRoom) {
+            writeLog("Wisp's window and DOSBox's do not fit side by side on this screen");
         }
         dosboxConf_.writeConfFiles(conf_, network);
         // The pilots as they are before the game may write them.
@@ -140,6 +148,10 @@ void GameSession::launch(bool setup, std::optional<std::string> replayFile, bool
     }
     running_ = true;
     problems_.clear();
+    if (placement.noRoom) {
+        problems_.push_back(kNoRoomLine);
+    }
+    shareDesktop(placement.wispFrame);
     // A box would stop the loop, with pad and dummy keys held, until someone closes it: while
     // the game runs, problems are listed in the window instead.
     setPopupDiverter([this](const std::string& title, const std::string& message) {
@@ -303,6 +315,51 @@ void GameSession::ended() {
     networkChecks_->gameEnded();
     readOnlyMemory_.reset();
     running_ = false;
+    giveDesktopBack();
+}
+
+void GameSession::shareDesktop(const std::optional<ScreenArea>& wispFrame) {
+    WispWindow* window = prompts_.attachedWindow();
+    if (!wispFrame || window == nullptr) {
+        return;
+    }
+    // The player's own size and place come back when the game ends, unless the player has
+    // placed the window meanwhile.
+    if (!playersWindow_) {
+        const std::optional<WindowPlace> place = window->place();
+        const std::optional<WindowPlacement> placement = window->placement();
+        if (!place) {
+            return;
+        }
+        playersWindow_ = PlayersWindow{place->frame, placement && placement->maximized, *wispFrame};
+    } else {
+        playersWindow_->shared = *wispFrame;
+    }
+    writeLog("Wisp's window makes room for DOSBox's: " + std::to_string(wispFrame->width) + "x" +
+             std::to_string(wispFrame->height) + " at " + std::to_string(wispFrame->x) + "," +
+             std::to_string(wispFrame->y));
+    window->setFrame(*wispFrame);
+}
+
+void GameSession::giveDesktopBack() {
+    WispWindow* window = prompts_.attachedWindow();
+    if (!playersWindow_ || window == nullptr) {
+        playersWindow_.reset();
+        return;
+    }
+    const PlayersWindow players = *std::exchange(playersWindow_, std::nullopt);
+    const std::optional<WindowPlace> place = window->place();
+    // A window manager may round a place by a pixel or two; a player moves a window further.
+    constexpr int kSlack = 4;
+    auto near = [&](int a, int b) { return std::abs(a - b) <= kSlack; };
+    if (!place || window->fullScreen() || !near(place->frame.x, players.shared.x) ||
+        !near(place->frame.y, players.shared.y) || !near(place->frame.width, players.shared.width) ||
+        !near(place->frame.height, players.shared.height)) {
+        writeLog("Wisp's window stays where the player put it");
+        return;
+    }
+    writeLog("Wisp's window goes back to where the player had it");
+    window->setFrame(players.frame, players.maximized);
 }
 
 NetworkPanelExtras GameSession::networkPanelExtras() const {

@@ -86,6 +86,8 @@ public:
     // box), one line each, drawn in red until the next start.
     const std::vector<std::string>& problems() const { return problems_; }
     static constexpr size_t kMaxGameProblems = 4;
+    // Said in the panel when Wisp's window and DOSBox's do not both fit on the screen.
+    static constexpr const char* kNoRoomLine = "DOSBox's window and Wisp's do not both fit on this screen";
     // Characters of the big font that fit in one line across the window.
     static constexpr size_t kGameProblemWidth = 70;
 
@@ -101,6 +103,9 @@ private:
     bool startNetwork(const IpxTunnel& tunnel);
     DosBoxSession& session();
     void watchJoins();
+    // Moves Wisp's window to `wispFrame` for the game (nothing: it stays), and back after it.
+    void shareDesktop(const std::optional<ScreenArea>& wispFrame);
+    void giveDesktopBack();
 
     WispConf& conf_;
     ExtraSettings& extra_;
@@ -120,6 +125,14 @@ private:
     std::unique_ptr<ProcessMemory> readOnlyMemory_;
     std::unique_ptr<NetworkChecks> networkChecks_;
     std::unique_ptr<PilotSafe> pilots_;
+    // The player's window while Wisp's makes room for DOSBox's: its frame and whether it
+    // was maximised, and the frame it was given for the game.
+    struct PlayersWindow {
+        ScreenArea frame;
+        bool maximized = false;
+        ScreenArea shared;
+    };
+    std::optional<PlayersWindow> playersWindow_;
 };
 
 } // namespace wisp

@@ -1,9 +1,9 @@
 #include "app/WispProject.h"
 
-#include "app/DosBoxRecognition.h"
 #include "app/WindowSettings.h"
 #include "app/menu/MainMenu.h"
 #include "dosbox/DosBoxPaths.h"
+#include "dosbox/DosBoxRecognition.h"
 #include "dosbox/LauncherCheck.h"
 #include "gamedata/DataFiles.h"
 #include "gamelink/LiveGameLink.h"
@@ -97,6 +97,10 @@ void WispProject::onStart(WispWindow& window, DosBoxSession& session) {
 
 void WispProject::offerDosBoxOnPath() {
     if (!isBlank(wispConf_.dosboxPath())) {
+        // Written by an earlier version or by hand, or replaced by an update since.
+        if (auto notice = recogniseDosBox(wispConf_, extraSettings_, AskWhen::Changed)) {
+            backdrop_.addNotice(*notice);
+        }
         return;
     }
     std::string found = findProgram("dosbox", dosBoxSearchPath_ ? *dosBoxSearchPath_ : defaultSearchPath());
@@ -106,7 +110,9 @@ void WispProject::offerDosBoxOnPath() {
     wispConf_.setDosboxPath(found);
     writeLog("DOSBox found at " + found);
     backdrop_.addNotice("Using DOSBox found at " + found);
-    recogniseDosBox(wispConf_, extraSettings_, backdrop_);
+    if (auto notice = recogniseDosBox(wispConf_, extraSettings_)) {
+        backdrop_.addNotice(*notice);
+    }
 }
 
 bool WispProject::runPass() {

@@ -2,7 +2,6 @@
 #include "platform/PathText.h"
 
 #include "dosbox/DosBoxPaths.h"
-#include "dosbox/KeyTables.h"
 #include "dosbox/SpareKeys.h"
 #include "platform/Bytes.h"
 
@@ -93,20 +92,15 @@ std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
     return text;
 }
 
-std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx, bool staging) {
+std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx,
+                                const EmulatorProfile& emulator) {
     std::string text(generatedFileHeader);
     text += "[sdl]\nwaitonerror=false\nmapperfile=";
     text += mapperPath;
-    // Staging separates the two priorities with a blank and reports the comma as invalid.
-    text += staging ? "\npriority=normal normal\n" : "\npriority=normal,normal\n";
+    text += '\n';
+    text += emulator.config.priority;
     text += "[dosbox]\nmachine=svga_s3\nvmemsize=8\nmemsize=16\n";
-    if (staging) {
-        // What Staging makes of the deprecated "cycles=fixed 14500": the same fixed speed in
-        // real and protected mode (the game runs in protected mode), never throttled.
-        text += "[cpu]\ncpu_cycles=14500\ncpu_cycles_protected=14500\ncpu_throttle=false\n";
-    } else {
-        text += "[cpu]\ncycles=fixed 14500\n";
-    }
+    text += emulator.config.cpuSection;
     text += "[joystick]\njoysticktype=none\n";
     if (gravis) {
         text += "[gus]\ngus=true\n";
@@ -126,7 +120,7 @@ DOSBoxConf::DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder
 }
 
 void DOSBoxConf::writeConfFiles(const WispConf& wispConf, bool ipx) const {
-    const auto mapping = wispConf.stagingCompat() ? getDosboxStagingScancodeMap() : getDosboxScancodeMap();
+    const auto mapping = emulatorProfile(wispConf).mapperKeys();
     const std::vector<ButtonMap> boundInputs = wispConf.getBoundInputs(true);
     writeDosboxMapperFile(mapping, boundInputs, wispConf.trainingKeys());
     writeDosboxConfFile(wispConf, ipx);
@@ -147,12 +141,19 @@ void DOSBoxConf::writeDosboxConfFile(const WispConf& wispConf, bool ipx) const {
                                  "another folder.");
     }
     bool gravis = isGravisEnabled_(pathFromUtf8(wispConf.omfPath()));
+    const EmulatorProfile& emulator = emulatorProfile(wispConf);
     std::string text = buildDosboxConfText(pathForDosBox("The key mapper file", mapper, *paths_).inFile,
-                                           gravis, ipx, wispConf.stagingCompat());
-    if (windowPosition_) {
+                                           gravis, ipx, emulator);
+    if (windowPosition_ && !emulator.config.windowPosition.empty()) {
+        std::string lines = std::string(emulator.config.windowPosition) + "=" +
+                            std::to_string(windowPosition_->first) + "," +
+                            std::to_string(windowPosition_->second) + "\n";
+        if (!emulator.config.windowSize.empty()) {
+            lines += std::string(emulator.config.windowSize) + "=" + std::to_string(emulator.windowWidth) +
+                     "x" + std::to_string(emulator.windowHeight) + "\n";
+        }
         const std::string sdl = "[sdl]\n";
-        text.insert(text.find(sdl) + sdl.size(), "windowposition=" + std::to_string(windowPosition_->first) +
-                                                     "," + std::to_string(windowPosition_->second) + "\n");
+        text.insert(text.find(sdl) + sdl.size(), lines);
     }
     // DOSBox reads the file's bytes in the system's narrow code page.
     writeFileAtomic(confPath(), text);

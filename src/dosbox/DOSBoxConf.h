@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dosbox/EmulatorProfile.h"
 #include "platform/NarrowPaths.h"
 #include "settings/ButtonMap.h"
 #include "settings/WispConf.h"
@@ -24,10 +25,9 @@ inline constexpr std::string_view generatedFileHeader =
 // The DOSBox key-mapper text: fixed lines for full screen, Escape and the digits 1 to 6,
 // then the game's keys for both players bound to the players' keys (keyboard bindings) or
 // to their spare keys (controller bindings, see assignSpareKeys). `mapping` turns SDL 1.2
-// key numbers into the numbers the emulator's mapper uses (getDosboxScancodeMap or
-// getDosboxStagingScancodeMap). `boundInputs` are the fourteen bindings in the order of
-// WispConf::getBoundInputs(true); `reserved` are keys never handed out as spare keys (the
-// training keys, WispConf::trainingKeys). A key that `mapping` does not know is left off
+// key numbers into the numbers the emulator's mapper uses (EmulatorProfile::mapperKeys). `boundInputs` are
+// the fourteen bindings in the order of WispConf::getBoundInputs(true); `reserved` are keys never handed out
+// as spare keys (the training keys, WispConf::trainingKeys). A key that `mapping` does not know is left off
 // its line.
 std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
                                   std::span<const ButtonMap> boundInputs,
@@ -35,10 +35,10 @@ std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
 
 // The DOSBox configuration text naming `mapperPath` as its mapper file; the [gus] section
 // only when `gravis` is set, the [ipx] section (IPX over UDP on) only when `ipx` is set.
-// `staging` writes the same settings in the terms DOSBox Staging reads today (its priority
-// syntax and its cycles settings), which it takes without a warning.
+// The settings are written in the terms `emulator` reads without a warning (its priority
+// syntax and its cycles settings).
 std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx = false,
-                                bool staging = false);
+                                const EmulatorProfile& emulator = emulatorProfile(EmulatorFamily::Classic));
 
 // Writes the DOSBox configuration file "omf.conf" and key-mapper file "omfMap.map" that
 // every DOSBox start uses. Both are replaced whole (temporary file, then rename).
@@ -53,10 +53,9 @@ public:
                         const NarrowPaths* paths = nullptr);
 
     // The mapper file first, then the configuration file that names it (in the form DOSBox
-    // can open, see pathForDosBox). Uses the Staging key numbers and Staging's own terms in
-    // the configuration when `stagingCompat` is set;
-    // turns DOSBox's IPX on for a network game (`ipx`). Throws on any file error, and when
-    // DOSBox could not open the mapper file by any name.
+    // can open, see pathForDosBox), in the key numbers and terms of the emulator the settings
+    // name (emulatorProfile); turns DOSBox's IPX on for a network game (`ipx`). Throws on any file error, and
+    // when DOSBox could not open the mapper file by any name.
     void writeConfFiles(const WispConf& wispConf, bool ipx = false) const;
 
     void writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping,
@@ -64,7 +63,8 @@ public:
                                std::span<const int32_t> reserved = {}) const;
     void writeDosboxConfFile(const WispConf& wispConf, bool ipx = false) const;
 
-    // The window position the configuration gives DOSBox Staging ([sdl] windowposition);
+    // The window position the configuration gives an emulator that takes it there
+    // (ConfigTerms::windowPosition), with the window's size where it has a setting for it;
     // none by default.
     void setWindowPosition(std::optional<std::pair<int, int>> position) { windowPosition_ = position; }
 

@@ -48,21 +48,20 @@ bool namesDosBox(std::string_view text) {
 
 } // namespace
 
-DosBoxKind dosBoxKindFromVersion(const ProgramOutput& output) {
+VersionAnswer dosBoxKindFromVersion(const ProgramOutput& output) {
     if (!output.exitStatus || output.truncated) {
-        return DosBoxKind::Unknown;
+        return {DosBoxKind::Unknown};
     }
     if (*output.exitStatus != 0) {
-        return DosBoxKind::NotDosBox;
+        return {DosBoxKind::NotDosBox};
     }
     std::string_view line = firstLineWithText(output.text);
-    if (versionAfter(line, "dosbox-staging, version ")) {
-        return DosBoxKind::Staging;
+    for (const EmulatorProfile& profile : allEmulatorProfiles()) {
+        if (versionAfter(line, profile.versionPrefix)) {
+            return {DosBoxKind::Recognised, profile.family};
+        }
     }
-    if (versionAfter(line, "DOSBox version ")) {
-        return DosBoxKind::Classic;
-    }
-    return namesDosBox(output.text) ? DosBoxKind::Unknown : DosBoxKind::NotDosBox;
+    return {namesDosBox(output.text) ? DosBoxKind::Unknown : DosBoxKind::NotDosBox};
 }
 
 bool canAskForVersion(const std::string& dosboxPath, bool windowsHost) {

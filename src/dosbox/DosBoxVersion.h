@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dosbox/EmulatorProfile.h"
 #include "platform/ProgramOutput.h"
 
 #include <string>
@@ -8,17 +9,25 @@
 namespace wisp {
 
 // Which emulator a DOSBox executable is, as far as the files Wisp writes for it go.
-//   Unknown    it cannot be told: the program ran on or flooded its answer (a launcher busy
-//              starting something), or it names a DOSBox that is neither emulator
-//   NotDosBox  the program ended by itself but failed, or answered without naming any DOSBox
-enum class DosBoxKind { Unknown, Classic, Staging, NotDosBox };
+//   Unknown     it cannot be told: the program ran on or flooded its answer (a launcher busy
+//               starting something), or it names a DOSBox of no known family
+//   Recognised  one of the families of allEmulatorProfiles (`family`)
+//   NotDosBox   the program ended by itself but failed, or answered without naming any DOSBox
+enum class DosBoxKind { Unknown, Recognised, NotDosBox };
+
+struct VersionAnswer {
+    DosBoxKind kind = DosBoxKind::Unknown;
+    EmulatorFamily family = EmulatorFamily::Classic;
+    bool operator==(const VersionAnswer&) const = default;
+};
 
 // Reads what `dosbox --version` printed. Only the first line with any text counts, and only
-// a program that ended by itself with status 0 within its bound:
+// a program that ended by itself with status 0 within its bound: a family is recognised by
+// its profile's versionPrefix and a version number after it:
 //   classic DOSBox prints   "DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team."
 //   DOSBox Staging prints   "dosbox-staging, version 0.82.2"
 // Anything else is Unknown or NotDosBox, and the caller then leaves the settings as they are.
-DosBoxKind dosBoxKindFromVersion(const ProgramOutput& output);
+VersionAnswer dosBoxKindFromVersion(const ProgramOutput& output);
 
 // Whether the program at `dosboxPath` can answer "--version" itself: not a launcher (a script,
 // a batch file, Flatpak or Snap, see looksLikeLauncher), and on a host other than Windows

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "dosbox/EmulatorProfile.h"
 #include "gamelink/EmulatorMemory.h"
 
 #include <algorithm>
@@ -15,9 +16,7 @@ namespace wisp {
 namespace {
 
 constexpr uint64_t kPage = 0x1000;
-constexpr uint64_t kWindowsRegionSize = 0x1001000;
 constexpr int32_t kReadWriteAllocation = 4;
-constexpr uint64_t kWindowsEntryOffset = 32;
 constexpr uint64_t kEmulatedSize = static_cast<uint64_t>(EmulatorMemory::kSize);
 constexpr uint64_t kTailSize = 16;
 // Pages of the round read at once, between looks at the clock.
@@ -162,12 +161,28 @@ std::optional<uint64_t> verified(ProcessMemory& memory, std::vector<uint64_t> ta
     return std::nullopt;
 }
 
-// The Windows builds' regions whose ROM tail matches.
+// A region of the size an emulator's profile gives its memory on its own, allocated
+// read-write: the layout it matches.
+const MemoryLayout* regionLayout(const MemoryRegion& r) {
+    if (r.allocationProtect != kReadWriteAllocation) {
+        return nullptr;
+    }
+    for (const EmulatorProfile& profile : allEmulatorProfiles()) {
+        for (const MemoryLayout& layout : profile.memory) {
+            if (layout.regionSize != 0 && r.size == layout.regionSize) {
+                return &layout;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The regions of the emulators' own size whose ROM tail matches.
 void windowsCandidates(ProcessMemory& memory, const std::vector<MemoryRegion>& regions,
                        const std::vector<Run>& runs, std::vector<uint64_t>& tailed) {
     for (const MemoryRegion& r : regions) {
-        if (r.size == kWindowsRegionSize && r.allocationProtect == kReadWriteAllocation) {
-            uint64_t entry = r.base + kWindowsEntryOffset;
+        if (const MemoryLayout* layout = regionLayout(r)) {
+            uint64_t entry = r.base + layout->entryOffset;
             std::array<uint8_t, kTailSize> tail{};
             if (insideRun(runs, entry) && memory.read(entry + kTailStart, tail) == 0 &&
                 tailMatches(tail.data())) {
@@ -195,9 +210,8 @@ std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
         return std::nullopt;
     }
     std::vector<Run> runs = readWriteRuns(regions);
-    bool windowsRegion = std::any_of(regions.begin(), regions.end(), [](const MemoryRegion& r) {
-        return r.size == kWindowsRegionSize && r.allocationProtect == kReadWriteAllocation;
-    });
+    bool windowsRegion = std::any_of(regions.begin(), regions.end(),
+                                     [](const MemoryRegion& r) { return regionLayout(r) != nullptr; });
     bool bigEnough = windowsRegion ||
                      std::any_of(runs.begin(), runs.end(), [](const Run& run) { return run.holdsMachine(); });
     if (!bigEnough) {

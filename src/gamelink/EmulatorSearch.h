@@ -32,9 +32,10 @@ bool machineMarksAt(ProcessMemory& memory, uint64_t entry);
 // Why the marks are not at `entry`, for the log: "cannot be read" or what stands there.
 std::string missingMarksAt(ProcessMemory& memory, uint64_t entry);
 
-// How far past a page boundary emulated address 0 may sit: 16 for glibc's malloc (Debian's
-// DOSBox), 32 for the Windows builds' region. With these the ROM's tail of one candidate
-// page lies in a single page of the process, so each candidate page costs one page read.
+// How far past a page boundary emulated address 0 may sit: every MemoryLayout::entryOffset of
+// the emulator profiles (16 for glibc's malloc, 32 and 0x40 for the Windows builds' regions). With these the
+// ROM's tail of one candidate page lies in a single page of the process, so each candidate page costs one
+// page read.
 constexpr std::array<uint64_t, 4> kEntryOffsetsInPage = {16, 32, 48, 64};
 
 // What the last attempt that did not find the machine saw, so that the player can be told
@@ -65,8 +66,9 @@ struct SearchOutcome {
 //   bytes (16 MiB and 64 KiB), read-write from its allocation on, the machine at its base
 //   + 0x40, found by the rule for region starts below in the first attempt.
 //
-// Candidates: a region of exactly 0x1001000 bytes allocated read-write (allocation
-// protection 4) gives its base + 32; the start of every private read-write region of 16 MiB
+// Candidates: a region of the exact size an emulator profile gives its memory (MemoryLayout,
+// e.g. 0x1001000 bytes) allocated read-write (allocation protection 4) gives its base plus
+// the layout's offset (32 there); the start of every private read-write region of 16 MiB
 // or more gives each of kEntryOffsetsInPage; and every page of a run of private, readable, writable
 // mappings gives the page plus each of kEntryOffsetsInPage where the whole 16 MiB fits in
 // the run. A candidate is accepted only when the marks above stand where they must, so a

@@ -34,6 +34,8 @@ inline constexpr TextSetting playbackModeSetting{"playbackMode", "once"};
 // The DOSBox program for which the player set "Is DOSBox Staging?" by hand; while the
 // settings name that program, asking it what it is changes nothing.
 inline constexpr TextSetting stagingChosenForSetting{"stagingChosenFor", ""};
+// The DOSBox program last asked what it is: its path, size and time of change.
+inline constexpr TextSetting dosBoxAskedSetting{"dosBoxAsked", ""};
 // 1: the program's window fills the screen (and opens so); 0: a window.
 inline constexpr IntSetting fullScreenSetting{"fullScreen", 0, 0, 1};
 // 1: a window that is no whole multiple of the picture is filled smoothly; 0: the largest

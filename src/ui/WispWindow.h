@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/EventProcessor.h"
+#include "platform/ScreenArea.h"
 #include "platform/WakeSource.h"
 #include "ui/WindowGeometry.h"
 
@@ -18,22 +19,6 @@ class PCXImage;
 class OmfFont;
 
 enum class TextAlignment { LEFT, RIGHT, CENTER };
-
-// A rectangle on the desktop, in screen pixels.
-struct ScreenArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const ScreenArea&) const = default;
-};
-
-// Where a window stands: its frame included, and the part of its screen that windows may use
-// (without panels and task bars).
-struct WindowPlace {
-    ScreenArea frame;
-    ScreenArea usable;
-};
 
 // What event processing delivers input and window news to: the application object.
 class EventTarget : public InputTarget {
@@ -90,6 +75,10 @@ public:
     virtual void waitForEvents(int timeoutMillis) = 0;
     // Where the window stands on the desktop; nothing when that is not known (no window yet).
     virtual std::optional<WindowPlace> place() const { return std::nullopt; }
+    // Moves the window (not in full screen) so that its frame stands at `frame`, its drawable
+    // area the frame's size less the window manager's borders; `maximized` maximises it
+    // there.
+    virtual void setFrame(const ScreenArea& /*frame*/, bool /*maximized*/ = false) {}
     // News from outside the window that waitForEvents also wakes for (the desktop's keys
     // while DOSBox runs); null for none. Not owned.
     virtual void setWakeSource(WakeSource* /*source*/) {}

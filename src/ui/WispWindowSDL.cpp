@@ -95,6 +95,7 @@ std::optional<WindowPlace> WispWindowSDL::place() const {
         top = left = bottom = right = 0;
     }
     place.frame = {x - left, y - top, w + left + right, h + top + bottom};
+    place.area = {x, y, w, h};
     SDL_Rect usable{};
     const int display = SDL_GetWindowDisplayIndex(window_);
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
@@ -102,6 +103,30 @@ std::optional<WindowPlace> WispWindowSDL::place() const {
     }
     place.usable = {usable.x, usable.y, usable.w, usable.h};
     return place;
+}
+
+void WispWindowSDL::setFrame(const ScreenArea& frame, bool maximized) {
+    if (window_ == nullptr || fullScreen()) {
+        return;
+    }
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) {
+        SDL_RestoreWindow(window_);
+    }
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+        top = left = bottom = right = 0;
+    }
+    // SDL places the drawable area; the frame goes around it.
+    SDL_SetWindowSize(window_, std::max(1, frame.width - left - right),
+                      std::max(1, frame.height - top - bottom));
+    SDL_SetWindowPosition(window_, frame.x + left, frame.y + top);
+    if (maximized) {
+        SDL_MaximizeWindow(window_);
+    }
+    redrawNeeded_ = true;
 }
 
 WispWindowSDL::~WispWindowSDL() {

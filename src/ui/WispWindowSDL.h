@@ -70,6 +70,7 @@ public:
     void waitForEvents(int timeoutMillis) override;
     void setWakeSource(WakeSource* source) override { wakeSource_ = source; }
     std::optional<WindowPlace> place() const override;
+    void setFrame(const ScreenArea& frame, bool maximized = false) override;
     std::optional<std::array<uint8_t, 3>> showColorChooser(const std::string& prompt,
                                                            std::array<uint8_t, 3> initial = {}) override;
     std::string showFileChooser(const std::string& start, const std::string& prompt,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dosbox/EmulatorProfile.h"
 #include "fakes/TestSupport.h"
 #include "settings/WispConf.h"
 
@@ -56,7 +57,7 @@ inline std::string emulatorName(const ::testing::TestParamInfo<Emulator>& info) 
 // Settings for running `emulator` as a player who told the program which one it is.
 inline void useEmulator(WispConf& conf, const Emulator& emulator) {
     conf.setDosboxPath(emulator.path);
-    conf.setStagingCompat(emulator.staging);
+    setEmulatorFamily(conf, emulator.staging ? EmulatorFamily::Staging : EmulatorFamily::Classic);
 }
 
 // Staging reads (and on its first start writes) a primary configuration of the player's in
@@ -79,19 +80,20 @@ inline void giveStagingItsOwnConfigFolder(const std::filesystem::path& folder) {
         }                                                                                                    \
     } while (false)
 
-// Whether `window` is an emulator's: SDL 1.2 names classic DOSBox's window "DOSBox 0.74, ...";
-// Staging's (SDL2) name is UTF-8 text that XFetchName does not return, but its class names it
-// ("org.dosbox-staging.dosbox-staging").
+// Whether `window` is an emulator's: its class (name or class of WM_CLASS) is one an emulator
+// profile gives for this system. (SDL 1.2 also names classic DOSBox's window "DOSBox 0.74, ...";
+// Staging's SDL2 name is UTF-8 text that XFetchName does not return.)
 inline bool isEmulatorWindow(Display* display, Window window) {
     bool match = false;
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        match = std::string(name).rfind("DOSBox", 0) == 0;
-        XFree(name);
-    }
     XClassHint hint{};
-    if (!match && XGetClassHint(display, window, &hint) != 0) {
-        match = hint.res_name != nullptr && std::string(hint.res_name).find("dosbox") != std::string::npos;
+    if (XGetClassHint(display, window, &hint) != 0) {
+        for (const EmulatorProfile& profile : allEmulatorProfiles()) {
+            if (profile.system == thisSystem() &&
+                ((hint.res_name != nullptr && profile.windowClass == hint.res_name) ||
+                 (hint.res_class != nullptr && profile.windowClass == hint.res_class))) {
+                match = true;
+            }
+        }
         if (hint.res_name != nullptr) {
             XFree(hint.res_name);
         }

@@ -58,6 +58,20 @@ public:
                                              const std::string& initial = {}) override;
     void waitForEvents(int timeoutMillis) override;
     std::optional<WindowPlace> place() const override { return windowPlace; }
+    // Moves the window as a window manager would at once (its borders kept).
+    void setFrame(const ScreenArea& frame, bool maximized = false) override {
+        framesSet.push_back(frame);
+        if (windowPlace) {
+            const int borderWidth = windowPlace->frame.width - windowPlace->area.width;
+            const int borderHeight = windowPlace->frame.height - windowPlace->area.height;
+            const int left = windowPlace->area.x - windowPlace->frame.x;
+            const int top = windowPlace->area.y - windowPlace->frame.y;
+            windowPlace->frame = frame;
+            windowPlace->area = {frame.x + left, frame.y + top, frame.width - borderWidth,
+                                 frame.height - borderHeight};
+        }
+        (void)maximized;
+    }
 
     // Texts drawn in the last finished frame, in drawing order.
     std::vector<std::string> lastFrameTexts() const;
@@ -83,6 +97,8 @@ public:
     std::optional<std::string> clipboardText() const override { return clipboard; }
     // Where the window says it stands; nothing by default.
     std::optional<WindowPlace> windowPlace;
+    // The frames setFrame was asked for, in order.
+    std::vector<ScreenArea> framesSet;
     // When set, every dialog throws DialogUnavailable with this text instead of appearing.
     std::optional<std::string> dialogsUnavailable;
 

@@ -1,9 +1,9 @@
 #include "app/menu/ConfigMenu.h"
 #include "platform/PathText.h"
 
-#include "app/DosBoxRecognition.h"
 #include "app/menu/MenuContext.h"
 #include "app/menu/NetworkSettings.h"
+#include "dosbox/DosBoxRecognition.h"
 #include "platform/Log.h"
 #include "settings/GameFolderAdvice.h"
 #include "ui/MenuFonts.h"
@@ -191,7 +191,9 @@ void ConfigMenu::selectWispConf() {
             [&conf](std::string path) { conf.setDosboxPath(std::move(path)); });
         parts.backdrop.clearNotices();
         if (chosen) {
-            recogniseDosBox(conf, parts.extra, parts.backdrop);
+            if (auto notice = recogniseDosBox(conf, parts.extra)) {
+                parts.backdrop.addNotice(*notice);
+            }
         }
         break;
     }

@@ -7,6 +7,9 @@
 #include "settings/ExtraSettings.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <tuple>
+#include <utility>
 
 namespace wisp::menutest {
 namespace {
@@ -177,6 +180,69 @@ TEST_F(DosBoxRecognitionTest, TheProgramFoundAtTheFirstStartIsAsked) {
     EXPECT_EQ(first.backdrop().notices(),
               (std::vector<std::string>{"Using DOSBox found at " + (dir / "bin" / "dosbox").string(),
                                         kStagingNotice}));
+}
+
+// A settings file that names a DOSBox never asked (written by hand or by an earlier version)
+// gets it asked at the start; the same program is not asked again until it changes (an update
+// replaces it at the same path); a choice made by hand for it stays.
+TEST_F(DosBoxRecognitionTest, AProgramNeverAskedOrChangedSinceIsAskedAtTheStart) {
+    fs::create_directories(dir / "work");
+    const fs::path program = emulator("dosbox-staging", kStagingAnswer);
+    auto startWith = [&](const char* answer, const std::string& chosenFor) {
+        test::setEnvironment("FAKE_DOSBOX_VERSION", answer);
+        if (!chosenFor.empty()) {
+            ExtraSettings extra(ExtraSettings::besideSettings(dir / "work" / "wispcfg.json"));
+            extra.set(stagingChosenForSetting, chosenFor);
+            extra.save();
+        }
+        test::RecordingWindow screen;
+        test::RecordingSession session;
+        WispProject run(dir / "work" / "wispcfg.json", &clock);
+        run.setProgramDirectory(WISP_BINARY_DIR);
+        run.setDosBoxSearchPath("");
+        run.onStart(screen, session);
+        run.extraSettings().save();
+        run.wispConf().save();
+        return std::pair{run.wispConf().stagingCompat(), run.backdrop().notices()};
+    };
+    // Written without the switch, as an earlier version did.
+    test::writeText(dir / "work" / "wispcfg.json", "{\"dosBoxPath\": \"" + program.string() +
+                                                       "\", \"omfPath\": \"" + game.string() + "\"}\n");
+    auto [staging, said] = startWith(kStagingAnswer, "");
+    EXPECT_TRUE(staging);
+    EXPECT_EQ(said, std::vector<std::string>{kStagingNotice});
+
+    // Not asked again: an answer that would say otherwise is never heard.
+    std::tie(staging, said) = startWith(kClassicAnswer, "");
+    EXPECT_TRUE(staging);
+    EXPECT_TRUE(said.empty());
+
+    // Replaced at the same path: asked again.
+    {
+        std::ofstream grown(program, std::ios::app | std::ios::binary);
+        grown << "update";
+    }
+    std::tie(staging, said) = startWith(kClassicAnswer, "");
+    EXPECT_FALSE(staging);
+    EXPECT_EQ(said, std::vector<std::string>{kClassicNotice});
+
+    // Replaced by the same kind of program: asked, and nothing to say.
+    {
+        std::ofstream grown(program, std::ios::app | std::ios::binary);
+        grown << "same";
+    }
+    std::tie(staging, said) = startWith(kClassicAnswer, "");
+    EXPECT_FALSE(staging);
+    EXPECT_TRUE(said.empty());
+
+    // Replaced again, but the player set the switch by hand for this program: it stays.
+    {
+        std::ofstream grown(program, std::ios::app | std::ios::binary);
+        grown << "again";
+    }
+    std::tie(staging, said) = startWith(kStagingAnswer, program.string());
+    EXPECT_FALSE(staging);
+    EXPECT_TRUE(said.empty());
 }
 
 } // namespace

@@ -167,6 +167,25 @@ TEST_F(DOSBoxConfTest, WritesBothFilesForEachDosboxKind) {
     }
 }
 
+// The window's place goes into the configuration in the emulator's own words: DOSBox Staging
+// 0.82.2 calls it "window_position" and reports "windowposition" as an invalid option; classic
+// DOSBox takes it from its environment, so its file has none. Staging's window is given the
+// size the place was chosen for.
+TEST_F(DOSBoxConfTest, TheWindowsPlaceIsWrittenInTheEmulatorsOwnWords) {
+    for (bool staging : {false, true}) {
+        SCOPED_TRACE(staging ? "Staging" : "classic");
+        settings.setStagingCompat(staging);
+        DOSBoxConf conf = writer();
+        conf.setWindowPosition(std::pair{670, 0});
+        conf.writeConfFiles(settings);
+        const std::string text = readText(out / "omf.conf");
+        EXPECT_EQ(text.find("windowposition"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[sdl]\nwindow_position=670,0\nwindowresolution=640x480\n") != std::string::npos,
+                  staging)
+            << text;
+    }
+}
+
 TEST_F(DOSBoxConfTest, GravisSectionFollowsTheSoundCardCheck) {
     for (bool withGravis : {true, false}) {
         SCOPED_TRACE(withGravis);

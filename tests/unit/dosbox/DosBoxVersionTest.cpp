@@ -29,47 +29,48 @@ ProgramOutput ended(std::string text, int status = 0) {
     return ProgramOutput{std::move(text), status, false};
 }
 
+constexpr VersionAnswer classic{DosBoxKind::Recognised, EmulatorFamily::Classic};
+constexpr VersionAnswer staging{DosBoxKind::Recognised, EmulatorFamily::Staging};
+constexpr VersionAnswer unknown{DosBoxKind::Unknown};
+constexpr VersionAnswer notDosBox{DosBoxKind::NotDosBox};
+
 struct VersionCase {
     const char* name;
     ProgramOutput output;
-    DosBoxKind expected;
+    VersionAnswer expected;
 };
 
 TEST(DosBoxVersionTest, TellsTheEmulatorsApartAndDistrustsEverythingElse) {
     const std::vector<VersionCase> cases = {
-        {"classic DOSBox 0.74-3", ended(classic074), DosBoxKind::Classic},
-        {"DOSBox Staging 0.82.2", ended(staging0822), DosBoxKind::Staging},
-        {"Windows line ends", ended("\r\nDOSBox version 0.74-3, copyright\r\n"), DosBoxKind::Classic},
-        {"an older Staging", ended("dosbox-staging, version 0.78.1\n"), DosBoxKind::Staging},
-        {"no line break at all", ended("dosbox-staging, version 0.82.2"), DosBoxKind::Staging},
+        {"classic DOSBox 0.74-3", ended(classic074), classic},
+        {"DOSBox Staging 0.82.2", ended(staging0822), staging},
+        {"Windows line ends", ended("\r\nDOSBox version 0.74-3, copyright\r\n"), classic},
+        {"an older Staging", ended("dosbox-staging, version 0.78.1\n"), staging},
+        {"no line break at all", ended("dosbox-staging, version 0.82.2"), staging},
         // Whatever prints something else first is not taken for either; an answer that names
         // no DOSBox at all is not one.
-        {"nothing printed", ended(""), DosBoxKind::NotDosBox},
-        {"only blank lines", ended("\n \r\n\t\n"), DosBoxKind::NotDosBox},
-        {"hostname", ended("hostname 3.23+nmu1\n"), DosBoxKind::NotDosBox},
-        {"an error on standard output", ended("Error: Invalid option\n"), DosBoxKind::NotDosBox},
-        {"DOSBox-X", ended("DOSBox-X version 2024.12.04 SDL2, 64-bit\n"), DosBoxKind::Unknown},
-        {"a version without a number", ended("DOSBox version SVN\n"), DosBoxKind::Unknown},
-        {"Staging's name later on", ended("Starting...\ndosbox-staging, version 0.82.2\n"),
-         DosBoxKind::Unknown},
-        {"Staging's name inside a line", ended("wrapper for dosbox-staging, version 0.82.2\n"),
-         DosBoxKind::Unknown},
-        {"the name in other letters", ended("DOSBOX VERSION 0.74\n"), DosBoxKind::Unknown},
-        {"a NUL in the line", ended(std::string("dosbox-staging\0, version 0.82.2\n", 33)),
-         DosBoxKind::Unknown},
+        {"nothing printed", ended(""), notDosBox},
+        {"only blank lines", ended("\n \r\n\t\n"), notDosBox},
+        {"hostname", ended("hostname 3.23+nmu1\n"), notDosBox},
+        {"an error on standard output", ended("Error: Invalid option\n"), notDosBox},
+        {"DOSBox-X", ended("DOSBox-X version 2024.12.04 SDL2, 64-bit\n"), unknown},
+        {"a version without a number", ended("DOSBox version SVN\n"), unknown},
+        {"Staging's name later on", ended("Starting...\ndosbox-staging, version 0.82.2\n"), unknown},
+        {"Staging's name inside a line", ended("wrapper for dosbox-staging, version 0.82.2\n"), unknown},
+        {"the name in other letters", ended("DOSBOX VERSION 0.74\n"), unknown},
+        {"a NUL in the line", ended(std::string("dosbox-staging\0, version 0.82.2\n", 33)), unknown},
         {"binary garbage",
          ended(std::string("\x7f"
                            "ELF\x02\x01\x01\0\0\0",
                            10)),
-         DosBoxKind::NotDosBox},
+         notDosBox},
         // The right words are not enough from a program that failed, ran on or flooded; one
         // that failed is no DOSBox to be used, one that ran on may be a launcher.
-        {"exit status 1", ended(classic074, 1), DosBoxKind::NotDosBox},
-        {"ended by a signal", ended(staging0822, 128 + 9), DosBoxKind::NotDosBox},
-        {"still running at the time limit", ProgramOutput{staging0822, std::nullopt, false},
-         DosBoxKind::Unknown},
+        {"exit status 1", ended(classic074, 1), notDosBox},
+        {"ended by a signal", ended(staging0822, 128 + 9), notDosBox},
+        {"still running at the time limit", ProgramOutput{staging0822, std::nullopt, false}, unknown},
         {"more than the bound", ProgramOutput{staging0822 + std::string(1000, 'x'), std::nullopt, true},
-         DosBoxKind::Unknown},
+         unknown},
     };
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.name);

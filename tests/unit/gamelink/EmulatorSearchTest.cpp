@@ -1,5 +1,6 @@
 #include "gamelink/EmulatorSearch.h"
 #include "GamelinkTestSupport.h"
+#include "dosbox/EmulatorProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,23 @@ INSTANTIATE_TEST_SUITE_P(
                              [](FakeProcessMemory& p) { p.placeMachine(kLow + 0x1234010); },
                              kLow + 0x1234010}),
     [](const auto& info) { return info.param.name; });
+
+// Wherever an emulator's profile says its memory lies, on any system, the search finds it.
+TEST(EmulatorSearchTest, EveryProfilesMemoryLayoutIsFound) {
+    for (const EmulatorProfile& profile : allEmulatorProfiles()) {
+        for (const MemoryLayout& layout : profile.memory) {
+            SCOPED_TRACE(std::string(profile.name) +
+                         (profile.system == HostSystem::Windows ? ", Windows" : ", Linux") + ", offset " +
+                         std::to_string(layout.entryOffset));
+            FakeProcessMemory process;
+            process.addRegion(kLow, 0x2e1d000);
+            const uint64_t size = layout.regionSize != 0 ? layout.regionSize : 0x1604000;
+            process.addRegion(kHigh, size, true, true, 4);
+            process.placeMachine(kHigh + layout.entryOffset);
+            EXPECT_EQ(findEmulatedMemory(process), kHigh + layout.entryOffset);
+        }
+    }
+}
 
 TEST(EmulatorSearchTest, AMachineBootingIsFoundOnALaterAttempt) {
     FakeProcessMemory process;

@@ -1,0 +1,9 @@
+#include "dosbox/EmulatorProfile.h"
+
+namespace wisp {
+
+HostSystem thisSystem() {
+    return HostSystem::Linux;
+}
+
+} // namespace wisp

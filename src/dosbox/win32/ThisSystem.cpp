@@ -1,0 +1,9 @@
+#include "dosbox/EmulatorProfile.h"
+
+namespace wisp {
+
+HostSystem thisSystem() {
+    return HostSystem::Windows;
+}
+
+} // namespace wisp
