@@ -331,7 +331,8 @@ void GameSession::shareDesktop(const std::optional<ScreenArea>& wispFrame) {
         if (!place) {
             return;
         }
-        playersWindow_ = PlayersWindow{place->frame, placement && placement->maximized, *wispFrame};
+        playersWindow_ =
+            PlayersWindow{place->frame, placement && placement->maximized, *wispFrame, placement};
     } else {
         playersWindow_->shared = *wispFrame;
     }
@@ -347,19 +348,36 @@ void GameSession::giveDesktopBack() {
         playersWindow_.reset();
         return;
     }
+    const bool shared = stillShared();
     const PlayersWindow players = *std::exchange(playersWindow_, std::nullopt);
-    const std::optional<WindowPlace> place = window->place();
-    // A window manager may round a place by a pixel or two; a player moves a window further.
-    constexpr int kSlack = 4;
-    auto near = [&](int a, int b) { return std::abs(a - b) <= kSlack; };
-    if (!place || window->fullScreen() || !near(place->frame.x, players.shared.x) ||
-        !near(place->frame.y, players.shared.y) || !near(place->frame.width, players.shared.width) ||
-        !near(place->frame.height, players.shared.height)) {
+    if (!shared) {
         writeLog("Wisp's window stays where the player put it");
         return;
     }
     writeLog("Wisp's window goes back to where the player had it");
     window->setFrame(players.frame, players.maximized);
+}
+
+bool GameSession::stillShared() const {
+    const WispWindow* window = prompts_.attachedWindow();
+    if (!playersWindow_ || window == nullptr) {
+        return false;
+    }
+    const std::optional<WindowPlace> place = window->place();
+    const ScreenArea& shared = playersWindow_->shared;
+    // A window manager may round a place by a pixel or two; a player moves a window further.
+    constexpr int kSlack = 4;
+    auto near = [&](int a, int b) { return std::abs(a - b) <= kSlack; };
+    return place && !window->fullScreen() && near(place->frame.x, shared.x) &&
+           near(place->frame.y, shared.y) && near(place->frame.width, shared.width) &&
+           near(place->frame.height, shared.height);
+}
+
+std::optional<WindowPlacement> GameSession::playersPlacement() const {
+    if (!stillShared()) {
+        return std::nullopt;
+    }
+    return playersWindow_->placement;
 }
 
 NetworkPanelExtras GameSession::networkPanelExtras() const {

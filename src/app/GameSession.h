@@ -80,6 +80,11 @@ public:
     // Asks for a look at the game folder's pilots now (a start and an end do it themselves).
     void keepPilots();
 
+    // What to keep as the player's window while Wisp's has made room for DOSBox's and
+    // still stands where it was put: the player's own size and place, not the shared ones.
+    // Nothing otherwise (the window's own placement is the player's).
+    std::optional<WindowPlacement> playersPlacement() const;
+
     bool running() const { return running_; }
     bool trainingMode() const { return trainingMode_; }
     // What went wrong while the last game ran (errors that would otherwise have opened a
@@ -106,6 +111,8 @@ private:
     // Moves Wisp's window to `wispFrame` for the game (nothing: it stays), and back after it.
     void shareDesktop(const std::optional<ScreenArea>& wispFrame);
     void giveDesktopBack();
+    // Whether Wisp's window still stands in the frame it was given for the game.
+    bool stillShared() const;
 
     WispConf& conf_;
     ExtraSettings& extra_;
@@ -131,6 +138,7 @@ private:
         ScreenArea frame;
         bool maximized = false;
         ScreenArea shared;
+        std::optional<WindowPlacement> placement;
     };
     std::optional<PlayersWindow> playersWindow_;
 };

@@ -234,7 +234,13 @@ void WispProject::windowFocusGained() {
 
 void WispProject::onEnd() {
     session().close();
-    if (auto placement = window().placement()) {
+    // Quit while a game runs, Wisp's window may still be the smaller one that made room for
+    // DOSBox's: the player's own is kept for the next start.
+    std::optional<WindowPlacement> placement = games_.playersPlacement();
+    if (!placement) {
+        placement = window().placement();
+    }
+    if (placement) {
         keepWindowPlacement(extraSettings_, *placement);
     }
     window().destroy();

@@ -58,6 +58,7 @@ public:
                                              const std::string& initial = {}) override;
     void waitForEvents(int timeoutMillis) override;
     std::optional<WindowPlace> place() const override { return windowPlace; }
+    std::optional<WindowPlacement> placement() const override { return windowPlacement; }
     // Moves the window as a window manager would at once (its borders kept).
     void setFrame(const ScreenArea& frame, bool maximized = false) override {
         framesSet.push_back(frame);
@@ -97,6 +98,8 @@ public:
     std::optional<std::string> clipboardText() const override { return clipboard; }
     // Where the window says it stands; nothing by default.
     std::optional<WindowPlace> windowPlace;
+    // The size and place it says would bring it back at the next start; nothing by default.
+    std::optional<WindowPlacement> windowPlacement;
     // The frames setFrame was asked for, in order.
     std::vector<ScreenArea> framesSet;
     // When set, every dialog throws DialogUnavailable with this text instead of appearing.

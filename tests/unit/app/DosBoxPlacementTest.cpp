@@ -1,4 +1,5 @@
 #include "dosbox/DosBoxPlacement.h"
+#include "app/WindowSettings.h"
 #include "app/WispProject.h"
 #include "fakes/ManualClock.h"
 #include "fakes/RecordingSession.h"
@@ -153,6 +154,35 @@ TEST(DosBoxPlacementTest, WispsWindowMakesRoomWhileTheGameRunsAndGoesBackAfterIt
         }
         project.dosBoxFinished();
         EXPECT_EQ(window.framesSet, c.framesSet);
+    }
+
+    // Wisp quit while the game runs, its window still the one that made room: the next start
+    // opens it at the player's size and place, not at the shared one.
+    for (const bool playerMoves : {false, true}) {
+        SCOPED_TRACE(playerMoves ? "the player moved it" : "the player left it");
+        test::ManualClock clock;
+        test::RecordingWindow window;
+        window.windowPlace = players;
+        window.windowPlacement = WindowPlacement{{320, 153, 1280, 800}, false};
+        test::RecordingSession session;
+        {
+            WispProject project(dir.path() / "wispcfg.json", &clock);
+            project.setProgramDirectory(WISP_BINARY_DIR);
+            project.setDosBoxSearchPath("");
+            project.onStart(window, session);
+            project.games().startVs();
+            ASSERT_EQ(window.framesSet, std::vector<ScreenArea>{shared});
+            if (playerMoves) {
+                window.windowPlace->frame.x += 200;
+            }
+            window.windowPlacement =
+                WindowPlacement{{shared.x + (playerMoves ? 204 : 4), shared.y + 30, 640, 400}, false};
+            project.onEnd();
+        }
+        ExtraSettings extra(dir.path() / "wispextra.json");
+        const WindowPlacement kept = windowStartFrom(extra).saved.value_or(WindowPlacement{});
+        EXPECT_EQ(kept.rect.w, playerMoves ? 640 : 1280);
+        EXPECT_EQ(kept.rect.x, playerMoves ? shared.x + 204 : 320);
     }
 }
 
