@@ -33,7 +33,7 @@ bits=$("$root/scripts/windows-dosbox-bits.sh")
 if [ "$bits" = 32 ]; then
     out=$cache/dosbox32
     prebuilt_name=dosbox-0.74-3-windows-i686.tar.xz
-    prebuilt_sha256=PREBUILT_DOSBOX32_SHA256
+    prebuilt_sha256=9de52656da8498135d4f9c1b59eb9485224a95f5c24d09aaeef95abbcacb4867
     host=i686-w64-mingw32
     # The C runtime's unwinder of 32-bit MinGW-w64 is libgcc_s_dw2-1 (64-bit: _seh-1).
     runtime_dlls=(libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)

@@ -7,8 +7,6 @@
 
 namespace wisp {
 
-// What a DOSBox start needs to know, gathered by the caller beforehand so that building the
-// command touches no file system.
 // DOSBox's IPX tunnel over UDP: this side serves it on `port`, or connects to `host`:`port`.
 struct IpxTunnel {
     bool serve = false;
@@ -16,6 +14,8 @@ struct IpxTunnel {
     uint16_t port = 0;
 };
 
+// What a DOSBox start needs to know, gathered by the caller beforehand so that building the
+// command touches no file system.
 struct DosBoxLaunch {
     std::string dosboxPath;                // full path of the DOSBox program
     std::string omfPath;                   // the game folder, mounted as drive C:

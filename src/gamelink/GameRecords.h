@@ -23,7 +23,7 @@ struct PilotStruct {
     static constexpr size_t kUsedSize = kHpMaxOffset + 2;
 
     int64_t name() const { return ptrAddr + kNameOffset; }
-    int64_t enchancementLevel() const { return ptrAddr + kEnhancementOffset; }
+    int64_t enhancementLevel() const { return ptrAddr + kEnhancementOffset; }
     int64_t hp() const { return ptrAddr + kHpOffset; }
     int64_t hpMax() const { return ptrAddr + kHpMaxOffset; }
     // Whether the record is set and every field Wisp touches lies inside emulated memory.

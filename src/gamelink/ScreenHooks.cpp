@@ -75,10 +75,10 @@ void ScreenHooks::vsScreenStarted() {
     for (size_t i = 0; i < PilotStruct::kEnhancementCount; ++i) {
         int64_t step = static_cast<int64_t>(i);
         if (p1) {
-            memory_.writeMemoryByte(records_.p1struct().enchancementLevel() + step, enhancement);
+            memory_.writeMemoryByte(records_.p1struct().enhancementLevel() + step, enhancement);
         }
         if (p2) {
-            memory_.writeMemoryByte(records_.p2struct().enchancementLevel() + step, enhancement);
+            memory_.writeMemoryByte(records_.p2struct().enhancementLevel() + step, enhancement);
         }
     }
     writeNamesAndColors();

@@ -245,7 +245,7 @@ TEST(GameRecordsTest, FieldAddresses) {
     GameRecords records(memory);
     PilotStruct pilot{0x123456};
     EXPECT_EQ(pilot.name(), 0x123456 + 4);
-    EXPECT_EQ(pilot.enchancementLevel(), 0x123456 + 0xA6);
+    EXPECT_EQ(pilot.enhancementLevel(), 0x123456 + 0xA6);
     EXPECT_EQ(pilot.hp(), 0x123456 + 0x108);
     EXPECT_EQ(pilot.hpMax(), 0x123456 + 0x10A);
     EXPECT_EQ(records.p2har().posX(), 0x220038 + 0xA8);
