@@ -22,8 +22,8 @@ public:
     WispWindow* attachedWindow() const { return window_; }
 
     // Pilot prompts: names and the three colours of each player.
-    void getP1PilotName() { askPilotName(0); }
-    void getP2PilotName() { askPilotName(1); }
+    void askP1PilotName() { askPilotName(0); }
+    void askP2PilotName() { askPilotName(1); }
     void getP1PilotColor();
     void getP2PilotColor();
     // Player 0's or 1's pilot name as typed elsewhere (the on-screen keyboard); one the game

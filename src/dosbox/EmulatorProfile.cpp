@@ -58,7 +58,7 @@ const std::array<EmulatorProfile, 4> profiles{{
 } // namespace
 
 std::map<int32_t, int32_t> EmulatorProfile::mapperKeys() const {
-    return mapperUsesScancodes ? getDosboxStagingScancodeMap() : getDosboxScancodeMap();
+    return mapperUsesScancodes ? stagingMapperKeyNumbers() : classicMapperKeyNumbers();
 }
 
 const EmulatorProfile& emulatorProfile(EmulatorFamily family, HostSystem system) {

@@ -108,7 +108,7 @@ constexpr std::array<SdlKeyToVirtKey, injectableKeyCount> buildSdlKeyMapping() {
     return out;
 }
 
-constexpr std::array<ScancodeToSdlKey, knownKeyCount> buildVirtKeyMapping() {
+constexpr std::array<ScancodeToSdlKey, knownKeyCount> buildSdlKeyByScancode() {
     std::array<ScancodeToSdlKey, knownKeyCount> out{};
     for (size_t i = 0; i < knownKeyCount; ++i) {
         out.at(i) = ScancodeToSdlKey{keyRows.at(i).scancode, keyRows.at(i).sdlKey};
@@ -119,7 +119,7 @@ constexpr std::array<ScancodeToSdlKey, knownKeyCount> buildVirtKeyMapping() {
 } // namespace
 
 constinit const std::array<SdlKeyToVirtKey, 98> sdlKeyMapping = buildSdlKeyMapping();
-constinit const std::array<ScancodeToSdlKey, 101> virtKeyMapping = buildVirtKeyMapping();
+constinit const std::array<ScancodeToSdlKey, 101> sdlKeyByScancode = buildSdlKeyByScancode();
 
 std::optional<uint16_t> virtKeyForSdlKey(int32_t sdlKey) {
     auto it = std::find_if(sdlKeyMapping.begin(), sdlKeyMapping.end(),
@@ -140,9 +140,9 @@ std::optional<int32_t> sdlKeyForVirtKey(uint16_t virtKey) {
 }
 
 std::optional<int32_t> sdlKeyForScancode(uint32_t scancode) {
-    auto it = std::find_if(virtKeyMapping.begin(), virtKeyMapping.end(),
+    auto it = std::find_if(sdlKeyByScancode.begin(), sdlKeyByScancode.end(),
                            [&](const ScancodeToSdlKey& e) { return e.scancode == scancode; });
-    if (it == virtKeyMapping.end()) {
+    if (it == sdlKeyByScancode.end()) {
         return std::nullopt;
     }
     return it->sdlKey;
@@ -152,17 +152,17 @@ const std::array<SdlKeyToVirtKey, 98>& getPossibleMappings() {
     return sdlKeyMapping;
 }
 
-std::map<int32_t, int32_t> getDosboxScancodeMap() {
+std::map<int32_t, int32_t> classicMapperKeyNumbers() {
     std::map<int32_t, int32_t> out;
-    for (const ScancodeToSdlKey& e : virtKeyMapping) {
+    for (const ScancodeToSdlKey& e : sdlKeyByScancode) {
         out.emplace(e.sdlKey, e.sdlKey);
     }
     return out;
 }
 
-std::map<int32_t, int32_t> getDosboxStagingScancodeMap() {
+std::map<int32_t, int32_t> stagingMapperKeyNumbers() {
     std::map<int32_t, int32_t> out;
-    for (const ScancodeToSdlKey& e : virtKeyMapping) {
+    for (const ScancodeToSdlKey& e : sdlKeyByScancode) {
         out.emplace(e.sdlKey, static_cast<int32_t>(e.scancode));
     }
     return out;

@@ -29,7 +29,7 @@ extern const std::array<SdlKeyToVirtKey, 98> sdlKeyMapping;
 
 // SDL2 scan code -> SDL 1.2 key number, 101 keys: those of sdlKeyMapping plus Escape, Keypad
 // Enter and Print Screen.
-extern const std::array<ScancodeToSdlKey, 101> virtKeyMapping;
+extern const std::array<ScancodeToSdlKey, 101> sdlKeyByScancode;
 
 // The virtual key to inject for an SDL 1.2 key number; nothing for keys that cannot be
 // injected.
@@ -44,9 +44,9 @@ const std::array<SdlKeyToVirtKey, 98>& getPossibleMappings();
 
 // Mapper-file key numbers for classic DOSBox: every known SDL 1.2 key number to itself.
 // A new map on each call.
-std::map<int32_t, int32_t> getDosboxScancodeMap();
+std::map<int32_t, int32_t> classicMapperKeyNumbers();
 // Mapper-file key numbers for DOSBox Staging: every known SDL 1.2 key number to its SDL2
 // scan code. A new map on each call.
-std::map<int32_t, int32_t> getDosboxStagingScancodeMap();
+std::map<int32_t, int32_t> stagingMapperKeyNumbers();
 
 } // namespace wisp

@@ -221,11 +221,11 @@ void GameMenu::select() {
         currentState_ = State::MENU;
         break;
     case 4:
-        parts.prompts.getP1PilotName();
+        parts.prompts.askP1PilotName();
         currentState_ = State::MENU;
         break;
     case 5:
-        parts.prompts.getP2PilotName();
+        parts.prompts.askP2PilotName();
         currentState_ = State::MENU;
         break;
     case 6:

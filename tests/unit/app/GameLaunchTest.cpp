@@ -167,8 +167,8 @@ TEST_F(GameLaunchTest, StartRewritesSetupFileAndEndReadsItAgain) {
 TEST_F(GameLaunchTest, PilotPromptsStoreAnswersAndKeepCancelledColours) {
     auto project = makeProject();
     window.textAnswers = {"Crystal", ""};
-    project->prompts().getP1PilotName();
-    project->prompts().getP2PilotName();
+    project->prompts().askP1PilotName();
+    project->prompts().askP2PilotName();
     EXPECT_EQ(project->wispConf().p1Name(), std::optional<std::string>("Crystal"));
     EXPECT_EQ(project->wispConf().p2Name(), std::optional<std::string>(""));
 
@@ -188,8 +188,8 @@ TEST_F(GameLaunchTest, PilotPromptsThatCannotAppearKeepNamesAndColoursAndSaySoOn
     });
     project->wispConf().p1Colors() = {"111111", "222222", "333333"};
     window.dialogsUnavailable = "zenity is not installed (apt install zenity), so no dialog can be shown";
-    project->prompts().getP1PilotName();
-    project->prompts().getP2PilotName();
+    project->prompts().askP1PilotName();
+    project->prompts().askP2PilotName();
     project->prompts().getP1PilotColor();
     project->prompts().getP2PilotColor();
     EXPECT_EQ(project->wispConf().p1Name(), std::optional<std::string>("Crystal"));

@@ -247,7 +247,7 @@ TEST_F(DOSBoxConfTest, FailuresReachTheCaller) {
     {
         SCOPED_TRACE("the wrong number of bindings");
         std::vector<ButtonMap> twelve = settings.getBoundInputs(false);
-        EXPECT_THROW(buildDosboxMapperText(getDosboxScancodeMap(), twelve), std::invalid_argument);
+        EXPECT_THROW(buildDosboxMapperText(classicMapperKeyNumbers(), twelve), std::invalid_argument);
     }
 }
 

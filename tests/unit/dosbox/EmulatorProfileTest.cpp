@@ -47,8 +47,8 @@ TEST(EmulatorProfileTest, TheFamiliesDifferAsMeasured) {
     // Key numbering: F1 is SDL 1.2's 282 to classic DOSBox, scan code 58 to Staging.
     EXPECT_EQ(classic.mapperKeys().at(282), 282);
     EXPECT_EQ(staging.mapperKeys().at(282), 58);
-    EXPECT_EQ(classic.mapperKeys(), getDosboxScancodeMap());
-    EXPECT_EQ(staging.mapperKeys(), getDosboxStagingScancodeMap());
+    EXPECT_EQ(classic.mapperKeys(), classicMapperKeyNumbers());
+    EXPECT_EQ(staging.mapperKeys(), stagingMapperKeyNumbers());
     // Window: Staging's takes its place from the configuration, classic's from SDL 1.2's
     // environment; Staging for Windows is an SDL_app window and slow to answer under Wine.
     EXPECT_EQ(staging.config.windowPosition, "window_position");

@@ -34,8 +34,8 @@ const KeyCase keyCases[] = {
 };
 
 TEST(KeyTablesTest, EachKeyConvertsBetweenAllNumberings) {
-    const auto classic = getDosboxScancodeMap();
-    const auto staging = getDosboxStagingScancodeMap();
+    const auto classic = classicMapperKeyNumbers();
+    const auto staging = stagingMapperKeyNumbers();
     for (const KeyCase& c : keyCases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(sdlKeyForScancode(c.scancode), c.sdlKey);
@@ -78,19 +78,19 @@ TEST(KeyTablesTest, VirtualKeysAreDistinctAndOthersAreUnknown) {
 }
 
 TEST(KeyTablesTest, DerivedTablesCoverEveryKnownKey) {
-    auto classic = getDosboxScancodeMap();
-    const auto staging = getDosboxStagingScancodeMap();
-    EXPECT_EQ(classic.size(), virtKeyMapping.size());
-    EXPECT_EQ(staging.size(), virtKeyMapping.size());
+    auto classic = classicMapperKeyNumbers();
+    const auto staging = stagingMapperKeyNumbers();
+    EXPECT_EQ(classic.size(), sdlKeyByScancode.size());
+    EXPECT_EQ(staging.size(), sdlKeyByScancode.size());
     for (const auto& [from, to] : classic) {
         EXPECT_EQ(from, to);
     }
-    for (const auto& e : virtKeyMapping) {
+    for (const auto& e : sdlKeyByScancode) {
         EXPECT_EQ(staging.at(e.sdlKey), static_cast<int32_t>(e.scancode));
     }
     // Each call builds a new table.
     classic[273] = 0;
-    EXPECT_EQ(getDosboxScancodeMap().at(273), 273);
+    EXPECT_EQ(classicMapperKeyNumbers().at(273), 273);
 }
 
 } // namespace

@@ -359,7 +359,7 @@ TEST_F(KeyInjectorTest, InjectedKeysAreTheKeysTheMapperFileBinds) {
             caseConf.trainingConfig().set(TrainingAction::PLAYBACK, key(101, "E"));
         }
         DOSBoxConf([](const auto&) { return false; }, caseDir.path())
-            .writeDosboxMapperFile(getDosboxScancodeMap(), caseConf.getBoundInputs(true),
+            .writeDosboxMapperFile(classicMapperKeyNumbers(), caseConf.getBoundInputs(true),
                                    caseConf.trainingKeys());
         std::map<std::string, std::vector<int32_t>> lines;
         std::istringstream text(test::readText(caseDir / "omfMap.map"));
