@@ -148,9 +148,9 @@ TEST_F(FirstHourTest, FromAnEmptyFolderToAReplayAndAChangedGameOption) {
     ASSERT_TRUE(waitFor([&] { return run.output().find("DOSBox has terminated") != std::string::npos; }, 20s))
         << run.output();
 
-    // Settings tab (back on the program's settings, the category opened last), the game's
+    // Settings tab, past Pilots (back on the program's settings, the category opened last), the game's
     // settings: game speed one step up.
-    press(x, {XK_Right, XK_Down, XK_Return, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});
+    press(x, {XK_Right, XK_Right, XK_Down, XK_Return, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});
     shot(x, *window, "4-game-speed");
     press(x, {XK_Escape});
     ASSERT_TRUE(run.running()) << run.output();

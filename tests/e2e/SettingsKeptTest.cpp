@@ -63,8 +63,9 @@ TEST_F(SettingsKeptTest, ChangesMadeInTheMenusSurviveAKill) {
     for (KeySym key : {XK_Right, XK_Down, XK_Return, XK_Down, XK_Return, XK_w, XK_Escape}) {
         press(x, key);
     }
-    // A setter: Settings, the program's own settings, "Joystick Support" switched off.
-    for (KeySym key : {XK_Right, XK_Right, XK_Return, XK_Down, XK_Down, XK_Return, XK_Escape}) {
+    // A setter: Settings (past Replay and Pilots), the program's own settings, "Joystick
+    // Support" switched off.
+    for (KeySym key : {XK_Right, XK_Right, XK_Right, XK_Return, XK_Down, XK_Down, XK_Return, XK_Escape}) {
         press(x, key);
     }
     ASSERT_TRUE(run.running()) << run.output();

@@ -178,11 +178,11 @@ TEST_F(FirstMinutesTest, AClickOnALineOfAListNoLongerShownRunsNothing) {
         if (byKey) {
             press(kLeft);
         } else {
-            auto settings = lineMiddle(menu(), 3);
+            auto settings = lineMiddle(menu(), 4);
             ASSERT_TRUE(settings);
             project->pointerMoved(settings->first, settings->second);
         }
-        ASSERT_EQ(menu().selectedIndex(), 3);
+        ASSERT_EQ(menu().selectedIndex(), 4);
         // No frame between: the lines are those of the Play tab.
         project->pointerPressed(1, versus);
         EXPECT_EQ(menu().currentState(), State::MENU);
