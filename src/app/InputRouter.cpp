@@ -56,6 +56,11 @@ void InputRouter::handleInput(const ButtonMap& input, bool release) {
         }
         return;
     }
+    // A DOSBox that stopped answering is ended when the player chooses so on the panel.
+    if (link_.notResponding() && !release && toMenuInput(input) == MenuInput::SELECT) {
+        session_->endDosBox();
+        return;
+    }
     // A pad's "down" may pick the hidden robot; keyboard keys do so from the desktop watch,
     // wherever they are typed. A network game is never written to.
     if (input.type != ControlType::KEY && !games_.networkGame()) {

@@ -33,7 +33,8 @@ public:
     }
 
     // A binding pressed or released in the window: to the menus while no game runs (presses
-    // only), else to the game.
+    // only), else to the game; but while DOSBox is not responding, Enter (or what stands for
+    // it) ends DOSBox.
     void handleInput(const ButtonMap& input, bool release);
     // A pressed binding while training mode is on: resets, record, playback.
     void trainingModeButton(const ButtonMap& input) { link_.getTrainingModeButton(input); }
@@ -50,6 +51,8 @@ public:
     // Both players' last game inputs, for the live panel in training.
     const InputDisplay& display() const { return display_; }
     void clearDisplay() { display_.clear(); }
+    // Whether the running DOSBox is not responding (the panel then offers to end it).
+    bool dosBoxNotResponding() const { return games_.running() && link_.notResponding(); }
 
 private:
     // Notes a game input for the input display: the player whose binding it is (player 1's

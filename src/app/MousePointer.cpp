@@ -34,6 +34,13 @@ void MousePointer::moved(int x, int y) {
 }
 
 void MousePointer::pressed(int button, std::optional<std::pair<int, int>> at) {
+    if (input_.dosBoxNotResponding()) {
+        // The panel's one line then: "End DOSBox".
+        if (button == 1 && at && pointAt(at->first, at->second) != nullptr) {
+            input_.handleInput(key(13, "Return"), false);
+        }
+        return;
+    }
     if (!menusTakeThePointer()) {
         return;
     }

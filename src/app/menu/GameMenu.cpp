@@ -270,6 +270,9 @@ void GameMenu::render(WispWindow& window, int frame) {
         if (parts.games.networkGame()) {
             renderNetworkPanel(window, parts.fonts, *parts.games.networkGame(), parts.games.hostAddresses(),
                                gameStateLine(), parts.games.networkPanelExtras());
+            if (parts.gameState.status().link == LinkState::NOT_RESPONDING) {
+                renderLinkState(window, 36, 290, frame);
+            }
         } else {
             renderGamePanel(window, frame);
         }
@@ -282,6 +285,9 @@ void GameMenu::render(WispWindow& window, int frame) {
 
 std::string GameMenu::gameStateLine() const {
     const GameStatus& status = parts.gameState.status();
+    if (status.link == LinkState::NOT_RESPONDING) {
+        return "DOSBox is not responding";
+    }
     if (!status.located) {
         return "Looking for the game in DOSBox's memory";
     }
@@ -304,12 +310,18 @@ void GameMenu::renderGamePanel(WispWindow& window, int frame) {
     window.showText("Pilot 1  " + pilot(conf.p1Name()), fonts.smallFont_sand, 208, 180);
     window.showText("Pilot 2  " + pilot(conf.p2Name()), fonts.smallFont_sand, 208, 196);
     window.showText("Enhancement  " + std::to_string(conf.enhancement()), fonts.smallFont_sand, 208, 212);
-    renderLinkState(window, 208, 236);
+    renderLinkState(window, 208, 236, frame);
 }
 
-void GameMenu::renderLinkState(WispWindow& window, int x, int y) {
+void GameMenu::renderLinkState(WispWindow& window, int x, int y, int frame) {
     const GameStatus& status = parts.gameState.status();
     const MenuFonts& fonts = parts.fonts;
+    if (status.link == LinkState::NOT_RESPONDING) {
+        window.showText("DOSBox is not responding", fonts.smallFont_red, x, y);
+        window.showText("It may be paused. Enter or a click here ends it:", fonts.smallFont_gray, x, y + 14);
+        renderText(window, "End DOSBox", x, y + 30, true, frame, false, endDosBoxRow);
+        return;
+    }
     if (status.link != LinkState::NOT_FOUND) {
         window.showText(gameStateLine(), fonts.smallFont_gray, x, y);
         return;
@@ -396,8 +408,8 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
     window.showText("Inputs 1  " + inputs.line(0), fonts.smallFont_sand, 120, 330);
     window.showText("Inputs 2  " + inputs.line(1), fonts.smallFont_sand, 120, 346);
 
-    if (!status.located || !status.matchRunning) {
-        renderLinkState(window, 120, 276);
+    if (!status.located || !status.matchRunning || status.link == LinkState::NOT_RESPONDING) {
+        renderLinkState(window, 120, 276, frame);
         return;
     }
     for (size_t i = 0; i < status.fighters.size(); ++i) {

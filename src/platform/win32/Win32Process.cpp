@@ -107,6 +107,10 @@ std::string Win32ChildProcess::lastOutput() const {
     return text;
 }
 
+bool Win32ChildProcess::end() {
+    return !status_ && TerminateProcess(process_.get(), 1) != 0;
+}
+
 std::optional<int> Win32ChildProcess::poll() {
     if (status_) {
         return status_;

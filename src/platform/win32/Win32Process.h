@@ -34,6 +34,7 @@ public:
     int pid() const override { return static_cast<int>(pid_); }
     std::optional<int> poll() override;
     std::string lastOutput() const override;
+    bool end() override;
     HANDLE handle() const { return process_.get(); }
 
     static constexpr size_t kLastOutputBytes = 4096;
