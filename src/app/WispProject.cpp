@@ -26,9 +26,8 @@ WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::
       pacer_(*clock_), setupFile_(wispConf_), prompts_(wispConf_),
       games_(wispConf_, extraSettings_, *gameLink_, setupFile_, prompts_, settingsFolder()),
       gameState_(*gameLink_), input_(wispConf_, *gameLink_, games_, pacer_),
-      menuContext_{
-          wispConf_, extraSettings_, backdrop_.menuFonts(), setupFile_, games_, gameState_, input_, prompts_,
-          backdrop_, menuLines_},
+      menuContext_{wispConf_, extraSettings_, backdrop_.menuFonts(), setupFile_, games_, gameState_, input_,
+                   prompts_,  backdrop_,      recognition_,          menuLines_},
       mainMenu_(std::make_unique<MainMenu>(menuContext_)),
       pointer_(std::make_unique<MousePointer>(menuLines_, games_, input_, *mainMenu_)) {
     autosave_.add("Settings", [this] { return wispConf_.saveIfChanged(); });
@@ -107,14 +106,14 @@ void WispProject::offerDosBoxOnPath() {
     wispConf_.setDosboxPath(found);
     writeLog("DOSBox found at " + found);
     backdrop_.addNotice("Using DOSBox found at " + found);
-    recogniseDosBox(wispConf_, extraSettings_, backdrop_);
+    recognition_.start(wispConf_);
 }
 
 bool WispProject::runPass() {
     processEventsGuarded();
     pollNetworkChecks();
     autosave_.tick(clock_->nowMillis());
-    bool didSomething = false;
+    bool didSomething = recognition_.poll(wispConf_, extraSettings_, backdrop_);
 
     if (auto recorded = gameLink_->doDummyPlayback(clock_->nowMillis())) {
         input_.dummyInput(*recorded);

@@ -189,7 +189,7 @@ void ConfigMenu::selectWispConf() {
             [&conf](std::string path) { conf.setDosboxPath(std::move(path)); });
         parts.backdrop.clearNotices();
         if (chosen) {
-            recogniseDosBox(conf, parts.extra, parts.backdrop);
+            parts.recognition.start(conf);
         }
         break;
     }
