@@ -214,9 +214,7 @@ protected:
                 WISP_SKIP_UNLESS_CI("DOSBox for Windows is not built (scripts/build-windows-dosbox.sh)");
             }
         }
-        if (!emulator.videoDriver.empty()) {
-            driver.emplace("SDL_VIDEODRIVER", emulator.videoDriver);
-        }
+        chooseVideoDriver();
         if (!fs::is_regular_file(standinGame() / "FILE0001.EXE")) {
             WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
         }
@@ -227,6 +225,14 @@ protected:
     }
 
     void TearDown() override { endDosBox(); }
+
+    // SDL 1.2's video driver for DOSBox 0.74-3, from now on (wisp.exe's own SDL2 window leaves
+    // a driver it lacks to DOSBox; a window of this process must be made before).
+    void chooseVideoDriver() {
+        if (!emulator.videoDriver.empty()) {
+            driver.emplace("SDL_VIDEODRIVER", emulator.videoDriver);
+        }
+    }
 
     // DOSBox never outlives the test.
     void endDosBox() {
@@ -454,6 +460,17 @@ TEST_P(Win32DosBoxTrainingTest, F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
     EXPECT_TRUE(waitFor([&] { return lastReset() == centre; }))
         << "the reset did not arrive\n"
         << test::readText(game / "RESETS.TXT") << log();
+    // The screen (wisp.exe's training panel in front of DOSBox) for a person to look at, when
+    // WISP_E2E_SHOTS names a folder of the host.
+    if (const char* shots = std::getenv("WISP_E2E_SHOTS")) {
+        bringToFront(window);
+        Sleep(500);
+        const std::string shot = std::string(shots) + "/win32-training-" + emulator.name;
+        test::runHostScript("xwd -root -silent >'" + shot +
+                                ".xwd' && python3 '" WISP_SOURCE_DIR "/scripts/xwd-to-png.py' '" + shot +
+                                ".xwd' '" + shot + ".png' && rm '" + shot + ".xwd'",
+                            temp.path());
+    }
 
     step('E');
     EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
@@ -523,6 +540,12 @@ TEST_P(Win32DosBoxTest, FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNam
 // to player 1's keys.
 class Win32DosBoxPadTest : public Win32DosBoxTest {
 protected:
+    // This process's own window draws with SDL2's Windows driver: DOSBox's is chosen after.
+    void SetUp() override {
+        Win32DosBoxTest::SetUp();
+        driver.reset();
+    }
+
     void TearDown() override {
         if (pad != nullptr) {
             SDL_JoystickClose(pad);
@@ -558,6 +581,7 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     test::writeText(game / "STAYOPEN.FLG", "");
     cwd.emplace(work);
     ASSERT_TRUE(window.init());
+    chooseVideoDriver();
     session.openSystemKeys();
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -630,6 +654,7 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     step('S');
     cwd.emplace(work);
     ASSERT_TRUE(window.init());
+    chooseVideoDriver();
     session.openSystemKeys();
     writeSettings([&](WispConf& conf) {
         conf.setJoyEnabled(true);
