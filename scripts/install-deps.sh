@@ -7,7 +7,8 @@
 # scripts/build-windows-dosbox.sh): the 32-bit MinGW-w64 compilers, Wine's 32-bit loader and
 # 32-bit Mesa for SDL 1.2's DirectX driver, after enabling Debian's i386 architecture.
 # "install-deps.sh staging" installs what building DOSBox Staging from source needs
-# (scripts/build-staging.sh).
+# (scripts/build-staging.sh); "install-deps.sh staging-windows" what its cross build for
+# Windows needs beside the "windows" packages (scripts/build-windows-staging.sh).
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git ccache
@@ -43,6 +44,11 @@ if [ "${1:-}" = "windows32" ]; then
         echo "Enabling Debian's i386 architecture for Wine's 32-bit loader"
         $sudo dpkg --add-architecture i386
     fi
+fi
+if [ "${1:-}" = "staging-windows" ]; then
+    # Beside the "windows" packages: the cross build of DOSBox Staging for Windows
+    # (scripts/build-windows-staging.sh).
+    packages=(meson ninja-build cmake pkg-config libz-mingw-w64-dev dpkg-dev wine wine64)
 fi
 if [ "${1:-}" = "staging" ]; then
     packages=(

@@ -7,8 +7,9 @@
 # Installs MinGW-w64 and Wine when they are missing (scripts/install-deps.sh windows). The
 # first run cross-builds SDL2, SDL2_image and GoogleTest (scripts/build-windows-deps.sh) and a
 # DOSBox 0.74-3 for Windows (scripts/build-windows-dosbox.sh: 32-bit where this machine runs
-# 32-bit programs, else 64-bit; said before and after the tests), and creates the Wine
-# prefix; later runs reuse them.
+# 32-bit programs, else 64-bit; said before and after the tests) and gives them DOSBox Staging
+# for Windows (scripts/build-windows-staging.sh: the prebuilt archive, else built from
+# source), and creates the Wine prefix; later runs reuse them.
 #
 #   WISP_WINDOWS_TEST_MINUTES  the time the whole test run may take (default 30)
 set -euo pipefail
@@ -61,9 +62,11 @@ if [ "$bits" = 32 ]; then
 else
     why="64-bit (x86-64), unlike DOSBox's own 32-bit release: this kernel cannot run 32-bit programs"
 fi
-export WISP_DOSBOX_BANNER="=== The Windows end-to-end tests run DOSBox 0.74-3 for Windows, $why: $dosbox ==="
+staging=$(./scripts/build-windows-staging.sh | tail -n1)
+export WISP_DOSBOX_BANNER="=== The Windows end-to-end tests run DOSBox 0.74-3 for Windows, $why: $dosbox
+=== and DOSBox Staging 0.82.2 for Windows (x86-64): $staging ==="
 echo "$WISP_DOSBOX_BANNER"
 ./scripts/wine-prefix.sh
-cmake --preset windows -DWISP_WINDOWS_DOSBOX="$dosbox" >/dev/null
+cmake --preset windows -DWISP_WINDOWS_DOSBOX="$dosbox" -DWISP_WINDOWS_STAGING="$staging" >/dev/null
 cmake --build --preset windows
 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" --inside-display "$@"

@@ -66,6 +66,11 @@ void InputRouter::handleInput(const ButtonMap& input, bool release) {
         }
         return;
     }
+    // A DOSBox that stopped answering is ended when the player chooses so on the panel.
+    if (link_.notResponding() && !release && toMenuInput(input) == MenuInput::SELECT) {
+        session_->endDosBox();
+        return;
+    }
     if (input.type == ControlType::KEY) {
         // Typed into the window, a key reaches the game by itself; the desktop key watch sees
         // it too and routes it (desktopKeyPressed), so that it counts once.

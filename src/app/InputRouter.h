@@ -33,7 +33,8 @@ public:
     }
 
     // A binding pressed or released in the window: to the menus while no game runs (presses
-    // only), else to the game; a pad's also takes the route of routeGameInput.
+    // only), else to the game; a pad's also takes the route of routeGameInput. While DOSBox
+    // is not responding, Enter (or what stands for it) ends DOSBox instead.
     void handleInput(const ButtonMap& input, bool release);
     // A key pressed or released anywhere on the desktop while DOSBox runs; a press takes the
     // route of routeGameInput.
@@ -52,6 +53,8 @@ public:
     // Both players' last game inputs, for the live panel in training.
     const InputDisplay& display() const { return display_; }
     void clearDisplay() { display_.clear(); }
+    // Whether the running DOSBox is not responding (the panel then offers to end it).
+    bool dosBoxNotResponding() const { return games_.running() && link_.notResponding(); }
 
     // The training action bound to `input`: the first in trainingActions; a key matches by
     // its number alone.

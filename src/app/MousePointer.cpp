@@ -1,5 +1,6 @@
 #include "app/MousePointer.h"
 
+#include "app/menu/GameMenu.h"
 #include "app/menu/WispMenu.h"
 
 #include <cstdlib>
@@ -37,9 +38,14 @@ void MousePointer::moved(int x, int y) {
 
 void MousePointer::pressed(int button, std::optional<std::pair<int, int>> at) {
     if (games_.running()) {
-        // Only a line of the game's panel (the host's "Copy Address") takes a click.
+        // Only a line of the game's panel takes a click: "End DOSBox" while DOSBox is not
+        // responding, the host's "Copy Address".
         const MenuLines::Line* line = button == 1 && at ? lines_.at(at->first, at->second) : nullptr;
-        if (line != nullptr) {
+        if (line != nullptr && line->row == GameMenu::endDosBoxRow) {
+            if (input_.dosBoxNotResponding()) {
+                input_.handleInput(key(13, "Return"), false);
+            }
+        } else if (line != nullptr) {
             menus_.clickInGame(*line->menu, line->row);
         }
         return;

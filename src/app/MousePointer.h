@@ -15,7 +15,8 @@ class WispMenu;
 // runs it as Enter would, a right click anywhere goes back as Escape would and the wheel moves
 // through a list as the arrow keys do. The commands go the way of the keyboard's (so that the
 // menus, the join check and their states see no difference); nothing while a game runs or
-// while a menu waits for a binding to be pressed.
+// while a menu waits for a binding to be pressed, except a click on "End DOSBox" while DOSBox
+// is not responding.
 class MousePointer {
 public:
     MousePointer(const MenuLines& lines, GameSession& games, InputRouter& input, WispMenu& menus)

@@ -26,9 +26,8 @@ WispProject::WispProject(std::filesystem::path settingsPath, Clock* clock, std::
       pacer_(*clock_), setupFile_(wispConf_), prompts_(wispConf_),
       games_(wispConf_, extraSettings_, *gameLink_, setupFile_, prompts_, settingsFolder()),
       gameState_(*gameLink_), input_(wispConf_, *gameLink_, games_, pacer_),
-      menuContext_{
-          wispConf_, extraSettings_, backdrop_.menuFonts(), setupFile_, games_, gameState_, input_, prompts_,
-          backdrop_, menuLines_},
+      menuContext_{wispConf_, extraSettings_, backdrop_.menuFonts(), setupFile_, games_, gameState_, input_,
+                   prompts_,  backdrop_,      recognition_,          menuLines_},
       mainMenu_(std::make_unique<MainMenu>(menuContext_)),
       pointer_(std::make_unique<MousePointer>(menuLines_, games_, input_, *mainMenu_)) {
     autosave_.add("Settings", [this] { return wispConf_.saveIfChanged(); });
@@ -98,9 +97,7 @@ void WispProject::onStart(WispWindow& window, DosBoxSession& session) {
 void WispProject::offerDosBoxOnPath() {
     if (!isBlank(wispConf_.dosboxPath())) {
         // Written by an earlier version or by hand, or replaced by an update since.
-        if (auto notice = recogniseDosBox(wispConf_, extraSettings_, AskWhen::Changed)) {
-            backdrop_.addNotice(*notice);
-        }
+        recognition_.start(wispConf_, extraSettings_, AskWhen::IfChanged);
         return;
     }
     std::string found = findProgram("dosbox", dosBoxSearchPath_ ? *dosBoxSearchPath_ : defaultSearchPath());
@@ -110,16 +107,14 @@ void WispProject::offerDosBoxOnPath() {
     wispConf_.setDosboxPath(found);
     writeLog("DOSBox found at " + found);
     backdrop_.addNotice("Using DOSBox found at " + found);
-    if (auto notice = recogniseDosBox(wispConf_, extraSettings_)) {
-        backdrop_.addNotice(*notice);
-    }
+    recognition_.start(wispConf_, extraSettings_);
 }
 
 bool WispProject::runPass() {
     processEventsGuarded();
     pollNetworkChecks();
     autosave_.tick(clock_->nowMillis());
-    bool didSomething = false;
+    bool didSomething = recognition_.poll(wispConf_, extraSettings_, backdrop_);
 
     if (auto recorded = gameLink_->doDummyPlayback(clock_->nowMillis())) {
         input_.dummyInput(*recorded);

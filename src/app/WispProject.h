@@ -94,6 +94,7 @@ public:
     GameStateTracker& gameState() { return gameState_; }
     InputRouter& input() { return input_; }
     Backdrop& backdrop() { return backdrop_; }
+    BackgroundRecognition& dosBoxRecognition() { return recognition_; }
     MenuFonts& menuFonts() { return backdrop_.menuFonts(); }
     MainMenu& mainMenu() { return *mainMenu_; }
     // The parts the menus work with.
@@ -146,6 +147,7 @@ private:
     GameStateTracker gameState_;
     InputRouter input_;
     Backdrop backdrop_;
+    BackgroundRecognition recognition_;
     // The lines the last frame drew that the mouse can reach.
     MenuLines menuLines_;
     MenuContext menuContext_;

@@ -52,25 +52,39 @@ std::string programIdentity(const std::string& path) {
     return path + "\n" + std::to_string(size) + " " + std::to_string(changed.time_since_epoch().count());
 }
 
-std::optional<std::string> recogniseDosBox(WispConf& conf, ExtraSettings& extra, AskWhen when) {
+std::optional<DosBoxQuestion> dosBoxQuestion(const WispConf& conf, const ExtraSettings& extra, AskWhen when) {
     const std::string path = conf.dosboxPath();
     if (path.empty() || !canAskForVersion(path, thisSystem() == HostSystem::Windows)) {
         return std::nullopt;
     }
-    const std::string identity = programIdentity(path);
-    if (when == AskWhen::Changed && !identity.empty() && extra.get(dosBoxAskedSetting) == identity) {
+    std::string identity = programIdentity(path);
+    if (when == AskWhen::IfChanged && !identity.empty() && extra.get(dosBoxAskedSetting) == identity) {
         return std::nullopt;
     }
-    VersionAnswer answer;
+    return DosBoxQuestion{path, std::move(identity), when};
+}
+
+DosBoxAnswer askDosBox(DosBoxQuestion question) {
+    DosBoxAnswer answer;
+    answer.question = std::move(question);
     try {
-        answer =
-            dosBoxKindFromVersion(runForOutput(path, {"--version"}, versionTimeLimit(), versionOutputLimit));
+        answer.version = dosBoxKindFromVersion(
+            runForOutput(answer.question.path, {"--version"}, versionTimeLimit(), versionOutputLimit));
     } catch (const std::exception& e) {
-        writeLog(std::string("DOSBox could not be asked its version: ") + e.what());
+        answer.failure = e.what();
+    }
+    return answer;
+}
+
+std::optional<std::string> takeDosBoxAnswer(WispConf& conf, ExtraSettings& extra,
+                                            const DosBoxAnswer& answer) {
+    const std::string& path = answer.question.path;
+    if (answer.failure) {
+        writeLog("DOSBox could not be asked its version: " + *answer.failure);
         return fileNameOf(path) + " could not be run: is it DOSBox?";
     }
-    extra.set(dosBoxAskedSetting, identity);
-    switch (answer.kind) {
+    extra.set(dosBoxAskedSetting, answer.question.identity);
+    switch (answer.version.kind) {
     case DosBoxKind::Unknown:
         writeLog("DOSBox did not tell which emulator it is: " + path);
         return std::nullopt;
@@ -84,18 +98,26 @@ std::optional<std::string> recogniseDosBox(WispConf& conf, ExtraSettings& extra,
         writeLog("DOSBox Staging switch kept as set by hand for " + path);
         return std::nullopt;
     }
-    const bool changed = emulatorProfile(conf).family != answer.family;
-    setEmulatorFamily(conf, answer.family);
+    const bool changed = emulatorProfile(conf).family != answer.version.family;
+    setEmulatorFamily(conf, answer.version.family);
     // A choice made by hand was for another program.
     extra.set(stagingChosenForSetting, "");
-    const EmulatorProfile& emulator = emulatorProfile(answer.family);
+    const EmulatorProfile& emulator = emulatorProfile(answer.version.family);
     writeLog(std::string(emulator.name) + " recognised at " + path);
-    if (when == AskWhen::Changed && !changed) {
+    if (answer.question.when == AskWhen::IfChanged && !changed) {
         // Asked on its own at the start, it only confirmed what the settings say.
         return std::nullopt;
     }
     return std::string(emulator.name) + " found: Is DOSBox Staging? set to " +
            (conf.stagingCompat() ? "Yes" : "No");
+}
+
+std::optional<std::string> recogniseDosBox(WispConf& conf, ExtraSettings& extra, AskWhen when) {
+    std::optional<DosBoxQuestion> question = dosBoxQuestion(conf, extra, when);
+    if (!question) {
+        return std::nullopt;
+    }
+    return takeDosBoxAnswer(conf, extra, askDosBox(std::move(*question)));
 }
 
 void keepStagingChoice(const WispConf& conf, ExtraSettings& extra) {

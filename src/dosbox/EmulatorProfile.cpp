@@ -51,8 +51,8 @@ const std::array<EmulatorProfile, 4> profiles{{
      glibcChunk},
     {EmulatorFamily::Classic, HostSystem::Windows, "Classic DOSBox", "DOSBox version ", 3000ms, false,
      classicTerms, WindowPositionBy::Environment, 640, 400, false, "SDL_app", classicWindows},
-    {EmulatorFamily::Staging, HostSystem::Windows, "DOSBox Staging", "dosbox-staging, version ", 8000ms, true,
-     stagingTerms, WindowPositionBy::Configuration, 640, 480, true, "SDL_app", stagingWindows},
+    {EmulatorFamily::Staging, HostSystem::Windows, "DOSBox Staging", "dosbox-staging, version ", 15000ms,
+     true, stagingTerms, WindowPositionBy::Configuration, 640, 480, true, "SDL_app", stagingWindows},
 }};
 
 } // namespace

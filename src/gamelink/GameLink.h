@@ -31,8 +31,9 @@ struct FighterStatus {
 };
 
 // Whether the game's memory inside DOSBox has been found: still looking, found, or given up
-// on after a while of looking (the player is then told why).
-enum class LinkState { LOOKING, FOUND, NOT_FOUND };
+// on after a while of looking (the player is then told why); or, once found, DOSBox has shown
+// no sign of life for a while (its machine's clock stands still or its memory is gone).
+enum class LinkState { LOOKING, FOUND, NOT_FOUND, NOT_RESPONDING };
 
 struct GameStatus {
     bool located = false;
@@ -75,6 +76,9 @@ public:
     // of emulated address 0 inside DOSBox when it was found on this call, else nothing.
     virtual std::optional<uint64_t> locate(ProcessMemory& /*memory*/) { return std::nullopt; }
     virtual bool located() const { return false; }
+    // Whether the DOSBox that runs has stopped answering: its emulated machine, once found,
+    // has shown no sign of life for a while. It may only be paused: it is never ended for it.
+    virtual bool notResponding() const { return false; }
     // A DOSBox run begins; `throughLauncher` when the program started looks like a launcher
     // (a script, Flatpak, Snap) rather than the emulator itself. Whatever training was doing
     // stops: no game starts with the dummy active.

@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 #include "platform/SystemError.h"
 
+#include <array>
+
 namespace wisp {
 
 namespace {
@@ -98,6 +100,7 @@ void LiveGameLink::processStarted(bool throughLauncher) {
     throughLauncher_ = throughLauncher;
     searchSince_.reset();
     notFoundLogged_ = false;
+    forgetLife();
 }
 
 void LiveGameLink::processEnded() {
@@ -105,6 +108,43 @@ void LiveGameLink::processEnded() {
     search_.reset();
     training_.stopActivity();
     searchSince_.reset();
+    forgetLife();
+}
+
+void LiveGameLink::forgetLife() {
+    lastTicks_.reset();
+    aliveAt_.reset();
+    notResponding_ = false;
+}
+
+void LiveGameLink::watchClock(ProcessMemory& memory, uint64_t entry, int64_t now) {
+    std::array<uint8_t, 4> bytes{};
+    if (memory.read(entry + kBiosTickCount, bytes) != 0) {
+        return;
+    }
+    const uint32_t ticks = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    if (ticks != lastTicks_) {
+        lastTicks_ = ticks;
+        aliveAt_ = now;
+    }
+}
+
+void LiveGameLink::judgeResponding(int64_t now) {
+    const bool stuck = aliveAt_ && now - *aliveAt_ >= kNotRespondingAfterMillis;
+    if (stuck == notResponding_) {
+        return;
+    }
+    notResponding_ = stuck;
+    if (!stuck) {
+        writeLog("DOSBox is responding again");
+    } else if (memory_.located()) {
+        writeLog("DOSBox is not responding: the emulated machine's clock has stood still for " +
+                 std::to_string(kNotRespondingAfterMillis / 1000) + " s");
+    } else {
+        writeLog("DOSBox is not responding: the emulated machine's memory has been gone for " +
+                 std::to_string(kNotRespondingAfterMillis / 1000) + " s");
+    }
 }
 
 std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
@@ -115,6 +155,8 @@ std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
         }
         if (machineMarksAt(memory, memory_.entryPointer())) {
             seenInPlace_ = now;
+            watchClock(memory, memory_.entryPointer(), now);
+            judgeResponding(now);
             return std::nullopt;
         }
         // Nothing more goes to the place the machine has left; the search starts over.
@@ -129,11 +171,17 @@ std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
         searchSince_ = clock_.nowMillis();
     }
     std::optional<uint64_t> entry = search_.attempt(memory);
+    const int64_t now = clock_.nowMillis();
     if (entry) {
         memory_.attach(memory, *entry);
-        seenInPlace_ = clock_.nowMillis();
+        seenInPlace_ = now;
         hooks_.newRun();
+        // Found is alive; from here on its clock must move.
+        lastTicks_.reset();
+        watchClock(memory, *entry, now);
+        aliveAt_ = now;
     }
+    judgeResponding(now);
     return entry;
 }
 
@@ -180,6 +228,10 @@ GameStatus LiveGameLink::status() {
         }
     }
     status.located = memory_.located();
+    if (notResponding_) {
+        status.link = LinkState::NOT_RESPONDING;
+        return status;
+    }
     if (!status.located) {
         if (searchSince_ && clock_.nowMillis() - *searchSince_ >= kNotFoundAfterMillis) {
             status.link = LinkState::NOT_FOUND;

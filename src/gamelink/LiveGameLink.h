@@ -29,11 +29,17 @@ public:
     // How often a located machine is checked to be still where it was found: an emulator may
     // set up its memory anew while starting (DOSBox Staging does) and leave the first place.
     static constexpr int64_t kRecheckMillis = 100;
+    // How long a located machine's clock (the BIOS tick count, 18.2 ticks a second) may stand
+    // still, or the machine stay gone from DOSBox's memory, before DOSBox is taken not to be
+    // responding.
+    static constexpr int64_t kNotRespondingAfterMillis = 10000;
+    static constexpr uint32_t kBiosTickCount = 0x46C;
 
     std::optional<uint64_t> locate(ProcessMemory& memory) override;
     void frameStarted() override { memory_.beginFrame(); }
     void frameEnded() override { memory_.endFrame(); }
     bool located() const override { return memory_.located(); }
+    bool notResponding() const override { return notResponding_; }
     void processStarted(bool throughLauncher) override;
     void processEnded() override;
 
@@ -84,6 +90,17 @@ private:
     // When the located machine was last seen in its place.
     int64_t seenInPlace_ = 0;
     bool notFoundLogged_ = false;
+    // Whether DOSBox still answers: the machine's clock as last read, when the machine last
+    // showed life (found, or its clock moved; nothing before the first find of a run), and
+    // whether it is now taken not to be responding.
+    std::optional<uint32_t> lastTicks_;
+    std::optional<int64_t> aliveAt_;
+    bool notResponding_ = false;
+    // Reads the located machine's clock at `entry` and notes life when it moved.
+    void watchClock(ProcessMemory& memory, uint64_t entry, int64_t now);
+    // Logs and notes a change of whether DOSBox is responding, as of `now`.
+    void judgeResponding(int64_t now);
+    void forgetLife();
     EmulatorMemory memory_;
     GameRecords records_;
     ScreenHooks hooks_;

@@ -23,6 +23,10 @@ public:
     // The end of what the program printed, where its launcher kept that (at most a few KiB,
     // any bytes); empty when nothing was kept. May be read while it runs.
     virtual std::string lastOutput() const { return {}; }
+
+    // Ends the program at once, whatever it is doing (also when it is stopped); poll() then
+    // reports its end. Whether the system took the request.
+    virtual bool end() { return false; }
 };
 
 class ProcessLauncher {

@@ -37,6 +37,8 @@ public:
     // The running process; null when none runs.
     ChildProcess* child() { return child_.get(); }
     const ChildProcess* child() const { return child_.get(); }
+    // Ends the running process (ChildProcess::end); the next polls report its end.
+    bool end() { return child_ && child_->end(); }
 
     // Never blocks. The exit status on the first poll after the process ended (the watch
     // then forgets it); nothing while it runs or when none was started.

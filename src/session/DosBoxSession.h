@@ -70,6 +70,9 @@ public:
     // The end of what the running DOSBox has printed so far (a few KiB, any bytes); empty
     // when none runs or its output is not kept.
     virtual std::string outputTail() const { return {}; }
+    // Ends the running DOSBox at once (the player asked to); its end is reported by poll as
+    // any end is, yet not as a failure.
+    virtual void endDosBox() {}
 
     // What the loop's wait must also wake for (the desktop key watch); null when nothing.
     virtual WakeSource* wakeSource() = 0;

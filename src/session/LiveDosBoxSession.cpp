@@ -1,6 +1,7 @@
 #include "session/LiveDosBoxSession.h"
 
 #include "dosbox/WindowsCommandLine.h"
+#include "platform/Log.h"
 #include "session/SystemParts.h"
 
 #include <algorithm>
@@ -97,9 +98,11 @@ void LiveDosBoxSession::watchDosBox(SessionListener& listener) {
             injector_->releaseAll();
         }
         dosboxMemory_.reset();
-        if (auto report = reportDosBoxEnd({*status, watch_.lastRunTime(), watch_.lastOutput()})) {
+        auto report = reportDosBoxEnd({*status, watch_.lastRunTime(), watch_.lastOutput()});
+        if (report && !endRequested_) {
             listener.dosBoxFailed(*report);
         }
+        endRequested_ = false;
         listener.dosBoxFinished();
         return;
     }
@@ -165,6 +168,18 @@ void LiveDosBoxSession::deviceRemoved(int32_t instanceId) {
 void LiveDosBoxSession::createJoyToKeyMappings(const WispConf& conf) {
     if (injector_) {
         injector_->createJoyToKeyMappings(conf);
+    }
+}
+
+void LiveDosBoxSession::endDosBox() {
+    if (!watch_.running()) {
+        return;
+    }
+    if (watch_.end()) {
+        endRequested_ = true;
+        writeLog("DOSBox is ended at the player's request");
+    } else {
+        writeLog("DOSBox could not be ended");
     }
 }
 

@@ -55,6 +55,7 @@ public:
     // The sender's, the watch's and the rules' problems, each text once.
     std::vector<std::string> inputProblems() const override;
     std::string outputTail() const override;
+    void endDosBox() override;
     WakeSource* wakeSource() override { return keyWatch_.get(); }
     // Lets every held key go and drops the sender, the rules and the watch.
     void close() override;
@@ -92,6 +93,8 @@ private:
     std::deque<SentKey> sent_;
     std::unique_ptr<KeyWatch> keyWatch_;
     std::unique_ptr<KeyInjector> injector_;
+    // The running DOSBox was ended on request: its end is no failure.
+    bool endRequested_ = false;
 };
 
 } // namespace wisp

@@ -563,6 +563,42 @@ TEST_P(LiveLinkTest, HealthComesBackHalfASecondAfterTheStunEnds) {
     ASSERT_TRUE(waitForDosBoxEnd());
 }
 
+// A DOSBox that stops (the player may have paused it; here SIGSTOP) is not responding once its
+// machine's clock has stood still for ten seconds; the panel says so until it goes on. Stopped
+// again, Enter in Wisp's window ends it, and its end is no failure.
+TEST_P(LiveLinkTest, AStoppedDosBoxIsNotRespondingUntilItGoesOnAndEnterEndsIt) {
+    start(trainingFromMenu);
+    ASSERT_TRUE(waitForPhase('S'));
+    ASSERT_TRUE(runUntil([&] { return project->gameLink().located(); }));
+    auto notResponding = [&] { return project->gameState().status().link == LinkState::NOT_RESPONDING; };
+    runFor(1s);
+    EXPECT_FALSE(notResponding());
+
+    ASSERT_EQ(::kill(dosboxPid, SIGSTOP), 0);
+    const auto stopped = SteadyClock::now();
+    ASSERT_TRUE(runUntil(notResponding));
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stopped);
+    note("not responding after", long(after.count()));
+    EXPECT_GE(after, 9s);
+    EXPECT_LT(after, 12s);
+    EXPECT_TRUE(project->games().running());
+    runFor(200ms); // a frame drawn with what the last one read
+    saveWindowShot(*window, "dosbox-not-responding");
+
+    ASSERT_EQ(::kill(dosboxPid, SIGCONT), 0);
+    ASSERT_TRUE(runUntil([&] { return !notResponding(); }));
+    EXPECT_EQ(project->gameState().status().link, LinkState::FOUND);
+    // The game goes on where it was.
+    stepTo('V');
+
+    ASSERT_EQ(::kill(dosboxPid, SIGSTOP), 0);
+    ASSERT_TRUE(runUntil(notResponding));
+    project->handleInput(ButtonMap{ControlType::KEY, -1, 13, "Return", -1, 0}, false);
+    ASSERT_TRUE(waitForDosBoxEnd());
+    EXPECT_TRUE(project->games().problems().empty()) << project->games().problems().front();
+    EXPECT_TRUE(popups.popups.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, LiveLinkTest, ::testing::ValuesIn(emulators()), emulatorName);
 
 } // namespace

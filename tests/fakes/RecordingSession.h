@@ -48,6 +48,8 @@ public:
     std::string outputTail() const override { return output; }
     WakeSource* wakeSource() override { return nullptr; }
     void close() override { ++closeCalls; }
+    void endDosBox() override { ++endRequests; }
+    int endRequests = 0;
 
     // Run on each poll (to report DOSBox's end or desktop keys).
     std::function<void(SessionListener&)> onPoll;

@@ -16,6 +16,8 @@
 //   FAKE_DOSBOX_SAY         a line to print on standard output and on standard error.
 //   FAKE_DOSBOX_VERSION     what "--version" prints, as it is (default: a line naming this
 //                           stand-in, which is neither emulator).
+//   FAKE_DOSBOX_VERSION_DELAY_MS  wait this long before answering "--version" (Staging for
+//                           Windows takes about 3.5 s under Wine).
 //
 // Record lines, in this order:
 //   pid <pid> / cwd <folder> / stdin <what descriptor 0 leads to, or "closed"> / argc <n>
@@ -206,6 +208,7 @@ int main(int argc, char** argv) {
 
     // Like a real DOSBox, "--version" alone answers at once and starts nothing.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(envNumber("FAKE_DOSBOX_VERSION_DELAY_MS", 0)));
         std::fputs(env("FAKE_DOSBOX_VERSION", "fake_dosbox, a stand-in for DOSBox in tests\n").c_str(),
                    stdout);
         return 0;

@@ -191,9 +191,7 @@ void ConfigMenu::selectWispConf() {
             [&conf](std::string path) { conf.setDosboxPath(std::move(path)); });
         parts.backdrop.clearNotices();
         if (chosen) {
-            if (auto notice = recogniseDosBox(conf, parts.extra)) {
-                parts.backdrop.addNotice(*notice);
-            }
+            parts.recognition.start(conf, parts.extra);
         }
         break;
     }

@@ -40,7 +40,8 @@ constexpr std::array<Item, GameMenu::itemCount> items = {{
 
 constexpr int enhancementItem = 3;
 // The row under which the host panel's "Copy Address" line is known to the pointer.
-constexpr int copyAddressRow = 100;
+// Beside GameMenu::endDosBoxRow, outside the list's rows.
+constexpr int copyAddressRow = 101;
 constexpr int p1ColorItem = 6;
 constexpr int p2ColorItem = 7;
 
@@ -333,6 +334,9 @@ void GameMenu::render(WispWindow& window, int frame) {
                                 done ? parts.fonts.smallFont_yellow : parts.fonts.smallFont_gray, 604, 56,
                                 TextAlignment::RIGHT);
             }
+            if (parts.gameState.status().link == LinkState::NOT_RESPONDING) {
+                renderLinkState(window, 36, 290, frame);
+            }
         } else {
             renderGamePanel(window, frame);
         }
@@ -345,6 +349,9 @@ void GameMenu::render(WispWindow& window, int frame) {
 
 std::string GameMenu::gameStateLine() const {
     const GameStatus& status = parts.gameState.status();
+    if (status.link == LinkState::NOT_RESPONDING) {
+        return "DOSBox is not responding";
+    }
     if (!status.located) {
         return "Looking for the game in DOSBox's memory";
     }
@@ -367,12 +374,18 @@ void GameMenu::renderGamePanel(WispWindow& window, int frame) {
     window.showText("Pilot 1  " + pilot(conf.p1Name()), fonts.smallFont_sand, 208, 180);
     window.showText("Pilot 2  " + pilot(conf.p2Name()), fonts.smallFont_sand, 208, 196);
     window.showText("Enhancement  " + std::to_string(conf.enhancement()), fonts.smallFont_sand, 208, 212);
-    renderLinkState(window, 208, 236);
+    renderLinkState(window, 208, 236, frame);
 }
 
-void GameMenu::renderLinkState(WispWindow& window, int x, int y) {
+void GameMenu::renderLinkState(WispWindow& window, int x, int y, int frame) {
     const GameStatus& status = parts.gameState.status();
     const MenuFonts& fonts = parts.fonts;
+    if (status.link == LinkState::NOT_RESPONDING) {
+        window.showText("DOSBox is not responding", fonts.smallFont_red, x, y);
+        window.showText("It may be paused. Enter or a click here ends it:", fonts.smallFont_gray, x, y + 14);
+        renderText(window, "End DOSBox", x, y + 30, true, frame, false, endDosBoxRow);
+        return;
+    }
     if (status.link != LinkState::NOT_FOUND) {
         window.showText(gameStateLine(), fonts.smallFont_gray, x, y);
         return;
@@ -454,8 +467,8 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
     window.showText("Inputs 1  " + inputs.line(0), fonts.smallFont_sand, 120, 330);
     window.showText("Inputs 2  " + inputs.line(1), fonts.smallFont_sand, 120, 346);
 
-    if (!status.located || !status.matchRunning) {
-        renderLinkState(window, 120, 276);
+    if (!status.located || !status.matchRunning || status.link == LinkState::NOT_RESPONDING) {
+        renderLinkState(window, 120, 276, frame);
         return;
     }
     for (size_t i = 0; i < status.fighters.size(); ++i) {

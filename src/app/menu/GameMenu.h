@@ -20,6 +20,8 @@ public:
 
     // Number of items in the list.
     static constexpr int itemCount = 10;
+    // The row of the panel's "End DOSBox", offered while DOSBox is not responding.
+    static constexpr int endDosBoxRow = 100;
 
     explicit GameMenu(MenuContext& parts) : WispMenu(parts), keyboard_(parts) {}
 
@@ -48,6 +50,9 @@ public:
     // the line that started the game.
     void gameEnd();
     bool pointAt(int row) override {
+        if (row == endDosBoxRow) {
+            return currentState_ != State::MENU;
+        }
         if (currentState_ != State::MENU || keyboard_.isOpen()) {
             return false;
         }
@@ -83,8 +88,9 @@ private:
     void renderGamePanel(WispWindow& window, int frame);
     void renderTrainingPanel(WispWindow& window, int frame);
     std::string gameStateLine() const;
-    // The game state, or in red why the game's memory was not found.
-    void renderLinkState(WispWindow& window, int x, int y);
+    // The game state, or in red why the game's memory was not found or that DOSBox is not
+    // responding (then with "End DOSBox" under it).
+    void renderLinkState(WispWindow& window, int x, int y, int frame);
 
     State currentState_ = State::MENU;
     int selectedIndex_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Backdrop.h"
+#include "app/BackgroundRecognition.h"
 #include "app/GameSession.h"
 #include "app/GameSetupFile.h"
 #include "app/InputRouter.h"
@@ -24,6 +25,8 @@ struct MenuContext {
     InputRouter& input;
     PlayerPrompts& prompts;
     Backdrop& backdrop;
+    // Asks a newly chosen DOSBox which one it is.
+    BackgroundRecognition& recognition;
     // Where this frame's selectable lines are, for the mouse.
     MenuLines& lines;
 };

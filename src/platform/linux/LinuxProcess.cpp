@@ -218,6 +218,11 @@ std::string LinuxChildProcess::lastOutput() const {
     return text;
 }
 
+bool LinuxChildProcess::end() {
+    // Not after the end was reaped: the number may belong to another process by then.
+    return !status_ && ::kill(pid_, SIGKILL) == 0;
+}
+
 std::optional<int> LinuxChildProcess::poll() {
     if (status_) {
         return status_;

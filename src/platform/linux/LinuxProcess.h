@@ -71,6 +71,7 @@ public:
     int pid() const override { return pid_; }
     std::optional<int> poll() override;
     std::string lastOutput() const override;
+    bool end() override;
 
 private:
     pid_t pid_;

@@ -2,6 +2,7 @@
 
 #include "platform/win32/WinText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -89,22 +90,25 @@ std::string tailWrittenSince(const std::wstring& path, uint64_t since, size_t li
 } // namespace
 
 std::string Win32ChildProcess::lastOutput() const {
-    if (folder_.empty()) {
-        return {};
-    }
     // File times are kept coarser than the clock is read (and FAT keeps two seconds): a
     // file written just after the start may carry a time a little before it.
     constexpr uint64_t slack = 2ull * 10'000'000;
     const uint64_t since = ticks(started_) > slack ? ticks(started_) - slack : 0;
     std::string text;
-    for (const wchar_t* name : {L"stdout.txt", L"stderr.txt"}) {
-        std::string part = tailWrittenSince(folder_ + L"\\" + name, since, kLastOutputBytes);
-        if (!part.empty() && !text.empty() && text.back() != '\n') {
-            text += '\n';
+    for (const std::wstring& folder : folders_) {
+        for (const wchar_t* name : {L"stdout.txt", L"stderr.txt"}) {
+            std::string part = tailWrittenSince(folder + L"\\" + name, since, kLastOutputBytes);
+            if (!part.empty() && !text.empty() && text.back() != '\n') {
+                text += '\n';
+            }
+            text += part;
         }
-        text += part;
     }
     return text;
+}
+
+bool Win32ChildProcess::end() {
+    return !status_ && TerminateProcess(process_.get(), 1) != 0;
 }
 
 std::optional<int> Win32ChildProcess::poll() {
@@ -226,10 +230,22 @@ std::unique_ptr<Win32ChildProcess> Win32ProcessLauncher::startCommandLine(const 
     std::fflush(stdout);
     std::fflush(stderr);
 
-    // Where a DOSBox started with -noconsole writes what it prints, and since when.
-    std::wstring folder = std::filesystem::path(application).parent_path().wstring();
-    if (folder.empty()) {
-        folder = L".";
+    // Where a DOSBox started with -noconsole writes what it prints (its own folder, or the
+    // current one it inherits), and since when.
+    std::vector<std::wstring> folders;
+    std::error_code noCurrent;
+    for (std::filesystem::path folder :
+         {std::filesystem::path(application).parent_path(), std::filesystem::current_path(noCurrent)}) {
+        if (folder.empty()) {
+            folder = L".";
+        }
+        std::error_code unknown;
+        const bool seen = std::any_of(folders.begin(), folders.end(), [&](const std::wstring& known) {
+            return std::filesystem::equivalent(known, folder, unknown);
+        });
+        if (!seen) {
+            folders.push_back(folder.wstring());
+        }
     }
     FILETIME started{};
     GetSystemTimeAsFileTime(&started);
@@ -253,15 +269,18 @@ std::unique_ptr<Win32ChildProcess> Win32ProcessLauncher::startCommandLine(const 
 
     PROCESS_INFORMATION info{};
     // The child gets the system's error boxes back (a missing DLL is reported to the player),
-    // which this program keeps off for itself.
-    const DWORD flags = CREATE_DEFAULT_ERROR_MODE | (environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT);
+    // which this program keeps off for itself. A console program (DOSBox Staging is one) gets
+    // no console window: what it prints goes to the handles above or, with -noconsole, to its
+    // stdout.txt.
+    const DWORD flags =
+        CREATE_DEFAULT_ERROR_MODE | CREATE_NO_WINDOW | (environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT);
     if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                         environment.empty() ? nullptr : environment.data(), nullptr, &startup, &info)) {
         throw startFailure(executable, GetLastError());
     }
     CloseHandle(info.hThread);
     return std::make_unique<Win32ChildProcess>(UniqueHandle(info.hProcess), info.dwProcessId,
-                                               std::move(folder), started);
+                                               std::move(folders), started);
 }
 
 } // namespace wisp

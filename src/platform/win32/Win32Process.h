@@ -17,23 +17,25 @@ namespace wisp {
 // handle with no time-out, never by its exit code: a program may well exit with 259
 // (STILL_ACTIVE), and that is an ordinary exit status here.
 //
-// Its last output: a program built with SDL 1.2 (DOSBox's Windows releases, started with
-// -noconsole) writes its standard output and error to stdout.txt and stderr.txt in its own
-// folder. lastOutput() reads the end of each (at most kLastOutputBytes), stderr.txt last,
-// and only a file written since this process started: an older one is another run's.
+// Its last output: started with -noconsole, a DOSBox writes its standard output and error to
+// stdout.txt and stderr.txt, in its own folder (SDL 1.2: DOSBox's own Windows releases) or in
+// the current folder (DOSBox Staging). lastOutput() reads the end of each (at most
+// kLastOutputBytes), stderr.txt last, from whichever folder has them, and only a file written
+// since this process started: an older one is another run's.
 class Win32ChildProcess : public ChildProcess {
 public:
     Win32ChildProcess(UniqueHandle process, DWORD pid) : process_(std::move(process)), pid_(pid) {}
-    // `folder`: where the program's stdout.txt and stderr.txt would be; `started`: the system
+    // `folders`: where the program's stdout.txt and stderr.txt may be; `started`: the system
     // time (UTC) just before it started.
-    Win32ChildProcess(UniqueHandle process, DWORD pid, std::wstring folder, FILETIME started)
-        : process_(std::move(process)), pid_(pid), folder_(std::move(folder)), started_(started) {}
+    Win32ChildProcess(UniqueHandle process, DWORD pid, std::vector<std::wstring> folders, FILETIME started)
+        : process_(std::move(process)), pid_(pid), folders_(std::move(folders)), started_(started) {}
     // Closes the handle; the program itself keeps running.
     ~Win32ChildProcess() override = default;
 
     int pid() const override { return static_cast<int>(pid_); }
     std::optional<int> poll() override;
     std::string lastOutput() const override;
+    bool end() override;
     HANDLE handle() const { return process_.get(); }
 
     static constexpr size_t kLastOutputBytes = 4096;
@@ -42,7 +44,7 @@ private:
     UniqueHandle process_;
     DWORD pid_;
     std::optional<int> status_;
-    std::wstring folder_;
+    std::vector<std::wstring> folders_;
     FILETIME started_{};
 };
 

@@ -6,8 +6,10 @@
 
 #include "settings/ExtraSettings.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -24,6 +26,7 @@ class DosBoxRecognitionTest : public MenuTest {
 protected:
     void TearDown() override {
         test::unsetEnvironment("FAKE_DOSBOX_VERSION");
+        test::unsetEnvironment("FAKE_DOSBOX_VERSION_DELAY_MS");
         MenuTest::TearDown();
     }
 
@@ -44,11 +47,26 @@ protected:
         ASSERT_EQ(project->mainMenu().configMenu().currentState(), ConfigMenu::State::WISPCONF);
         ASSERT_EQ(project->mainMenu().configMenu().selectedIndex(), 0);
     }
-    // Picks `program` as the DOSBox location, as a player does in the program's settings.
+    // Picks `program` as the DOSBox location, as a player does in the program's settings, and
+    // runs the loop until its answer was taken.
     void choose(const fs::path& program) {
+        choosePending(program);
+        finishRecognition(*project);
+    }
+    void choosePending(const fs::path& program) {
         window.fileAnswers.push_back(program.string());
         press(kEnter);
         EXPECT_EQ(project->wispConf().dosboxPath(), program.string());
+    }
+    // Passes of `program`'s loop until no question to DOSBox runs (at most 20 s) and one more.
+    void finishRecognition(WispProject& program) {
+        for (int i = 0; i < 2000 && program.dosBoxRecognition().busy(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            clock.advance(10);
+            program.runPass();
+        }
+        EXPECT_FALSE(program.dosBoxRecognition().busy());
+        program.runPass();
     }
     // Turns "Is DOSBox Staging?" over by hand in the DOSBox settings, and comes back.
     void toggleByHand() {
@@ -88,6 +106,41 @@ TEST_F(DosBoxRecognitionTest, ChoosingAProgramSetsTheSwitchAndSaysSo) {
 
     const fs::path classic = emulator("dosbox", kClassicAnswer);
     choose(classic);
+    EXPECT_FALSE(project->wispConf().stagingCompat());
+    EXPECT_EQ(notices(), std::vector<std::string>{kClassicNotice});
+}
+
+// A DOSBox that takes seconds to answer (Staging for Windows under Wine): the window goes on
+// meanwhile, and its answer still sets the switch. A program chosen again before the answer
+// came is the one whose answer counts.
+TEST_F(DosBoxRecognitionTest, ASlowAnswerIsWaitedForOffTheLoop) {
+    start();
+    openProgramSettings();
+    test::setEnvironment("FAKE_DOSBOX_VERSION_DELAY_MS", "3500");
+    const fs::path staging = emulator("dosbox-staging", kStagingAnswer);
+    choosePending(staging);
+    EXPECT_TRUE(project->dosBoxRecognition().busy());
+    EXPECT_TRUE(notices().empty());
+    // The loop runs on: the menus take keys while the question runs.
+    press(kDown);
+    EXPECT_EQ(project->mainMenu().configMenu().selectedIndex(), 1);
+    press(kUp);
+    finishRecognition(*project);
+    EXPECT_TRUE(project->wispConf().stagingCompat());
+    EXPECT_EQ(notices(), std::vector<std::string>{kStagingNotice});
+
+    // Chosen, then another chosen before the first answered: only the second one's answer counts.
+    project->wispConf().setStagingCompat(false);
+    choosePending(staging);
+    // Its program has started (with the environment as it is now) before the next one's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    test::unsetEnvironment("FAKE_DOSBOX_VERSION_DELAY_MS");
+    const fs::path classic = emulator("dosbox", kClassicAnswer);
+    choose(classic);
+    for (int i = 0; i < 500; ++i) { // the first answer comes and is dropped
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        project->runPass();
+    }
     EXPECT_FALSE(project->wispConf().stagingCompat());
     EXPECT_EQ(notices(), std::vector<std::string>{kClassicNotice});
 }
@@ -175,6 +228,7 @@ TEST_F(DosBoxRecognitionTest, TheProgramFoundAtTheFirstStartIsAsked) {
     first.setProgramDirectory(WISP_BINARY_DIR);
     first.setDosBoxSearchPath((dir / "bin").string());
     first.onStart(screen, firstSession);
+    finishRecognition(first);
     EXPECT_EQ(first.wispConf().dosboxPath(), (dir / "bin" / "dosbox").string());
     EXPECT_TRUE(first.wispConf().stagingCompat());
     EXPECT_EQ(first.backdrop().notices(),
@@ -201,6 +255,7 @@ TEST_F(DosBoxRecognitionTest, AProgramNeverAskedOrChangedSinceIsAskedAtTheStart)
         run.setProgramDirectory(WISP_BINARY_DIR);
         run.setDosBoxSearchPath("");
         run.onStart(screen, session);
+        finishRecognition(run);
         run.extraSettings().save();
         run.wispConf().save();
         return std::pair{run.wispConf().stagingCompat(), run.backdrop().notices()};

@@ -95,6 +95,7 @@ public:
     GameStatus shown;
     bool match = false;
     bool isMatchStarted() override { return match; }
+    bool notResponding() const override { return shown.link == LinkState::NOT_RESPONDING; }
     GameStatus status() override { return shown; }
 };
 
@@ -214,6 +215,56 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
                                  f.bigFont_normal),
                       0);
         }
+        project->dosBoxFinished();
+    }
+}
+
+// A DOSBox that is not responding: every panel says so and offers to end it, by Enter (or a
+// pad's button that stands for it) or a click on the line; any other key still goes to DOSBox.
+TEST_F(GameMenuTest, ADosBoxNotRespondingIsOfferedToBeEnded) {
+    auto owned = std::make_unique<StatusLink>();
+    StatusLink& link = *owned;
+    start({}, std::move(owned));
+    const MenuFonts& f = fonts();
+    struct Case {
+        int downs; // on the play tab
+        int x, y;
+        bool click;
+    };
+    const Case cases[] = {
+        {1, 120, 276, false}, // training
+        {0, 208, 236, true},  // versus
+        {3, 36, 290, false},  // hosting a network game
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.downs);
+        link.shown = GameStatus{};
+        link.shown.located = true;
+        link.shown.matchRunning = true;
+        press(kDown, c.downs);
+        press(kEnter);
+        ASSERT_TRUE(project->games().running());
+        link.shown.link = LinkState::NOT_RESPONDING;
+        // The panel draws what the last frame read.
+        for (int pass = 0; pass < 2; ++pass) {
+            clock.advance(20);
+            project->runPass();
+        }
+        const auto& drawn = frame(0);
+        EXPECT_TRUE(has(drawn, text("DOSBox is not responding", f.smallFont_red, c.x, c.y)));
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const Draw& d) {
+            return d.text == "End DOSBox" && d.x == c.x && d.y == c.y + 30 && d.id != f.bigFont_shadow;
+        }));
+
+        press(kDown);
+        EXPECT_EQ(session.endRequests, 0);
+        if (c.click) {
+            project->pointerPressed(1, std::pair{c.x + 10, c.y + 36});
+        } else {
+            press(kEnter);
+        }
+        EXPECT_EQ(session.endRequests, 1);
+        session.endRequests = 0;
         project->dosBoxFinished();
     }
 }

@@ -2,6 +2,7 @@
 #include "GamelinkTestSupport.h"
 #include "fakes/ManualClock.h"
 #include "fakes/TestSupport.h"
+#include "platform/Log.h"
 #include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,95 @@ TEST(LiveGameLinkStatusTest, AGameNeverFoundIsReportedWithWhatWasSeen) {
         link.processStarted(false);
         EXPECT_EQ(link.status().link, LinkState::LOOKING);
     }
+}
+
+// Once found, DOSBox must show life: its machine's clock (the BIOS tick count) moves, or the
+// machine is found again after it left its place. Ten seconds without, the link says DOSBox is
+// not responding (once in the log); the first sign of life takes that back.
+TEST(LiveGameLinkLifeTest, ADosBoxWithoutSignOfLifeForTenSecondsIsNotResponding) {
+    enum class Still { NOTHING, CLOCK, MEMORY };
+    struct Case {
+        const char* name;
+        Still still;
+        int64_t forMillis;
+        bool notResponding;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"running", Still::NOTHING, 30000, false, ""},
+        {"clock still, not for long", Still::CLOCK, 9800, false, ""},
+        {"clock still", Still::CLOCK, 10000, true,
+         "DOSBox is not responding: the emulated machine's clock has stood still for 10 s\n"},
+        {"memory gone, not for long", Still::MEMORY, 9800, false, ""},
+        {"memory gone", Still::MEMORY, 10000, true,
+         "DOSBox is not responding: the emulated machine's memory has been gone for 10 s\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        WispConf settings{dir / "wispcfg.json"};
+        test::ManualClock clock{1000};
+        test::FakeProcessMemory process;
+        process.addRegion(kBase, 0x1604000);
+        process.placeMachine(kEntry);
+        LiveGameLink link{settings, clock};
+        link.processStarted(false);
+        ASSERT_EQ(link.locate(process), kEntry);
+        uint32_t ticks = 1234;
+        // One pass of the loop every 100 ms; the emulated clock ticks about every 55 ms.
+        auto run = [&](int64_t millis, Still still) {
+            for (int64_t t = 0; t < millis; t += LiveGameLink::kRecheckMillis) {
+                clock.advance(LiveGameLink::kRecheckMillis);
+                if (still != Still::CLOCK) {
+                    ticks += 2;
+                }
+                process.poke32(kEntry + LiveGameLink::kBiosTickCount, ticks);
+                link.locate(process);
+            }
+        };
+        run(3000, Still::NOTHING);
+        if (c.still == Still::MEMORY) {
+            process.poke(kEntry + 0xFFFF0, std::vector<uint8_t>(16, 0));
+        }
+        flushRepeatedLine();
+        ::testing::internal::CaptureStdout();
+        run(c.forMillis, c.still);
+        EXPECT_EQ(link.notResponding(), c.notResponding);
+        EXPECT_EQ(link.status().link, c.notResponding            ? LinkState::NOT_RESPONDING
+                                      : c.still == Still::MEMORY ? LinkState::LOOKING
+                                                                 : LinkState::FOUND);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (*c.logged != '\0') {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("not responding"), std::string::npos) << log;
+        }
+
+        // DOSBox moves again: the message goes.
+        process.placeMachine(kEntry);
+        ::testing::internal::CaptureStdout();
+        run(2000, Still::NOTHING);
+        EXPECT_FALSE(link.notResponding());
+        EXPECT_EQ(link.status().link, LinkState::FOUND);
+        const std::string after = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(after.find("DOSBox is responding again") != std::string::npos, c.notResponding) << after;
+
+        // A run that ends forgets it all.
+        run(c.forMillis, Still::CLOCK);
+        link.processEnded();
+        EXPECT_FALSE(link.notResponding());
+    }
+}
+
+// Never before the machine was first found: that is the search's own message.
+TEST_F(LiveGameLinkTest, NotRespondingNeedsAMachineFoundFirst) {
+    link.processStarted(false);
+    for (int second = 0; second < 30; ++second) {
+        link.locate(process);
+        clock.advance(1000);
+    }
+    EXPECT_FALSE(link.notResponding());
+    EXPECT_EQ(link.status().link, LinkState::NOT_FOUND);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "ui/win32/Win32Container.h"
 
 #include "Win32TestSupport.h"
+#include "fakes/ManualClock.h"
 #include "fakes/QuietWait.h"
 #include "fakes/TestSupport.h"
+#include "gamelink/LiveGameLink.h"
 #include "platform/win32/Win32KeyInput.h"
 #include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/Win32ProcessMemory.h"
@@ -12,6 +14,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -126,6 +129,72 @@ TEST_F(Win32ContainerTest, DosBoxExitingWithStatus259IsSeenToEnd) {
     RecordingTarget next;
     runUntilFinished(next);
     EXPECT_EQ(next.finished, 1);
+}
+
+// The stand-in emulator's clock stands still: ten seconds on the link's clock later DOSBox is
+// not responding; once it ticks again it is responding; ended on request, its end is no failure.
+TEST_F(Win32ContainerTest, ADosBoxWhoseClockStandsStillIsNotRespondingAndCanBeEnded) {
+    ScopedVariable mode("WISP_CHILD_MODE", "emulator");
+    test::TempDir dir;
+    WispConf settings{dir / "wispcfg.json"};
+    test::ManualClock clock;
+    LiveGameLink link{settings, clock};
+    // The session's news go to the link as the program's loop hands them on.
+    class LinkTarget : public RecordingTarget {
+    public:
+        explicit LinkTarget(LiveGameLink& link) : link_(link) {}
+        void dosBoxRunning(ProcessMemory& memory) override {
+            RecordingTarget::dosBoxRunning(memory);
+            link_.locate(memory);
+            memory_ = &memory;
+        }
+        LiveGameLink& link_;
+        ProcessMemory* memory_ = nullptr;
+    } target(link);
+    std::string program = childProgram().string();
+    link.processStarted(false);
+    session.start(program, "dosbox");
+    ProcessGuard guard(session.pid());
+    // The link's clock runs twice as fast as the real one; the stand-in's clock ticks every
+    // 50 ms or so of real time.
+    auto step = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            clock.advance(LiveGameLink::kRecheckMillis);
+            pass(target);
+            Sleep(50);
+        }
+    };
+    for (int i = 0; i < 500 && !link.located(); ++i) {
+        step(1);
+    }
+    ASSERT_TRUE(link.located());
+    auto stillClock = [&](uint8_t still) {
+        const std::array<uint8_t, 1> byte{still};
+        ASSERT_EQ(target.memory_->write(link.memory().entryPointer() + 0x102, byte), 0);
+    };
+    step(20);
+    EXPECT_FALSE(link.notResponding());
+
+    // Not responding ten seconds after the clock's last move, which came at most a few of the
+    // stand-in's ticks before it stood still.
+    stillClock(1);
+    Sleep(100);
+    step(90);
+    EXPECT_FALSE(link.notResponding());
+    step(12);
+    EXPECT_TRUE(link.notResponding());
+    EXPECT_EQ(link.status().link, LinkState::NOT_RESPONDING);
+
+    stillClock(0);
+    for (int i = 0; i < 50 && link.notResponding(); ++i) {
+        step(1);
+    }
+    EXPECT_FALSE(link.notResponding());
+
+    session.endDosBox();
+    runUntilFinished(target);
+    EXPECT_EQ(target.finished, 1);
+    EXPECT_TRUE(target.failures.empty());
 }
 
 // A DOSBox that cannot open its window writes why into stdout.txt beside itself and ends at

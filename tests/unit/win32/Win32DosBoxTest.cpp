@@ -1,10 +1,13 @@
-// The Windows program against a real DOSBox for Windows (DOSBox 0.74-3 with SDL 1.2, built by
-// scripts/build-windows-dosbox.sh) running the stand-in game (tests/standins/dosgame.asm)
-// under Wine: wisp.exe started from its menus finds the emulated memory by itself and writes
-// the versus screen's names, colours and enhancements; F2 typed into DOSBox's window resets
-// both fighters, with SDL 1.2's DirectX driver (DirectInput keyboard) and its windib one; a
-// pad press reaches the game as player 1's key; folders named outside the code page reach
-// DOSBox by their short names. scripts/test-windows.sh builds that DOSBox (64-bit) first.
+// The Windows program against the real DOSBoxes for Windows running the stand-in game
+// (tests/standins/dosgame.asm) under Wine, as one table: DOSBox 0.74-3 with SDL 1.2 (built by
+// scripts/build-windows-dosbox.sh) with each of SDL 1.2's video drivers, DirectX (DirectInput
+// keyboard) and windib, and DOSBox Staging 0.82.2 for x86-64 Windows with SDL2
+// (scripts/build-windows-staging.sh). wisp.exe started from its menus finds the emulated
+// memory by itself and writes the versus screen's names, colours and enhancements; F2 typed
+// into DOSBox's window resets both fighters; a pad press reaches the game as player 1's key
+// through the mapper file; the dummy's playback arrives as player 2's keys; folders named
+// outside the code page reach DOSBox by their short names. scripts/test-windows.sh gives
+// both emulators first.
 
 #include "ProgramDriver.h"
 #include "Win32TestSupport.h"
@@ -53,6 +56,51 @@ fs::path windowsDosBox() {
     return path;
 }
 
+// Staging's dosbox.exe as scripts/build-windows-staging.sh leaves it, on Wine's drive Z; empty
+// when the build named none.
+fs::path windowsStaging() {
+    const std::string built = WISP_WINDOWS_STAGING;
+    if (built.empty()) {
+        return {};
+    }
+    std::wstring path = L"Z:" + toWide(built);
+    for (wchar_t& c : path) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    return path;
+}
+
+// One Windows emulator of the table: its dosbox.exe, the SDL 1.2 video driver it is started
+// with (none for Staging's SDL2), and whether it is DOSBox Staging.
+struct WindowsEmulator {
+    std::string name;
+    fs::path path;
+    std::string videoDriver;
+    bool staging = false;
+};
+
+void PrintTo(const WindowsEmulator& emulator, std::ostream* out) {
+    *out << emulator.name;
+}
+
+const std::vector<WindowsEmulator>& windowsEmulators() {
+    static const std::vector<WindowsEmulator> all = {{"classic_directx", windowsDosBox(), "directx", false},
+                                                     {"classic_windib", windowsDosBox(), "windib", false},
+                                                     {"staging", windowsStaging(), "", true}};
+    return all;
+}
+
+// Where the video driver does not matter: DOSBox 0.74-3 with its default (DirectX), and Staging.
+std::vector<WindowsEmulator> oneOfEachEmulator() {
+    return {windowsEmulators()[0], windowsEmulators()[2]};
+}
+
+std::string emulatorName(const ::testing::TestParamInfo<WindowsEmulator>& info) {
+    return info.param.name;
+}
+
 // The stand-in game, assembled with nasm into the build folder.
 fs::path standinGame() {
     return executableDirectory().parent_path() / "standins" / "game";
@@ -72,12 +120,19 @@ std::vector<std::string> fileLines(const fs::path& file) {
     return out;
 }
 
-// DOSBox's window (SDL 1.2 titles it "DOSBox 0.74-3, Cpu speed: ..."), once it is shown.
+DWORD processOf(HWND window);
+
+// DOSBox's window once it is shown: DOSBox 0.74-3 titles it "DOSBox 0.74-3, Cpu speed: ...";
+// Staging's SDL2 window (class SDL_app, as wisp.exe's own) names the DOS program and its
+// speed ("FILE0001.EXE - 14500 cycles/ms - ...").
 HWND findDosBoxWindow() {
     HWND found = nullptr;
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            if (IsWindowVisible(window) && test::windowText(window).starts_with(L"DOSBox")) {
+            const std::wstring title = test::windowText(window);
+            const bool staging = test::windowClass(window) == L"SDL_app" && title != L"Wisp Project" &&
+                                 processOf(window) != GetCurrentProcessId();
+            if (IsWindowVisible(window) && (title.starts_with(L"DOSBox") || staging)) {
                 *reinterpret_cast<HWND*>(data) = window;
                 return FALSE;
             }
@@ -85,6 +140,21 @@ HWND findDosBoxWindow() {
         },
         reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+// The titles of the shown top-level windows, for a failure's message.
+std::string shownWindows() {
+    std::string titles;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            if (IsWindowVisible(window)) {
+                *reinterpret_cast<std::string*>(data) += "\"" + toUtf8(test::windowText(window)) + "\" (" +
+                                                         toUtf8(test::windowClass(window)) + ") ";
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&titles));
+    return titles;
 }
 
 DWORD processOf(HWND window) {
@@ -130,15 +200,21 @@ std::string describeBlock(HANDLE process, uint64_t address) {
     return text;
 }
 
-class Win32DosBoxTest : public ::testing::Test {
+class Win32DosBoxTest : public ::testing::TestWithParam<WindowsEmulator> {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
             WISP_SKIP_UNLESS_CI("no X display for Wine's windows");
         }
-        if (!fs::is_regular_file(windowsDosBox())) {
-            WISP_SKIP_UNLESS_CI("DOSBox for Windows is not built (scripts/build-windows-dosbox.sh)");
+        if (emulator.path.empty() || !fs::is_regular_file(emulator.path)) {
+            if (emulator.staging) {
+                WISP_SKIP_UNLESS_CI(
+                    "DOSBox Staging for Windows is not there (scripts/build-windows-staging.sh)");
+            } else {
+                WISP_SKIP_UNLESS_CI("DOSBox for Windows is not built (scripts/build-windows-dosbox.sh)");
+            }
         }
+        chooseVideoDriver();
         if (!fs::is_regular_file(standinGame() / "FILE0001.EXE")) {
             WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
         }
@@ -149,6 +225,14 @@ protected:
     }
 
     void TearDown() override { endDosBox(); }
+
+    // SDL 1.2's video driver for DOSBox 0.74-3, from now on (wisp.exe's own SDL2 window leaves
+    // a driver it lacks to DOSBox; a window of this process must be made before).
+    void chooseVideoDriver() {
+        if (!emulator.videoDriver.empty()) {
+            driver.emplace("SDL_VIDEODRIVER", emulator.videoDriver);
+        }
+    }
 
     // DOSBox never outlives the test.
     void endDosBox() {
@@ -162,7 +246,8 @@ protected:
 
     void writeSettings(const std::function<void(WispConf&)>& configure) {
         WispConf conf(work / "wispcfg.json");
-        conf.setDosboxPath(toUtf8(windowsDosBox().wstring()));
+        conf.setDosboxPath(toUtf8(emulator.path.wstring()));
+        conf.setStagingCompat(emulator.staging);
         conf.setOmfPath(toUtf8(game.wstring()));
         if (configure) {
             configure(conf);
@@ -259,6 +344,9 @@ protected:
         return n;
     }
 
+    const WindowsEmulator emulator = GetParam();
+    // SDL 1.2's video driver, for DOSBox 0.74-3 (wisp.exe's own SDL2 window ignores it).
+    std::optional<ScopedVariable> driver;
     test::TempDir temp;
     fs::path work = temp / "work";
     fs::path game = temp / "OMF 2097";
@@ -267,7 +355,7 @@ protected:
 
 // The emulated memory of this DOSBox is found by the search alone, at the address the program
 // itself reports; the test prints where it lies in DOSBox's address space.
-TEST_F(Win32DosBoxTest, VersusFromTheMenusGetsPlayerOnesNameColoursAndBothEnhancements) {
+TEST_P(Win32DosBoxTest, VersusFromTheMenusGetsPlayerOnesNameColoursAndBothEnhancements) {
     test::writeText(game / "LIVE.FLG", "");
     step('S');
     writeSettings([](WispConf& conf) {
@@ -284,7 +372,7 @@ TEST_F(Win32DosBoxTest, VersusFromTheMenusGetsPlayerOnesNameColoursAndBothEnhanc
     ASSERT_TRUE(typeIntoProgram(window, {VK_RETURN})) << log();
     ASSERT_TRUE(waitForPhase('S')) << log();
     HWND dosbox = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; })) << shownWindows();
     test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
 
     UniqueHandle dosboxProcess(
@@ -334,13 +422,12 @@ TEST_F(Win32DosBoxTest, VersusFromTheMenusGetsPlayerOnesNameColoursAndBothEnhanc
     EXPECT_TRUE(run.waitExit(20s).has_value());
 }
 
-// F2 (the default reset key) typed on the keyboard into DOSBox's window, with each of SDL
-// 1.2's video drivers: DirectX, which DOSBox prefers, reads the keyboard through DirectInput;
-// windib through window messages.
-class Win32DosBoxTrainingTest : public Win32DosBoxTest, public ::testing::WithParamInterface<const char*> {};
+// F2 (the default reset key) typed on the keyboard into DOSBox's window: SDL 1.2's DirectX
+// driver, which DOSBox 0.74-3 prefers, reads the keyboard through DirectInput, windib and
+// Staging's SDL2 through window messages.
+using Win32DosBoxTrainingTest = Win32DosBoxTest;
 
 TEST_P(Win32DosBoxTrainingTest, F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
-    ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
     test::writeText(game / "LIVE.FLG", "");
     step('S');
     writeSettings(nullptr);
@@ -352,7 +439,7 @@ TEST_P(Win32DosBoxTrainingTest, F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
     ASSERT_TRUE(typeIntoProgram(window, {VK_DOWN, VK_RETURN})) << log();
     ASSERT_TRUE(waitForPhase('S')) << log();
     HWND dosbox = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; })) << shownWindows();
     test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
     ASSERT_TRUE(waitFor([&] { return log().find("Entry pointer at ") != std::string::npos; })) << log();
     step('V');
@@ -373,6 +460,17 @@ TEST_P(Win32DosBoxTrainingTest, F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
     EXPECT_TRUE(waitFor([&] { return lastReset() == centre; }))
         << "the reset did not arrive\n"
         << test::readText(game / "RESETS.TXT") << log();
+    // The screen (wisp.exe's training panel in front of DOSBox) for a person to look at, when
+    // WISP_E2E_SHOTS names a folder of the host.
+    if (const char* shots = std::getenv("WISP_E2E_SHOTS")) {
+        bringToFront(window);
+        Sleep(500);
+        const std::string shot = std::string(shots) + "/win32-training-" + emulator.name;
+        test::runHostScript("xwd -root -silent >'" + shot +
+                                ".xwd' && python3 '" WISP_SOURCE_DIR "/scripts/xwd-to-png.py' '" + shot +
+                                ".xwd' '" + shot + ".png' && rm '" + shot + ".xwd'",
+                            temp.path());
+    }
 
     step('E');
     EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
@@ -380,13 +478,13 @@ TEST_P(Win32DosBoxTrainingTest, F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
     EXPECT_TRUE(run.waitExit(20s).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlVideo, Win32DosBoxTrainingTest, ::testing::Values("directx", "windib"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Emulators, Win32DosBoxTrainingTest, ::testing::ValuesIn(windowsEmulators()),
+                         emulatorName);
 
 // Folders named with letters outside the system's code page (Greek, under Wine's Western
 // one): DOSBox gets their short names, on its command line and for the mapper file in
 // omf.conf, and the game runs with the keys of that file.
-TEST_F(Win32DosBoxTest, FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNames) {
+TEST_P(Win32DosBoxTest, FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNames) {
     const fs::path greekGame = temp / fs::path(u8"\u03a9\u03bc\u03ad\u03b3\u03b1 2097");
     const fs::path greekWork = temp / fs::path(u8"\u03b4\u03bf\u03c5\u03bb\u03b5\u03b9\u03ac");
     ASSERT_FALSE(systemNarrowPaths().narrow(utf8FromPath(greekGame)).has_value())
@@ -410,7 +508,7 @@ TEST_F(Win32DosBoxTest, FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNam
                                                                            << log();
     EXPECT_EQ(test::readText(game / "RANARGS.TXT").substr(0, 8), "advanced");
     HWND dosbox = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; })) << shownWindows();
     test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
 
     std::string mapperLine;
@@ -440,8 +538,14 @@ TEST_F(Win32DosBoxTest, FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNam
 // A pad plays the game: the program runs in this process with an SDL virtual joystick and
 // sends its presses with SendInput into SDL 1.2's DOSBox window, which the mapper file binds
 // to player 1's keys.
-class Win32DosBoxPadTest : public Win32DosBoxTest, public ::testing::WithParamInterface<const char*> {
+class Win32DosBoxPadTest : public Win32DosBoxTest {
 protected:
+    // This process's own window draws with SDL2's Windows driver: DOSBox's is chosen after.
+    void SetUp() override {
+        Win32DosBoxTest::SetUp();
+        driver.reset();
+    }
+
     void TearDown() override {
         if (pad != nullptr) {
             SDL_JoystickClose(pad);
@@ -477,9 +581,8 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     test::writeText(game / "STAYOPEN.FLG", "");
     cwd.emplace(work);
     ASSERT_TRUE(window.init());
+    chooseVideoDriver();
     session.openSystemKeys();
-    // This program's own window draws with SDL2's Windows driver; DOSBox gets the one asked for.
-    ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_ARCADE_STICK;
@@ -551,8 +654,8 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     step('S');
     cwd.emplace(work);
     ASSERT_TRUE(window.init());
+    chooseVideoDriver();
     session.openSystemKeys();
-    ScopedVariable driver("SDL_VIDEODRIVER", GetParam());
     writeSettings([&](WispConf& conf) {
         conf.setJoyEnabled(true);
         conf.p1Config().setPunch(padPunch);
@@ -620,8 +723,9 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     EXPECT_TRUE(popups.popups.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlVideo, Win32DosBoxPadTest, ::testing::Values("directx", "windib"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Emulators, Win32DosBoxPadTest, ::testing::ValuesIn(windowsEmulators()),
+                         emulatorName);
+INSTANTIATE_TEST_SUITE_P(Emulators, Win32DosBoxTest, ::testing::ValuesIn(oneOfEachEmulator()), emulatorName);
 
 } // namespace
 } // namespace wisp

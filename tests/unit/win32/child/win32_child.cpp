@@ -10,7 +10,9 @@
 //             at +32; writes "WISP" at emulated 0 and the BIOS's marks (the date "01/01/92"
 //             at 0xFFFF5, the far jump, the model byte, 640 KiB at 0x413),
 //             then waits (at most 30 s) until emulated 0x100 holds a non-zero byte and exits
-//             with the byte found at emulated 0x101
+//             with the byte found at emulated 0x101; meanwhile its BIOS clock (the tick count
+//             at emulated 0x46C) goes on every 55 ms, except while emulated 0x102 holds a
+//             non-zero byte
 //   window    opens a window titled "Wisp child window", takes the focus and writes one line
 //             "virtual-key scan-code extended" per key press it receives to WISP_CHILD_OUT;
 //             ends on Escape or after WISP_CHILD_MILLIS milliseconds
@@ -45,6 +47,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,9 +160,16 @@ int emulate() {
     emulated[0xFFFFE] = 0xFC;
     emulated[0x413] = 0x80;
     emulated[0x414] = 0x02;
+    uint32_t ticks = 0;
     for (int waited = 0; waited < 30000; waited += 10) {
         if (emulated[0x100] != 0) {
             return emulated[0x101];
+        }
+        if (emulated[0x102] == 0 && waited % 50 == 0) {
+            ++ticks;
+            for (size_t i = 0; i < 4; ++i) {
+                emulated[0x46C + i] = static_cast<unsigned char>(ticks >> (8 * i));
+            }
         }
         Sleep(10);
     }
