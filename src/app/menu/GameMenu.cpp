@@ -40,8 +40,6 @@ constexpr std::array<Item, GameMenu::itemCount> items = {{
 
 constexpr int enhancementItem = 3;
 // The row under which the host panel's "Copy Address" line is known to the pointer.
-// Beside GameMenu::endDosBoxRow, outside the list's rows.
-constexpr int copyAddressRow = 101;
 constexpr int p1ColorItem = 6;
 constexpr int p2ColorItem = 7;
 

@@ -22,6 +22,8 @@ public:
     static constexpr int itemCount = 10;
     // The row of the panel's "End DOSBox", offered while DOSBox is not responding.
     static constexpr int endDosBoxRow = 100;
+    // The row of the host panel's "Copy Address".
+    static constexpr int copyAddressRow = 101;
 
     explicit GameMenu(MenuContext& parts) : WispMenu(parts), keyboard_(parts) {}
 

@@ -110,13 +110,13 @@ TEST_F(DosBoxRecognitionTest, ChoosingAProgramSetsTheSwitchAndSaysSo) {
     EXPECT_EQ(notices(), std::vector<std::string>{kClassicNotice});
 }
 
-// A DOSBox that takes seconds to answer (Staging for Windows under Wine): the window goes on
-// meanwhile, and its answer still sets the switch. A program chosen again before the answer
-// came is the one whose answer counts.
+// A DOSBox that takes seconds to answer (Staging for Windows takes 3.5 s under Wine; here two,
+// within this system's limit of three): the window goes on meanwhile, and its answer still sets
+// the switch. A program chosen again before the answer came is the one whose answer counts.
 TEST_F(DosBoxRecognitionTest, ASlowAnswerIsWaitedForOffTheLoop) {
     start();
     openProgramSettings();
-    test::setEnvironment("FAKE_DOSBOX_VERSION_DELAY_MS", "3500");
+    test::setEnvironment("FAKE_DOSBOX_VERSION_DELAY_MS", "2000");
     const fs::path staging = emulator("dosbox-staging", kStagingAnswer);
     choosePending(staging);
     EXPECT_TRUE(project->dosBoxRecognition().busy());

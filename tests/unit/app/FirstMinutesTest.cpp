@@ -438,7 +438,7 @@ TEST_F(FirstMinutesTest, TheHostsAddressGoesToTheClipboardAndTheJoinBoxTakesIt) 
     EXPECT_TRUE(hasText(window.frames.back(), reversedText("Copy Address")));
     EXPECT_FALSE(hasText(window.frames.back(), reversedText("Copied")));
     // The line takes a click although the game runs (the menus take no other input then).
-    auto copy = lineMiddle(menu().gameMenu(), 100);
+    auto copy = lineMiddle(menu().gameMenu(), GameMenu::copyAddressRow);
     ASSERT_TRUE(copy);
     project->pointerPressed(1, copy);
     EXPECT_EQ(window.clipboard, expected);

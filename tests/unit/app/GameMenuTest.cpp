@@ -227,21 +227,22 @@ TEST_F(GameMenuTest, ADosBoxNotRespondingIsOfferedToBeEnded) {
     start({}, std::move(owned));
     const MenuFonts& f = fonts();
     struct Case {
-        int downs; // on the play tab
+        int row; // of the play tab's list
         int x, y;
         bool click;
     };
     const Case cases[] = {
         {1, 120, 276, false}, // training
         {0, 208, 236, true},  // versus
-        {3, 36, 290, false},  // hosting a network game
+        {8, 36, 290, false},  // hosting a network game
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.downs);
+        SCOPED_TRACE(c.row);
         link.shown = GameStatus{};
         link.shown.located = true;
         link.shown.matchRunning = true;
-        press(kDown, c.downs);
+        // A game's end leaves the selection on the line that started it.
+        ASSERT_TRUE(menu().gameMenu().pointAt(c.row));
         press(kEnter);
         ASSERT_TRUE(project->games().running());
         link.shown.link = LinkState::NOT_RESPONDING;

@@ -617,7 +617,7 @@ TEST_F(WindowOnDesktopTest, CopyAddressPutsTheHostsAddressOnTheClipboard) {
     run(300ms);
     const std::optional<std::string> expected = menu.gameMenu().addressToGive();
     ASSERT_TRUE(expected);
-    pointAtLine(menu.gameMenu(), 100);
+    pointAtLine(menu.gameMenu(), GameMenu::copyAddressRow);
     click(1);
     run(300ms);
     EXPECT_EQ(readClipboard(), expected);
