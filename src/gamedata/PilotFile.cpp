@@ -169,7 +169,13 @@ std::string PilotFile::recordText() const {
 }
 
 std::string PilotFile::moneyText() const {
-    return money ? "$" + std::to_string(*money) : "Money unknown";
+    if (!money) {
+        return "Money unknown";
+    }
+    // Built in two steps: GCC 12 at -O3 warns falsely (-Wrestrict) about "$" + a temporary.
+    std::string text = "$";
+    text += std::to_string(*money);
+    return text;
 }
 
 } // namespace wisp

@@ -31,7 +31,9 @@ std::string shortStanding(const PilotFile& file) {
     }
     text += "  " + (file.wins ? std::to_string(*file.wins) : std::string("?")) + "-" +
             (file.losses ? std::to_string(*file.losses) : std::string("?"));
-    text += "  " + (file.money ? "$" + std::to_string(*file.money) : std::string("$?"));
+    // Added piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "$" + a temporary.
+    text += "  $";
+    text += file.money ? std::to_string(*file.money) : std::string("?");
     return text;
 }
 
