@@ -41,7 +41,8 @@ if [ "$bits" = 32 ]; then
 else
     out=$cache/dosbox
     prebuilt_name=dosbox-0.74-3-windows-x86_64.tar.xz
-    prebuilt_sha256=PREBUILT_DOSBOX64_SHA256
+    # Not packed yet: the machines the archives were made on run 32-bit programs.
+    prebuilt_sha256=""
     host=x86_64-w64-mingw32
     runtime_dlls=(libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
     echo "DOSBox for Windows: 64-bit (x86-64): this kernel cannot run 32-bit programs" >&2

@@ -15,10 +15,15 @@ prebuilt_dir=${WISP_PREBUILT:-$root/../shared/third-party/prebuilt}
 # prebuilt_unpack NAME SHA256 DEST FOLDER
 # Unpacks the archive NAME of the prebuilt folder, which holds the single folder FOLDER, into
 # DEST when its SHA-256 is SHA256, replacing DEST/FOLDER whole. Says why and returns 1 when
-# there is no such archive or it differs, so that the caller builds from source.
+# there is no such archive, it differs, or no SHA-256 is named yet (SHA256 empty), so that the
+# caller builds from source.
 prebuilt_unpack() {
     local name=$1 want=$2 dest=$3 folder=$4
     local archive=$prebuilt_dir/$name got scratch
+    if [ -z "$want" ]; then
+        echo "No archive of $name has been made yet: building from source" >&2
+        return 1
+    fi
     if [ ! -f "$archive" ]; then
         echo "No prebuilt $name in $prebuilt_dir: building from source" >&2
         return 1
