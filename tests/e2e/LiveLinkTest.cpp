@@ -595,7 +595,11 @@ TEST_P(LiveLinkTest, AStoppedDosBoxIsNotRespondingUntilItGoesOnAndEnterEndsIt) {
     ASSERT_TRUE(runUntil(notResponding));
     project->handleInput(ButtonMap{ControlType::KEY, -1, 13, "Return", -1, 0}, false);
     ASSERT_TRUE(waitForDosBoxEnd());
-    EXPECT_TRUE(project->games().problems().empty()) << project->games().problems().front();
+    // Nothing went wrong: the one line the panel may hold says only that the two windows do
+    // not fit side by side on the test's small screen.
+    for (const std::string& problem : project->games().problems()) {
+        EXPECT_EQ(problem, GameSession::kNoRoomLine);
+    }
     EXPECT_TRUE(popups.popups.empty());
 }
 
