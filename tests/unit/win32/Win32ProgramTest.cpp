@@ -86,11 +86,10 @@ TEST_F(Win32ProgramTest, KeyboardStartsTheGameTwiceAndTheChangedSettingIsSaved) 
         << log();
     EXPECT_EQ(count(record(), "\nend\n"), 1u) << record();
 
-    // Down past Host and Join to "Enhancement" and one step up; then back up to "Two Player
-    // Versus", and start.
-    ASSERT_TRUE(pressAll(run, window,
-                         {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_UP, VK_UP, VK_UP, VK_UP,
-                          VK_UP, VK_RETURN}))
+    // The selection stayed on "Normal Start": down past Host and Join to "Enhancement" and one
+    // step up; then back up to "Two Player Versus", and start.
+    ASSERT_TRUE(pressAll(
+        run, window, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN}))
         << dialog << "\n"
         << log();
     ASSERT_TRUE(waitFor(

@@ -28,7 +28,8 @@
 //             (the virtual-key code in WISP_CHILD_KEY), then exits with 0
 //   log       in the folder WISP_CHILD_OUT: redirects its output to logfile.txt, as a
 //             build without the debug flag does, and writes a line through each stream
-//   dosbox    a stand-in DOSBox that only shows that it ran: appends "start <process id>",
+//   dosbox    a stand-in DOSBox that only shows that it ran (asked --version, it says nothing
+//             and records nothing): appends "start <process id>",
 //             "line <its command line>" and one "arg <argument>" per argument (UTF-8 lines)
 //             to the file WISP_CHILD_OUT, waits WISP_CHILD_MILLIS milliseconds, appends "end"
 //             and exits with 0
@@ -123,6 +124,15 @@ bool appendText(const std::string& text) {
 }
 
 int standInDosBox() {
+    // Asked "--version" (Wisp asks a DOSBox it has not asked before which one it is): a DOSBox
+    // of no known family, it says nothing and starts no game.
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const bool version = argc == 2 && std::wstring(argv[1]) == L"--version";
+    LocalFree(argv);
+    if (version) {
+        return 0;
+    }
     std::string text =
         "start " + std::to_string(GetCurrentProcessId()) + "\nline " + utf8(GetCommandLineW()) + "\n";
     int count = 0;
