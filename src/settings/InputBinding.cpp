@@ -98,11 +98,11 @@ bool BindingMap::operator==(const BindingMap& other) const {
 namespace {
 
 InputBinding keyBinding(int32_t sdlKey, std::string name) {
-    InputBinding map;
-    map.type = ControlType::KEY;
-    map.sdlKey = sdlKey;
-    map.name = std::move(name);
-    return map;
+    InputBinding binding;
+    binding.type = ControlType::KEY;
+    binding.sdlKey = sdlKey;
+    binding.name = std::move(name);
+    return binding;
 }
 
 } // namespace
@@ -132,23 +132,23 @@ BindingMap getDefaultTrainingConfig() {
     return map;
 }
 
-nlohmann::ordered_json inputBindingToJson(const InputBinding& map) {
+nlohmann::ordered_json inputBindingToJson(const InputBinding& binding) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["type"] = std::string(controlTypeName(map.type));
-    if (map.controlId != defaultFields.controlId) {
-        json["controlId"] = map.controlId;
+    json["type"] = std::string(controlTypeName(binding.type));
+    if (binding.controlId != defaultFields.controlId) {
+        json["controlId"] = binding.controlId;
     }
-    if (map.sdlKey != defaultFields.sdlKey) {
-        json["scancode"] = map.sdlKey;
+    if (binding.sdlKey != defaultFields.sdlKey) {
+        json["scancode"] = binding.sdlKey;
     }
-    if (map.name) {
-        json["name"] = *map.name;
+    if (binding.name) {
+        json["name"] = *binding.name;
     }
-    if (map.axisId != defaultFields.axisId) {
-        json["axisId"] = map.axisId;
+    if (binding.axisId != defaultFields.axisId) {
+        json["axisId"] = binding.axisId;
     }
-    if (map.direction != defaultFields.direction) {
-        json["direction"] = map.direction;
+    if (binding.direction != defaultFields.direction) {
+        json["direction"] = binding.direction;
     }
     return json;
 }
@@ -158,7 +158,7 @@ InputBinding inputBindingFromJson(const nlohmann::ordered_json& json, std::strin
     if (!json.is_object()) {
         throw FormatError(where + " must be an object, not " + describe(json));
     }
-    InputBinding map;
+    InputBinding binding;
     bool typeSeen = false;
     for (const auto& [key, value] : json.items()) {
         if (key == "type") {
@@ -169,24 +169,24 @@ InputBinding inputBindingFromJson(const nlohmann::ordered_json& json, std::strin
             if (!type) {
                 throw FormatError("Unknown input type " + value.dump() + " in " + where);
             }
-            map.type = *type;
+            binding.type = *type;
             typeSeen = true;
         } else if (key == "controlId") {
-            map.controlId = readInt32(value, key, where);
+            binding.controlId = readInt32(value, key, where);
         } else if (key == "scancode") {
-            map.sdlKey = readInt32(value, key, where);
+            binding.sdlKey = readInt32(value, key, where);
         } else if (key == "name") {
             if (value.is_null()) {
-                map.name.reset();
+                binding.name.reset();
             } else if (value.is_string()) {
-                map.name = value.get<std::string>();
+                binding.name = value.get<std::string>();
             } else {
                 throw FormatError("\"name\" of " + where + " must be a text, not " + describe(value));
             }
         } else if (key == "axisId") {
-            map.axisId = readInt32(value, key, where);
+            binding.axisId = readInt32(value, key, where);
         } else if (key == "direction") {
-            map.direction = readInt32(value, key, where);
+            binding.direction = readInt32(value, key, where);
         } else {
             throw FormatError("Unknown key \"" + key + "\" in " + where);
         }
@@ -194,7 +194,7 @@ InputBinding inputBindingFromJson(const nlohmann::ordered_json& json, std::strin
     if (!typeSeen) {
         throw FormatError(where + " has no \"type\"");
     }
-    return map;
+    return binding;
 }
 
 nlohmann::ordered_json bindingMapToJson(const BindingMap& map) {
@@ -217,11 +217,11 @@ BindingMap bindingMapFromJson(const nlohmann::ordered_json& json, std::string_vi
     return map;
 }
 
-void to_json(nlohmann::ordered_json& json, const InputBinding& map) {
-    json = inputBindingToJson(map);
+void to_json(nlohmann::ordered_json& json, const InputBinding& binding) {
+    json = inputBindingToJson(binding);
 }
-void from_json(const nlohmann::ordered_json& json, InputBinding& map) {
-    map = inputBindingFromJson(json);
+void from_json(const nlohmann::ordered_json& json, InputBinding& binding) {
+    binding = inputBindingFromJson(json);
 }
 void to_json(nlohmann::ordered_json& json, const BindingMap& map) {
     json = bindingMapToJson(map);
@@ -232,14 +232,14 @@ void from_json(const nlohmann::ordered_json& json, BindingMap& map) {
 
 } // namespace wisp
 
-size_t std::hash<wisp::InputBinding>::operator()(const wisp::InputBinding& map) const noexcept {
+size_t std::hash<wisp::InputBinding>::operator()(const wisp::InputBinding& binding) const noexcept {
     size_t seed = 0;
     auto mix = [&seed](size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    mix(std::hash<int32_t>{}(static_cast<int32_t>(map.type)));
-    mix(std::hash<int32_t>{}(map.controlId));
-    mix(std::hash<int32_t>{}(map.sdlKey));
-    mix(map.name ? std::hash<std::string>{}(*map.name) : 0x51ed270b2f7a3c1dULL);
-    mix(std::hash<int32_t>{}(map.axisId));
-    mix(std::hash<int32_t>{}(map.direction));
+    mix(std::hash<int32_t>{}(static_cast<int32_t>(binding.type)));
+    mix(std::hash<int32_t>{}(binding.controlId));
+    mix(std::hash<int32_t>{}(binding.sdlKey));
+    mix(binding.name ? std::hash<std::string>{}(*binding.name) : 0x51ed270b2f7a3c1dULL);
+    mix(std::hash<int32_t>{}(binding.axisId));
+    mix(std::hash<int32_t>{}(binding.direction));
     return seed;
 }

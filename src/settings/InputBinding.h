@@ -31,7 +31,8 @@ struct InputBinding {
     ControlType type = ControlType::KEY;
     // Controller that produced the input; -1 for keys.
     int32_t controlId = -1;
-    // For keys, the SDL 1.2 key number that DOSBox's mapper file uses; 0 for controllers.
+    // For keys, the SDL 1.2 key number (classic DOSBox's mapper numbering; the settings file
+    // keeps it under "scancode"); 0 for controllers.
     int32_t sdlKey = 0;
     // Label shown to the user, e.g. "Up" or "Right Shift".
     std::optional<std::string> name;
@@ -136,12 +137,12 @@ BindingMap getDefaultP1Config();
 BindingMap getDefaultP2Config();
 BindingMap getDefaultTrainingConfig();
 
-// JSON form of a binding: keys in the order "type", "controlId", "scancode", "name",
+// JSON form of a binding: keys in the order "type", "controlId", "scancode" (sdlKey), "name",
 // "axisId", "direction"; "type" always, the others only when not at their default.
 // Reading requires "type" with one of the four names, takes defaults for absent keys, reads
 // a null "name" as absent and rejects unknown keys and values of the wrong type or out of
 // the 32-bit range (wisp::FormatError; `context` names the binding in the message).
-nlohmann::ordered_json inputBindingToJson(const InputBinding& map);
+nlohmann::ordered_json inputBindingToJson(const InputBinding& binding);
 InputBinding inputBindingFromJson(const nlohmann::ordered_json& json, std::string_view context = "binding");
 
 // A JSON object of bindings, in the map's order. Reading requires an object.
@@ -149,13 +150,13 @@ nlohmann::ordered_json bindingMapToJson(const BindingMap& map);
 BindingMap bindingMapFromJson(const nlohmann::ordered_json& json, std::string_view context = "bindings");
 
 // Hooks for nlohmann's get<>() and assignment.
-void to_json(nlohmann::ordered_json& json, const InputBinding& map);
-void from_json(const nlohmann::ordered_json& json, InputBinding& map);
+void to_json(nlohmann::ordered_json& json, const InputBinding& binding);
+void from_json(const nlohmann::ordered_json& json, InputBinding& binding);
 void to_json(nlohmann::ordered_json& json, const BindingMap& map);
 void from_json(const nlohmann::ordered_json& json, BindingMap& map);
 
 } // namespace wisp
 
 template <> struct std::hash<wisp::InputBinding> {
-    size_t operator()(const wisp::InputBinding& map) const noexcept;
+    size_t operator()(const wisp::InputBinding& binding) const noexcept;
 };
