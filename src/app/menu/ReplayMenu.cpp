@@ -103,8 +103,7 @@ ReplayMenu::ReplayMenu(MenuContext& parts) : WispMenu(parts), random_(std::rando
 }
 
 void ReplayMenu::loadReplays(const std::filesystem::path& folder) {
-    selected_ = 0;
-    firstItem_ = 0;
+    list_.reset();
     replays_.clear();
     if (isBlank(folder.string())) {
         return;
@@ -152,10 +151,10 @@ void ReplayMenu::play(const Replay& replay) {
 }
 
 void ReplayMenu::select() {
-    if (selected_ < 0 || static_cast<size_t>(selected_) >= replays_.size()) {
+    if (list_.selected() < 0 || static_cast<size_t>(list_.selected()) >= replays_.size()) {
         return;
     }
-    play(replays_[static_cast<size_t>(selected_)]);
+    play(replays_[static_cast<size_t>(list_.selected())]);
 }
 
 bool ReplayMenu::hasPlayableReplay() const {
@@ -180,30 +179,18 @@ void ReplayMenu::randomReplay() {
 void ReplayMenu::render(WispWindow& window, int frame) {
     if (replays_.empty()) {
         // An empty tab would look broken: say why it is empty and how it fills.
-        renderText(window, "No replays yet", 18 * scale, 20 * scale, false, frame);
+        renderText(window, "No replays yet", MenuList::lineX, MenuList::firstLineY, false, frame);
         showHint(window, std::string(parts.conf.saveReplays() ? noReplaysSaving : noReplaysNotSaving),
                  parts.fonts.smallFont_gray);
         return;
     }
-    const auto count = static_cast<int32_t>(replays_.size());
-    if (selected_ >= count) {
-        selected_ = 0;
-    } else if (selected_ < 0) {
-        selected_ = count - 1;
-    }
-    if (selected_ < firstItem_) {
-        firstItem_ = selected_;
-    } else if (selected_ >= firstItem_ + maximumReplays_) {
-        firstItem_ = selected_ - maximumReplays_ + 1;
-    }
+    list_.draw(static_cast<int>(replays_.size()), [&](int index, int y, bool highlighted) {
+        const Replay& replay = replays_[static_cast<size_t>(index)];
+        renderText(window, replayTimeText(replay.timestamp()), MenuList::lineX, y, highlighted, frame,
+                   !playablePath(replay).has_value(), index);
+    });
 
-    for (int32_t i = 0; i < maximumReplays_ && firstItem_ + i < count; ++i) {
-        const Replay& replay = replays_[static_cast<size_t>(firstItem_ + i)];
-        renderText(window, replayTimeText(replay.timestamp()), 18 * scale, (20 + 13 * i) * scale,
-                   firstItem_ + i == selected_, frame, !playablePath(replay).has_value(), firstItem_ + i);
-    }
-
-    const Replay& replay = replays_[static_cast<size_t>(selected_)];
+    const Replay& replay = replays_[static_cast<size_t>(list_.selected())];
     const MenuFonts& fonts = parts.fonts;
     const int sand = fonts.smallFont_sand;
     const int yellow = fonts.smallFont_yellow;
