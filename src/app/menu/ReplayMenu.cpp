@@ -1,6 +1,7 @@
 #include "app/menu/ReplayMenu.h"
 #include "platform/PathText.h"
 
+#include "app/LocalTime.h"
 #include "app/menu/MenuContext.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
@@ -37,16 +38,6 @@ bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
     return (a / "").lexically_normal() == (b / "").lexically_normal();
 }
 
-std::tm localTime(std::time_t seconds, bool& ok) {
-    std::tm tm{};
-#ifdef _WIN32
-    ok = localtime_s(&tm, &seconds) == 0;
-#else
-    ok = localtime_r(&seconds, &tm) != nullptr;
-#endif
-    return tm;
-}
-
 std::string onOff(bool on) {
     return on ? "On" : "Off";
 }
@@ -75,11 +66,11 @@ std::string replayTimeText(int64_t timestamp) {
         millis += 1000;
         seconds -= 1;
     }
-    bool ok = false;
-    std::tm tm = localTime(static_cast<std::time_t>(seconds), ok);
-    if (!ok) {
+    const std::optional<std::tm> local = localTime(static_cast<std::time_t>(seconds));
+    if (!local) {
         return "Unknown date";
     }
+    const std::tm& tm = *local;
     char text[64];
     int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                           tm.tm_mday, tm.tm_hour, tm.tm_min);
