@@ -201,7 +201,7 @@ void WispProject::dosBoxFinished() {
 }
 
 void WispProject::copyAsked() {
-    mainMenu_->gameMenu().copyAddress();
+    mainMenu_->gameMenu().livePanel().copyAddress();
 }
 
 void WispProject::fullScreenToggled() {
