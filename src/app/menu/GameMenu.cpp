@@ -133,7 +133,7 @@ const std::vector<GameMenu::Row>& GameMenu::rows() {
          .y = 196,
          .run =
              [](GameMenu& menu) {
-                 menu.parts.prompts.getP1PilotColor();
+                 menu.parts.prompts.askP1PilotColor();
                  stay(menu);
              },
          .help = "Set P1 Pilot Color    Leave Blank For Defaults\n{}",
@@ -145,7 +145,7 @@ const std::vector<GameMenu::Row>& GameMenu::rows() {
          .y = 196,
          .run =
              [](GameMenu& menu) {
-                 menu.parts.prompts.getP2PilotColor();
+                 menu.parts.prompts.askP2PilotColor();
                  stay(menu);
              },
          .help = "Set P2 Pilot Color    Leave Blank For Defaults\n{}",
