@@ -41,7 +41,7 @@ void MousePointer::pressed(int button, std::optional<std::pair<int, int>> at) {
         // Only a line of the game's panel takes a click: "End DOSBox" while DOSBox is not
         // responding, the host's "Copy Address".
         const MenuLines::Line* line = button == 1 && at ? lines_.at(at->first, at->second) : nullptr;
-        if (line != nullptr && line->row == GameMenu::endDosBoxRow) {
+        if (line != nullptr && line->row == LivePanel::endDosBoxRow) {
             if (input_.dosBoxNotResponding()) {
                 input_.handleInput(key(13, "Return"), false);
             }

@@ -129,6 +129,10 @@ bool WispProject::runPass() {
     if (watching) {
         gameLink_->frameStarted();
     }
+    if (!games_.networkChecks().joinCheckShown()) {
+        // The menus count their idle frames, and may start attract mode, on the frames they draw.
+        mainMenu_->tick();
+    }
     renderFrame();
     pacer_.frameDrawn();
     if (games_.running()) {
@@ -201,7 +205,7 @@ void WispProject::dosBoxFinished() {
 }
 
 void WispProject::copyAsked() {
-    mainMenu_->gameMenu().copyAddress();
+    mainMenu_->gameMenu().livePanel().copyAddress();
 }
 
 void WispProject::fullScreenToggled() {

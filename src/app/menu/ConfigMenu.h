@@ -1,23 +1,24 @@
 #pragma once
 
+#include "app/menu/DosBoxSettingsPage.h"
+#include "app/menu/GameSettingsPage.h"
+#include "app/menu/ProgramSettingsPage.h"
 #include "app/menu/WispMenu.h"
 
 #include <cstdint>
-#include <functional>
-#include <optional>
-#include <string>
+#include <vector>
 
 namespace wisp {
 
 // The Settings tab: three categories (the program's settings, the game's SETUP.CFG options
-// with the game's setup program, DOSBox settings), each a list of items that show their
-// value and change it when selected. Changes stay in memory until they are saved or
-// written before a start.
+// with the game's setup program, DOSBox settings), each a page of settings that show their
+// value and change it when selected. Every list, the categories too, is a table of rows
+// drawn, counted and run by the same few lines here.
 class ConfigMenu : public WispMenu {
 public:
     enum class State { MENU, WISPCONF, OMFCONF, DOSBOXCONF };
 
-    explicit ConfigMenu(MenuContext& parts) : WispMenu(parts) {}
+    explicit ConfigMenu(MenuContext& parts);
 
     void render(WispWindow& window, int frame) override;
     void reset() override { selectedIndex_ = 0; }
@@ -34,47 +35,29 @@ public:
     // Back to the category list, on the category that was open.
     void cancel() override;
 
-    // SETUP.EXE is in the game folder.
-    bool canRunSetup();
-    // The DOSBox path names a file.
-    bool canRunDosbox();
-    // A SETUP.CFG has been read (completely or not).
-    bool canConfigOmf();
-
     State currentState() const { return currentState_; }
     int32_t selectedIndex() const { return selectedIndex_; }
 
 private:
-    int rowCount() const;
-    // Why "OMF2097 Settings" cannot be entered and where to set what is missing.
-    std::string gameSettingsMissing();
-    void selectWispConf();
-    void selectOmfConf();
-    void selectDosboxConf();
-    // Stores a dialog's answer with `store`: nothing happens when no dialog appeared; a
-    // cancel stores the empty text only when `cancelClears`; a path that does not exist is
-    // refused with a message. Returns whether anything was stored.
-    static bool acceptChosenPath(const std::optional<std::string>& answer, bool cancelClears,
-                                 const std::function<void(std::string)>& store);
-    void renderCategories(WispWindow& window, int frame);
-    void renderWispConf(WispWindow& window, int frame);
-    void renderOmfConf(WispWindow& window, int frame);
-    void renderDosboxConf(WispWindow& window, int frame);
-    void drawLabel(WispWindow& window, const char* label, int row, int y, int frame, bool red = false);
-    void drawValue(WispWindow& window, const std::string& value, int row, int y, int frame);
-    void drawPath(WispWindow& window, const std::string& path, int y);
-    void drawHelp(WispWindow& window, const std::string& help);
+    // The rows shown now: the categories, or the open page's.
+    const std::vector<SettingsRow>& shownRows() const;
+    SettingsPage* openPage();
+    void drawRow(WispWindow& window, const SettingsRow& row, int index, int frame);
 
+    ProgramSettingsPage programPage_;
+    GameSettingsPage gamePage_;
+    DosBoxSettingsPage dosBoxPage_;
+    // The categories; entering one opens its page and sets the state.
+    struct Category {
+        State state;
+        SettingsPage* page;
+    };
+    std::vector<Category> categories_;
+    std::vector<SettingsRow> categoryRows_;
     State currentState_ = State::MENU;
     int32_t selectedIndex_ = 0;
     // The category entered last.
     int32_t category_ = 0;
 };
-
-// "80%" for game speed 8.
-std::string speedText(int32_t speed);
-// The power modifier 1 / (2.25 - 0.25 * power) in at most five characters, e.g. "0.444",
-// "1.0", "2.0".
-std::string powerText(int32_t power);
 
 } // namespace wisp

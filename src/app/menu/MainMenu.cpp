@@ -320,13 +320,22 @@ MainMenu::State MainMenu::restingState() const {
     return State::MENU;
 }
 
-void MainMenu::render(WispWindow& window, int frame) {
+void MainMenu::tick() {
     if (idleCounter_ < std::numeric_limits<int>::max()) {
         ++idleCounter_;
     }
     if (framesSinceCheck_ < std::numeric_limits<int>::max()) {
         ++framesSinceCheck_;
     }
+    // Attract mode never starts a second game (the game's setup may run from the settings)
+    // and never tries what cannot be played.
+    if (parts.conf.attract() && currentState_ != State::GAME && !parts.games.running() &&
+        idleCounter_ > idleLimit && playableForDrawing() && replayMenu_.hasPlayableReplay()) {
+        startAttract();
+    }
+}
+
+void MainMenu::render(WispWindow& window, int frame) {
     const bool playable = playableForDrawing();
 
     if (currentState_ != State::GAME) {
@@ -366,13 +375,6 @@ void MainMenu::render(WispWindow& window, int frame) {
     default:
         break;
     }
-
-    // Attract mode never starts a second game (the game's setup may run from the settings)
-    // and never tries what cannot be played.
-    if (parts.conf.attract() && currentState_ != State::GAME && !parts.games.running() &&
-        idleCounter_ > idleLimit && playable && replayMenu_.hasPlayableReplay()) {
-        startAttract();
-    }
 }
 
 void MainMenu::startAttract() {
@@ -381,7 +383,7 @@ void MainMenu::startAttract() {
     try {
         replayMenu_.randomReplay();
     } catch (const std::exception& e) {
-        // Drawing is not guarded by the main loop: report here, like errors from input.
+        // The frame's pass is not guarded by the main loop: report here, like errors from input.
         std::string message = e.what();
         showErrorPopup("Runtime Error", message.empty() ? "Unknown Error" : message);
     } catch (...) {

@@ -37,7 +37,10 @@ public:
     void right() override;
     void up() override;
     void down() override;
-    // Once per drawn frame: the tabs, the chosen sub-menu, then attract mode.
+    // Once per frame, before it is drawn: counts the frames nobody touched the controls and
+    // those since the game folder was checked, and starts attract mode when it is due.
+    void tick();
+    // The tabs and the chosen sub-menu.
     void render(WispWindow& window, int frame) override;
     void reset() override;
     // In a tab's list: back to the tab row. On the tab row: asks whether to quit the

@@ -11,14 +11,7 @@ namespace wisp {
 
 namespace {
 
-constexpr int rowX = 18 * WispMenu::scale;
-constexpr int rowY = 20 * WispMenu::scale;
-constexpr int rowStep = 13 * WispMenu::scale;
 constexpr int standingX = 612;
-
-int rowTop(int i) {
-    return rowY + rowStep * i;
-}
 
 // The short form of a standing on a list line: "Jaguar  3/11  12-3  $45000".
 std::string shortStanding(const PilotFile& file) {
@@ -50,8 +43,7 @@ PilotsMenu::PilotsMenu(MenuContext& parts) : WispMenu(parts), loadedFolder_(part
 
 void PilotsMenu::reset() {
     view_ = View::PILOTS;
-    selectedPilot_ = 0;
-    firstPilot_ = 0;
+    pilotList_.reset();
     message_.clear();
 }
 
@@ -63,8 +55,8 @@ void PilotsMenu::reload() {
         parts.games.keepPilots();
     }
     std::optional<std::filesystem::path> shownPilot;
-    if (selectedPilot_ >= 0 && static_cast<size_t>(selectedPilot_) < pilots_.size()) {
-        shownPilot = pilots_[static_cast<size_t>(selectedPilot_)].pilot.fileName;
+    if (const PilotRow* row = chosenPilot()) {
+        shownPilot = row->pilot.fileName;
     }
     pilots_.clear();
     const std::shared_ptr<const PilotSafe::Listing> listing = parts.games.pilots().listing();
@@ -75,7 +67,7 @@ void PilotsMenu::reload() {
     pilots_ = listing->pilots;
     for (size_t i = 0; shownPilot && i < pilots_.size(); ++i) {
         if (pilots_[i].pilot.fileName == *shownPilot) {
-            selectedPilot_ = static_cast<int>(i);
+            pilotList_.select(static_cast<int>(i));
         }
     }
     if (view_ != View::PILOTS) {
@@ -84,18 +76,18 @@ void PilotsMenu::reload() {
 }
 
 void PilotsMenu::openCopies() {
-    if (selectedPilot_ < 0 || static_cast<size_t>(selectedPilot_) >= pilots_.size()) {
+    const PilotRow* chosen = chosenPilot();
+    if (chosen == nullptr) {
         view_ = View::PILOTS;
         return;
     }
-    const PilotRow& row = pilots_[static_cast<size_t>(selectedPilot_)];
+    const PilotRow& row = *chosen;
     copies_.clear();
     for (size_t i = 0; i < row.pilot.copies.size(); ++i) {
         copies_.push_back({row.pilot.copies[i], i < row.copies.size() ? row.copies[i] : std::nullopt});
     }
     if (view_ == View::PILOTS) {
-        selectedCopy_ = 0;
-        firstCopy_ = 0;
+        copyList_.reset();
         view_ = View::COPIES;
     }
     if (copies_.empty()) {
@@ -118,40 +110,29 @@ void PilotsMenu::handleInput(const InputBinding& input) {
     WispMenu::handleInput(input);
 }
 
-namespace {
-
-// One step through a list of `count` lines, round from either end.
-void stepThrough(int& selected, int count, int step) {
-    if (count > 0) {
-        selected = ((selected + step) % count + count) % count;
-    }
-}
-
-} // namespace
-
 void PilotsMenu::up() {
     if (view_ == View::PILOTS) {
-        stepThrough(selectedPilot_, static_cast<int>(pilots_.size()), -1);
+        pilotList_.step(-1, static_cast<int>(pilots_.size()));
     } else if (view_ == View::COPIES) {
-        stepThrough(selectedCopy_, static_cast<int>(copies_.size()), -1);
+        copyList_.step(-1, static_cast<int>(copies_.size()));
     }
 }
 
 void PilotsMenu::down() {
     if (view_ == View::PILOTS) {
-        stepThrough(selectedPilot_, static_cast<int>(pilots_.size()), 1);
+        pilotList_.step(1, static_cast<int>(pilots_.size()));
     } else if (view_ == View::COPIES) {
-        stepThrough(selectedCopy_, static_cast<int>(copies_.size()), 1);
+        copyList_.step(1, static_cast<int>(copies_.size()));
     }
 }
 
 bool PilotsMenu::pointAt(int row) {
     if (view_ == View::PILOTS) {
-        selectedPilot_ = row;
+        pilotList_.select(row);
         return true;
     }
     if (view_ == View::COPIES) {
-        selectedCopy_ = row;
+        copyList_.select(row);
         return true;
     }
     return false;
@@ -162,7 +143,7 @@ void PilotsMenu::select() {
         message_.clear();
         openCopies();
     } else if (view_ == View::COPIES) {
-        if (selectedCopy_ >= 0 && static_cast<size_t>(selectedCopy_) < copies_.size()) {
+        if (copyList_.selected() >= 0 && static_cast<size_t>(copyList_.selected()) < copies_.size()) {
             message_.clear();
             view_ = View::CONFIRM;
         }
@@ -181,12 +162,13 @@ void PilotsMenu::cancel() {
 
 void PilotsMenu::restoreChosen() {
     view_ = View::COPIES;
-    if (selectedPilot_ < 0 || static_cast<size_t>(selectedPilot_) >= pilots_.size() || selectedCopy_ < 0 ||
-        static_cast<size_t>(selectedCopy_) >= copies_.size()) {
+    const PilotRow* chosen = chosenPilot();
+    if (chosen == nullptr || copyList_.selected() < 0 ||
+        static_cast<size_t>(copyList_.selected()) >= copies_.size()) {
         return;
     }
-    const PilotKeeper::Pilot& pilot = pilots_[static_cast<size_t>(selectedPilot_)].pilot;
-    const PilotKeeper::Copy copy = copies_[static_cast<size_t>(selectedCopy_)].copy;
+    const PilotKeeper::Pilot& pilot = chosen->pilot;
+    const PilotKeeper::Copy copy = copies_[static_cast<size_t>(copyList_.selected())].copy;
     try {
         parts.games.pilots().keeper().restore(pathFromUtf8(parts.conf.omfPath()), pilot.fileName, copy.path,
                                               parts.games.running());
@@ -201,17 +183,10 @@ void PilotsMenu::restoreChosen() {
     parts.games.pilots().listSoon(pathFromUtf8(parts.conf.omfPath()));
 }
 
-void PilotsMenu::keepInView(int& selected, int& first, int count) {
-    if (selected >= count) {
-        selected = 0;
-    } else if (selected < 0) {
-        selected = count - 1;
-    }
-    if (selected < first) {
-        first = selected;
-    } else if (selected >= first + visibleRows) {
-        first = selected - visibleRows + 1;
-    }
+const PilotsMenu::PilotRow* PilotsMenu::chosenPilot() const {
+    const int index = pilotList_.selected();
+    return index >= 0 && static_cast<size_t>(index) < pilots_.size() ? &pilots_[static_cast<size_t>(index)]
+                                                                     : nullptr;
 }
 
 std::string PilotsMenu::standing(const std::optional<PilotFile>& file) const {
@@ -236,17 +211,15 @@ void PilotsMenu::render(WispWindow& window, int frame) {
 
     if (view_ == View::PILOTS) {
         if (pilots_.empty()) {
-            renderText(window, "No pilots yet", rowX, rowY, false, frame);
+            renderText(window, "No pilots yet", MenuList::lineX, MenuList::firstLineY, false, frame);
             window.showText(std::string(noPilots), fonts.smallFont_gray, x, y);
             if (!problem.empty()) {
                 window.showText(problem, fonts.smallFont_red, x, y + 32);
             }
             return;
         }
-        const auto count = static_cast<int>(pilots_.size());
-        keepInView(selectedPilot_, firstPilot_, count);
-        for (int i = 0; i < visibleRows && firstPilot_ + i < count; ++i) {
-            const PilotRow& row = pilots_[static_cast<size_t>(firstPilot_ + i)];
+        pilotList_.draw(static_cast<int>(pilots_.size()), [&](int index, int top, bool highlighted) {
+            const PilotRow& row = pilots_[static_cast<size_t>(index)];
             const bool deleted = !row.pilot.inGameFolder;
             std::string label = row.file && row.file->name ? *row.file->name : row.pilot.shownName;
             if (deleted) {
@@ -254,16 +227,15 @@ void PilotsMenu::render(WispWindow& window, int frame) {
             }
             // Red: gone from the game folder, or not a whole pilot file there.
             const bool damaged = !row.pilot.problem.empty() || !row.file || !row.file->problem.empty();
-            renderText(window, label, rowX, rowTop(i), firstPilot_ + i == selectedPilot_, frame,
-                       deleted || damaged, firstPilot_ + i);
+            renderText(window, label, MenuList::lineX, top, highlighted, frame, deleted || damaged, index);
             const std::string right = row.pilot.shownName + "  " +
                                       (!row.pilot.problem.empty() ? row.pilot.problem
                                        : row.file                 ? shortStanding(*row.file)
                                                                   : std::string("Cannot be read"));
-            window.showText(reversedText(right), fonts.smallFont_yellow, standingX, rowTop(i) + 4,
+            window.showText(reversedText(right), fonts.smallFont_yellow, standingX, top + 4,
                             TextAlignment::RIGHT);
-        }
-        const PilotRow& row = pilots_[static_cast<size_t>(selectedPilot_)];
+        });
+        const PilotRow& row = *chosenPilot();
         std::string first = row.pilot.shownName + ": ";
         first += row.pilot.problem.empty() ? standing(row.file) : row.pilot.problem;
         window.showText(first, fonts.smallFont_sand, x, y);
@@ -288,19 +260,16 @@ void PilotsMenu::render(WispWindow& window, int frame) {
         return;
     }
 
-    const PilotRow& pilot = pilots_[static_cast<size_t>(selectedPilot_)];
-    window.showText("Copies of " + pilot.pilot.shownName + ", newest first", fonts.smallFont_sand, rowX,
-                    rowY - 18);
-    const auto count = static_cast<int>(copies_.size());
-    keepInView(selectedCopy_, firstCopy_, count);
-    for (int i = 0; i < visibleRows && firstCopy_ + i < count; ++i) {
-        const CopyRow& row = copies_[static_cast<size_t>(firstCopy_ + i)];
-        renderText(window, row.copy.when, rowX, rowTop(i), firstCopy_ + i == selectedCopy_, frame, false,
-                   firstCopy_ + i);
+    const PilotRow& pilot = *chosenPilot();
+    window.showText("Copies of " + pilot.pilot.shownName + ", newest first", fonts.smallFont_sand,
+                    MenuList::lineX, MenuList::firstLineY - 18);
+    copyList_.draw(static_cast<int>(copies_.size()), [&](int index, int top, bool highlighted) {
+        const CopyRow& row = copies_[static_cast<size_t>(index)];
+        renderText(window, row.copy.when, MenuList::lineX, top, highlighted, frame, false, index);
         window.showText(reversedText(row.file ? shortStanding(*row.file) : "Cannot be read"),
-                        fonts.smallFont_yellow, standingX, rowTop(i) + 4, TextAlignment::RIGHT);
-    }
-    const CopyRow& chosen = copies_[static_cast<size_t>(selectedCopy_)];
+                        fonts.smallFont_yellow, standingX, top + 4, TextAlignment::RIGHT);
+    });
+    const CopyRow& chosen = copies_[static_cast<size_t>(copyList_.selected())];
     if (view_ == View::CONFIRM) {
         window.showText("Restore " + pilot.pilot.shownName + " as kept at " + chosen.copy.when +
                             "?\nThe file in the game folder now is kept as a copy first.\n"

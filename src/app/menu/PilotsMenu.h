@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PilotSafe.h"
+#include "app/menu/MenuList.h"
 #include "app/menu/WispMenu.h"
 #include "gamedata/PilotFile.h"
 #include "gamedata/PilotKeeper.h"
@@ -50,11 +51,10 @@ public:
     View view() const { return view_; }
     const std::vector<PilotRow>& pilots() const { return pilots_; }
     const std::vector<CopyRow>& copies() const { return copies_; }
-    int selected() const { return view_ == View::PILOTS ? selectedPilot_ : selectedCopy_; }
+    int selected() const { return view_ == View::PILOTS ? pilotList_.selected() : copyList_.selected(); }
     // The last restore's outcome, or why it was refused.
     const std::string& message() const { return message_; }
 
-    static constexpr int visibleRows = 8;
     static constexpr std::string_view noPilots =
         "Tournament pilots appear here once the game folder holds one (.CHR).\n"
         "Wisp keeps a copy of each before every game and when DOSBox ends.";
@@ -62,16 +62,15 @@ public:
 private:
     void openCopies();
     void restoreChosen();
-    void keepInView(int& selected, int& first, int count);
     std::string standing(const std::optional<PilotFile>& file) const;
+    // The highlighted pilot, or nothing when the selection is outside the list.
+    const PilotRow* chosenPilot() const;
 
     View view_ = View::PILOTS;
     std::vector<PilotRow> pilots_;
     std::vector<CopyRow> copies_;
-    int selectedPilot_ = 0;
-    int firstPilot_ = 0;
-    int selectedCopy_ = 0;
-    int firstCopy_ = 0;
+    MenuList pilotList_;
+    MenuList copyList_;
     std::string message_;
     bool messageIsProblem_ = false;
     std::string loadedFolder_;

@@ -1,6 +1,7 @@
 #include "app/menu/ReplayMenu.h"
 #include "platform/PathText.h"
 
+#include "app/LocalTime.h"
 #include "app/menu/MenuContext.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
@@ -37,16 +38,6 @@ bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
     return (a / "").lexically_normal() == (b / "").lexically_normal();
 }
 
-std::tm localTime(std::time_t seconds, bool& ok) {
-    std::tm tm{};
-#ifdef _WIN32
-    ok = localtime_s(&tm, &seconds) == 0;
-#else
-    ok = localtime_r(&seconds, &tm) != nullptr;
-#endif
-    return tm;
-}
-
 std::string onOff(bool on) {
     return on ? "On" : "Off";
 }
@@ -75,11 +66,11 @@ std::string replayTimeText(int64_t timestamp) {
         millis += 1000;
         seconds -= 1;
     }
-    bool ok = false;
-    std::tm tm = localTime(static_cast<std::time_t>(seconds), ok);
-    if (!ok) {
+    const std::optional<std::tm> local = localTime(static_cast<std::time_t>(seconds));
+    if (!local) {
         return "Unknown date";
     }
+    const std::tm& tm = *local;
     char text[64];
     int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                           tm.tm_mday, tm.tm_hour, tm.tm_min);
@@ -103,8 +94,7 @@ ReplayMenu::ReplayMenu(MenuContext& parts) : WispMenu(parts), random_(std::rando
 }
 
 void ReplayMenu::loadReplays(const std::filesystem::path& folder) {
-    selected_ = 0;
-    firstItem_ = 0;
+    list_.reset();
     replays_.clear();
     if (isBlank(folder.string())) {
         return;
@@ -152,10 +142,10 @@ void ReplayMenu::play(const Replay& replay) {
 }
 
 void ReplayMenu::select() {
-    if (selected_ < 0 || static_cast<size_t>(selected_) >= replays_.size()) {
+    if (list_.selected() < 0 || static_cast<size_t>(list_.selected()) >= replays_.size()) {
         return;
     }
-    play(replays_[static_cast<size_t>(selected_)]);
+    play(replays_[static_cast<size_t>(list_.selected())]);
 }
 
 bool ReplayMenu::hasPlayableReplay() const {
@@ -180,30 +170,18 @@ void ReplayMenu::randomReplay() {
 void ReplayMenu::render(WispWindow& window, int frame) {
     if (replays_.empty()) {
         // An empty tab would look broken: say why it is empty and how it fills.
-        renderText(window, "No replays yet", 18 * scale, 20 * scale, false, frame);
+        renderText(window, "No replays yet", MenuList::lineX, MenuList::firstLineY, false, frame);
         showHint(window, std::string(parts.conf.saveReplays() ? noReplaysSaving : noReplaysNotSaving),
                  parts.fonts.smallFont_gray);
         return;
     }
-    const auto count = static_cast<int32_t>(replays_.size());
-    if (selected_ >= count) {
-        selected_ = 0;
-    } else if (selected_ < 0) {
-        selected_ = count - 1;
-    }
-    if (selected_ < firstItem_) {
-        firstItem_ = selected_;
-    } else if (selected_ >= firstItem_ + maximumReplays_) {
-        firstItem_ = selected_ - maximumReplays_ + 1;
-    }
+    list_.draw(static_cast<int>(replays_.size()), [&](int index, int y, bool highlighted) {
+        const Replay& replay = replays_[static_cast<size_t>(index)];
+        renderText(window, replayTimeText(replay.timestamp()), MenuList::lineX, y, highlighted, frame,
+                   !playablePath(replay).has_value(), index);
+    });
 
-    for (int32_t i = 0; i < maximumReplays_ && firstItem_ + i < count; ++i) {
-        const Replay& replay = replays_[static_cast<size_t>(firstItem_ + i)];
-        renderText(window, replayTimeText(replay.timestamp()), 18 * scale, (20 + 13 * i) * scale,
-                   firstItem_ + i == selected_, frame, !playablePath(replay).has_value(), firstItem_ + i);
-    }
-
-    const Replay& replay = replays_[static_cast<size_t>(selected_)];
+    const Replay& replay = replays_[static_cast<size_t>(list_.selected())];
     const MenuFonts& fonts = parts.fonts;
     const int sand = fonts.smallFont_sand;
     const int yellow = fonts.smallFont_yellow;

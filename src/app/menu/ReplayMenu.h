@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/menu/MenuList.h"
 #include "app/menu/WispMenu.h"
 #include "gamedata/Replay.h"
 
@@ -26,19 +27,19 @@ public:
     explicit ReplayMenu(MenuContext& parts);
 
     void render(WispWindow& window, int frame) override;
-    void reset() override { selected_ = 0; }
+    void reset() override { list_.reset(); }
 
     // Rebuilds the list from the ".rec" files of `folder` (not its subfolders), in file-name
     // order. Files without a whole replay header are left out without a message.
     void loadReplays(const std::filesystem::path& folder);
 
-    void up() override { --selected_; }
-    void down() override { ++selected_; }
+    void up() override { list_.step(-1, static_cast<int>(replays_.size())); }
+    void down() override { list_.step(1, static_cast<int>(replays_.size())); }
     // Plays the highlighted replay. Nothing happens when it cannot be played.
     void select() override;
     // A replay of the list by its index.
     bool pointAt(int row) override {
-        selected_ = row;
+        list_.select(row);
         return true;
     }
     // Plays one of the playable replays, chosen at random; nothing when there is none.
@@ -51,9 +52,7 @@ public:
     std::optional<std::string> playablePath(const Replay& replay) const;
 
     const std::vector<Replay>& replays() const { return replays_; }
-    int32_t selected() const { return selected_; }
-    int32_t firstItem() const { return firstItem_; }
-    int32_t maximumReplays() const { return maximumReplays_; }
+    int32_t selected() const { return list_.selected(); }
 
     // Seeds the random choice of attract mode, for repeatable runs.
     void seedRandom(uint32_t seed) { random_.seed(seed); }
@@ -74,9 +73,7 @@ private:
     void play(const Replay& replay);
 
     std::vector<Replay> replays_;
-    int32_t selected_ = 0;
-    int32_t firstItem_ = 0;
-    int32_t maximumReplays_ = 8;
+    MenuList list_;
     std::mt19937 random_;
 };
 

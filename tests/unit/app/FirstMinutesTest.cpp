@@ -403,7 +403,7 @@ TEST_F(FirstMinutesTest, ColourBoxesStopAtCancelAndUnsetColoursAreTheGames) {
         project.reset();
         window.colorInitials.clear();
         start();
-        for (int i = 0; i < GameMenu::itemCount && menu().gameMenu().selectedIndex() != 6; ++i) {
+        for (int i = 0; i < GameMenu::itemCount() && menu().gameMenu().selectedIndex() != 6; ++i) {
             press(kDown);
         }
         EXPECT_TRUE(
@@ -438,7 +438,7 @@ TEST_F(FirstMinutesTest, TheHostsAddressGoesToTheClipboardAndTheJoinBoxTakesIt) 
     EXPECT_TRUE(hasText(window.frames.back(), reversedText("Copy Address")));
     EXPECT_FALSE(hasText(window.frames.back(), reversedText("Copied")));
     // The line takes a click although the game runs (the menus take no other input then).
-    auto copy = lineMiddle(menu().gameMenu(), GameMenu::copyAddressRow);
+    auto copy = lineMiddle(menu().gameMenu().livePanel(), LivePanel::copyAddressRow);
     ASSERT_TRUE(copy);
     project->pointerPressed(1, copy);
     EXPECT_EQ(window.clipboard, expected);

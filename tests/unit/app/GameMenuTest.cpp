@@ -32,7 +32,7 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         session.commands.clear();
-        for (int i = 0; i < GameMenu::itemCount && menu().gameMenu().selectedIndex() != c.item; ++i) {
+        for (int i = 0; i < GameMenu::itemCount() && menu().gameMenu().selectedIndex() != c.item; ++i) {
             press(kDown);
         }
         press(kEnter);
@@ -196,7 +196,7 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
         link.shown.recordingMillis = 2540;
         link.shown.playingSlot = c.playing ? 2 : -1;
         link.match = c.match;
-        for (int i = 0; i < GameMenu::itemCount && menu().gameMenu().selectedIndex() != c.item; ++i) {
+        for (int i = 0; i < GameMenu::itemCount() && menu().gameMenu().selectedIndex() != c.item; ++i) {
             press(kDown);
         }
         press(kEnter);

@@ -242,8 +242,10 @@ protected:
         }
     }
 
-    // Draws the menu as one frame and returns its draw calls.
+    // Draws the menu as one frame (after the menu's step for it, as the main loop takes both)
+    // and returns its draw calls.
     const std::vector<Draw>& frame(int number = 0) {
+        menu().tick();
         window.startRender();
         menu().render(window, number);
         window.endRender();
@@ -252,6 +254,7 @@ protected:
     // Draws `count` frames without keeping them.
     void idleFrames(int count) {
         for (int i = 0; i < count; ++i) {
+            menu().tick();
             window.startRender();
             menu().render(window, i);
         }

@@ -47,7 +47,7 @@ class NetworkGameTest : public MenuTest {
 protected:
     // Moves the Play tab's highlight onto `item` (from item 0, upwards), drawing in between.
     void highlight(int item) {
-        for (int i = 0; i < GameMenu::itemCount && menu().gameMenu().selectedIndex() != item; ++i) {
+        for (int i = 0; i < GameMenu::itemCount() && menu().gameMenu().selectedIndex() != item; ++i) {
             press(kDown);
             frame();
         }

@@ -615,9 +615,9 @@ TEST_F(WindowOnDesktopTest, CopyAddressPutsTheHostsAddressOnTheClipboard) {
     menu.startOnPlayTab([&] { menu.gameMenu().hostNetworkGame(39219); });
     ASSERT_TRUE(project->games().running()) << (popups.empty() ? "" : popups.back());
     run(300ms);
-    const std::optional<std::string> expected = menu.gameMenu().addressToGive();
+    const std::optional<std::string> expected = menu.gameMenu().livePanel().addressToGive();
     ASSERT_TRUE(expected);
-    pointAtLine(menu.gameMenu(), GameMenu::copyAddressRow);
+    pointAtLine(menu.gameMenu().livePanel(), LivePanel::copyAddressRow);
     click(1);
     run(300ms);
     EXPECT_EQ(readClipboard(), expected);
