@@ -33,8 +33,9 @@ public:
     // DOSBox's memory again. DOSBox frees the machine's memory on its way out, and under Wine a
     // look at the regions of a process (VirtualQueryEx) at the moment that process ends hangs
     // both for good. DOSBox 0.74-3 for Windows under Wine ended about a second after its
-    // machine had gone; an emulator that set its memory up anew is found this much later.
-    static constexpr int64_t kSearchAgainAfterMillis = 5000;
+    // machine had gone, four and a half on a machine under heavy load; an emulator that set its
+    // memory up anew is found this much later, before it would be taken not to be responding.
+    static constexpr int64_t kSearchAgainAfterMillis = 8000;
     // How long a located machine's clock (the BIOS tick count, 18.2 ticks a second) may stand
     // still, or the machine stay gone from DOSBox's memory, before DOSBox is taken not to be
     // responding.

@@ -113,7 +113,7 @@ TEST_F(LiveGameLinkTest, AMachineThatMovesIsFollowedAndItsOldPlaceLeftAlone) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(
         log.find("The emulated machine is no longer where it was found (its ROM's last bytes there are now "
-                 "00000000000000000000000000000000); searching again in 5 s unless DOSBox ends"),
+                 "00000000000000000000000000000000); searching again in 8 s unless DOSBox ends"),
         std::string::npos)
         << log;
     EXPECT_NE(log.find("DOSBox runs on without its emulated machine; searching again (address 0 at " +
