@@ -36,13 +36,6 @@ if [ "${1:-}" = "--inside-display" ]; then
         ctest --preset windows --no-tests=error "$@" || status=$?
     if [ $status -eq 124 ]; then
         echo "The Windows tests took longer than ${WISP_WINDOWS_TEST_MINUTES:-30} minutes and were stopped" >&2
-    elif [ $status -ne 0 ] && [ $# -eq 0 ]; then
-        # SDL 1.2's DirectX driver under Wine now and then loses DOSBox's emulated memory
-        # (its ROM reads as zeros where the machine was found) and the test of that DOSBox
-        # fails: the tests that failed run once more, and both runs stay in the output.
-        echo "=== The Windows tests that failed run once more ===" >&2
-        status=0
-        timeout --kill-after=30 600 ctest --preset windows --rerun-failed --output-on-failure || status=$?
     fi
     echo "$WISP_DOSBOX_BANNER"
     exit $status

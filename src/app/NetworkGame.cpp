@@ -17,6 +17,7 @@ public:
     int read(uint64_t address, std::span<uint8_t> out) override { return inner_.read(address, out); }
     int write(uint64_t /*address*/, std::span<const uint8_t> /*in*/) override { return refused; }
     int readMany(std::span<const ReadPiece> pieces) override { return inner_.readMany(pieces); }
+    std::string describeRegion(uint64_t address) override { return inner_.describeRegion(address); }
 
     // The code of a refused write: "permission denied" on both systems' scales (EACCES is 13,
     // ERROR_ACCESS_DENIED 5); any non-zero code means the write did not happen.

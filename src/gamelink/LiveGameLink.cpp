@@ -30,6 +30,12 @@ std::string notFoundReason(const SearchOutcome& outcome, bool throughLauncher) {
     return "The emulated machine's BIOS marks are not in DOSBox's memory";
 }
 
+// The system's facts about the mapping that holds the emulated machine's address 0 at `entry`.
+std::string regionFacts(ProcessMemory& memory, uint64_t entry) {
+    const std::string facts = memory.describeRegion(entry);
+    return "address 0 at " + std::to_string(entry) + ": " + (facts.empty() ? "in no mapping" : facts);
+}
+
 } // namespace
 
 LiveGameLink::LiveGameLink(WispConf& settings, Clock& clock, ExtraSettings* extra)
@@ -99,6 +105,7 @@ void LiveGameLink::processStarted(bool throughLauncher) {
     search_.reset();
     throughLauncher_ = throughLauncher;
     searchSince_.reset();
+    left_.reset();
     notFoundLogged_ = false;
     forgetLife();
 }
@@ -108,6 +115,7 @@ void LiveGameLink::processEnded() {
     search_.reset();
     training_.stopActivity();
     searchSince_.reset();
+    left_.reset();
     forgetLife();
 }
 
@@ -161,11 +169,24 @@ std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
         }
         // Nothing more goes to the place the machine has left; the search starts over.
         writeLog("The emulated machine is no longer where it was found (" +
-                 missingMarksAt(memory, memory_.entryPointer()) + "); searching again");
+                 missingMarksAt(memory, memory_.entryPointer()) + "); searching again in " +
+                 std::to_string(kSearchAgainAfterMillis / 1000) + " s unless DOSBox ends");
+        left_ = Departure{now, memory_.entryPointer()};
         memory_.detach();
         search_.reset();
         searchSince_.reset();
         notFoundLogged_ = false;
+    }
+    if (left_) {
+        const int64_t now = clock_.nowMillis();
+        if (now - left_->at < kSearchAgainAfterMillis) {
+            judgeResponding(now);
+            return std::nullopt;
+        }
+        // Still running: what became of the place is safe to ask now.
+        writeLog("DOSBox runs on without its emulated machine; searching again (" +
+                 regionFacts(memory, left_->entry) + ")");
+        left_.reset();
     }
     if (!searchSince_) {
         searchSince_ = clock_.nowMillis();
@@ -173,6 +194,7 @@ std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
     std::optional<uint64_t> entry = search_.attempt(memory);
     const int64_t now = clock_.nowMillis();
     if (entry) {
+        writeLog("The emulated machine was found in DOSBox's memory (" + regionFacts(memory, *entry) + ")");
         memory_.attach(memory, *entry);
         seenInPlace_ = now;
         hooks_.newRun();

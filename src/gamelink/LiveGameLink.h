@@ -29,6 +29,13 @@ public:
     // How often a located machine is checked to be still where it was found: an emulator may
     // set up its memory anew while starting (DOSBox Staging does) and leave the first place.
     static constexpr int64_t kRecheckMillis = 100;
+    // How long the search waits, once the machine has left its place, before it looks through
+    // DOSBox's memory again. DOSBox frees the machine's memory on its way out, and under Wine a
+    // look at the regions of a process (VirtualQueryEx) at the moment that process ends hangs
+    // both for good. DOSBox 0.74-3 for Windows under Wine ended about a second after its
+    // machine had gone, four and a half on a machine under heavy load; an emulator that set its
+    // memory up anew is found this much later, before it would be taken not to be responding.
+    static constexpr int64_t kSearchAgainAfterMillis = 8000;
     // How long a located machine's clock (the BIOS tick count, 18.2 ticks a second) may stand
     // still, or the machine stay gone from DOSBox's memory, before DOSBox is taken not to be
     // responding.
@@ -89,6 +96,13 @@ private:
     std::optional<int64_t> searchSince_;
     // When the located machine was last seen in its place.
     int64_t seenInPlace_ = 0;
+    // When the machine was found gone from its place, and where it had been, until the search
+    // looks again.
+    struct Departure {
+        int64_t at = 0;
+        uint64_t entry = 0;
+    };
+    std::optional<Departure> left_;
     bool notFoundLogged_ = false;
     // Whether DOSBox still answers: the machine's clock as last read, when the machine last
     // showed life (found, or its clock moved; nothing before the first find of a run), and

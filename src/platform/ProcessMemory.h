@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace wisp {
@@ -52,6 +53,10 @@ public:
         }
         return 0;
     }
+    // What the system says of the mapping that holds `address`, as one line for the log: where
+    // it starts, its size and access, and (on Windows) its state, kind and allocation. Empty
+    // when the address lies in no mapping or nothing can be said.
+    virtual std::string describeRegion(uint64_t address);
 };
 
 } // namespace wisp

@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -15,6 +17,32 @@ namespace {
 // The base protection without the modifier bits.
 DWORD baseProtection(DWORD protect) {
     return protect & 0xFF;
+}
+
+const char* stateName(DWORD state) {
+    switch (state) {
+    case MEM_COMMIT:
+        return "committed";
+    case MEM_RESERVE:
+        return "reserved";
+    case MEM_FREE:
+        return "free";
+    default:
+        return "of unknown state";
+    }
+}
+
+const char* typeName(DWORD type) {
+    switch (type) {
+    case MEM_PRIVATE:
+        return "private";
+    case MEM_MAPPED:
+        return "mapped";
+    case MEM_IMAGE:
+        return "image";
+    default:
+        return "of no type";
+    }
 }
 
 } // namespace
@@ -116,6 +144,32 @@ std::vector<MemoryRegion> Win32ProcessMemory::regions() {
             return *walked_;
         }
     }
+}
+
+std::string Win32ProcessMemory::describeRegion(uint64_t address) {
+    if (!process_) {
+        return {};
+    }
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQueryEx(process_.get(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &info,
+                       sizeof info) != sizeof info) {
+        return "VirtualQueryEx failed: error " + std::to_string(GetLastError());
+    }
+    const uint64_t base = reinterpret_cast<uintptr_t>(info.BaseAddress);
+    const uint64_t allocation = reinterpret_cast<uintptr_t>(info.AllocationBase);
+    char text[240];
+    if (info.State == MEM_FREE) {
+        std::snprintf(text, sizeof text, "region 0x%" PRIx64 " size 0x%" PRIx64 " free", base,
+                      static_cast<uint64_t>(info.RegionSize));
+        return text;
+    }
+    std::snprintf(text, sizeof text,
+                  "region 0x%" PRIx64 " size 0x%" PRIx64 " %s %s protect 0x%lx; allocation 0x%" PRIx64
+                  " protect 0x%lx, the address at +0x%" PRIx64,
+                  base, static_cast<uint64_t>(info.RegionSize), stateName(info.State), typeName(info.Type),
+                  static_cast<unsigned long>(info.Protect), allocation,
+                  static_cast<unsigned long>(info.AllocationProtect), address - allocation);
+    return text;
 }
 
 int Win32ProcessMemory::read(uint64_t address, std::span<uint8_t> out) {

@@ -36,6 +36,9 @@ public:
     // piece.
     int readMany(std::span<const ReadPiece> pieces) override;
     int write(uint64_t address, std::span<const uint8_t> in) override;
+    // VirtualQueryEx's answer for `address`: the region's base, size, state, protection and
+    // type, and the allocation it belongs to.
+    std::string describeRegion(uint64_t address) override;
 
 private:
     UniqueHandle process_;

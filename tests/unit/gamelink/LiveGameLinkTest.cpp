@@ -67,7 +67,8 @@ TEST_F(LiveGameLinkTest, OneRunFromLocatingToTheProcesssEnd) {
 
 // An emulator may set its memory up anew while starting (DOSBox Staging was seen to): once the
 // first place loses the machine's marks nothing more is written there, and the search finds
-// the machine where it went.
+// the machine where it went. DOSBox also frees the machine's memory on its way out: the search
+// gives it the time to end before it looks through DOSBox's memory again.
 TEST_F(LiveGameLinkTest, AMachineThatMovesIsFollowedAndItsOldPlaceLeftAlone) {
     constexpr uint64_t kSecondBase = 0x7fcbf0000000;
     constexpr uint64_t kSecondEntry = kSecondBase + 0x10;
@@ -91,12 +92,42 @@ TEST_F(LiveGameLinkTest, AMachineThatMovesIsFollowedAndItsOldPlaceLeftAlone) {
     process.poke32(kSecondEntry + 0x1F797C, 0x310000);
     process.poke32(kSecondEntry + 0x2460F0, 0x82838283);
     clock.advance(LiveGameLink::kRecheckMillis);
+    flushRepeatedLine();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(link.locate(process), std::nullopt);
+    EXPECT_FALSE(link.located());
+    listed = process.regionCalls;
+    for (int64_t waited = 100; waited < LiveGameLink::kSearchAgainAfterMillis; waited += 100) {
+        clock.advance(100);
+        EXPECT_EQ(link.locate(process), std::nullopt);
+    }
+    EXPECT_EQ(process.regionCalls, listed) << "DOSBox's memory was listed before it had the time to end";
+    clock.advance(100);
     std::optional<uint64_t> found;
     for (int i = 0; i < 20 && !found; ++i) {
         found = link.locate(process);
         clock.advance(10);
     }
     EXPECT_EQ(found, kSecondEntry);
+    // The log tells where the machine was and what became of its place, and where it is now.
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        log.find("The emulated machine is no longer where it was found (its ROM's last bytes there are now "
+                 "00000000000000000000000000000000); searching again in 8 s unless DOSBox ends"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("DOSBox runs on without its emulated machine; searching again (address 0 at " +
+                       std::to_string(kEntry) +
+                       ": mapping 0x7fcbe5ca2000 size 0x1604000 rw, the address at "
+                       "+0x603010)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("The emulated machine was found in DOSBox's memory (address 0 at " +
+                       std::to_string(kSecondEntry) +
+                       ": mapping 0x7fcbf0000000 size 0x1002000 rw, the address at "
+                       "+0x10)"),
+              std::string::npos)
+        << log;
     ASSERT_TRUE(link.located());
 
     process.writes.clear();

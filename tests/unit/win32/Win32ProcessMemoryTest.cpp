@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,14 @@ TEST_F(Win32ProcessMemoryTest, EmulatedMemoryIsOneReadWriteRegionOfItsExactSize)
     std::array<uint8_t, 8> date{};
     ASSERT_EQ(memory_->read(block_.base + 32 + 0xFFFF5, date), 0);
     EXPECT_EQ(std::string(date.begin(), date.end()), "01/01/92");
+    // What the log says of the block, at a find.
+    char expected[200];
+    std::snprintf(
+        expected, sizeof expected,
+        "region 0x%llx size 0x1001000 committed private protect 0x4; allocation 0x%llx protect 0x4, "
+        "the address at +0x20",
+        static_cast<unsigned long long>(block_.base), static_cast<unsigned long long>(block_.base));
+    EXPECT_EQ(memory_->describeRegion(block_.base + 32), expected);
 }
 
 TEST_F(Win32ProcessMemoryTest, EmulatorSearchFindsEmulatedAddressZeroAt32PastTheRegion) {
