@@ -5,6 +5,7 @@
 #include "app/menu/NetworkSettings.h"
 #include "dosbox/DosBoxRecognition.h"
 #include "platform/Log.h"
+#include "platform/PlainText.h"
 #include "settings/GameFolderAdvice.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"

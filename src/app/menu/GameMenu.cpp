@@ -6,6 +6,7 @@
 #include "gamedata/OmfFont.h"
 #include "platform/Log.h"
 #include "platform/PlainText.h"
+#include "settings/ColorText.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 
