@@ -1,7 +1,7 @@
 // Colour text: any text gives a colour; the colour's text gives the same colour, and a text
 // that starts with six hex digits is that colour in upper case.
 #include "FuzzSupport.h"
-#include "settings/WispConf.h"
+#include "settings/ColorText.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
-#include "app/DesktopCheck.h"
 #include "app/NativeWindow.h"
 #include "app/ProgramFolders.h"
+#include "app/SystemStart.h"
 #include "app/WindowSettings.h"
 #include "app/WispProject.h"
 #include "app/menu/MainMenu.h"
@@ -22,16 +22,10 @@ namespace {
 
 using namespace wisp;
 
-// The folders the program keeps its files in: on Linux the per-user ones unless it is set
-// up to stay in one folder (see chooseProgramFolders); on Windows the working folder.
+// The folders the program keeps its files in, for a start in the working folder.
 ProgramFolders programFolders() {
     std::error_code ec;
-    std::filesystem::path start = std::filesystem::current_path(ec);
-#ifdef _WIN32
-    return ProgramFolders{start, start, true};
-#else
-    return chooseProgramFolders(start, processEnvironment);
-#endif
+    return programFoldersHere(std::filesystem::current_path(ec));
 }
 
 // Creates the folders and makes the settings folder the working folder, so that every file
@@ -76,13 +70,11 @@ int main(int argc, char** argv) {
         showUsageMessage(commandLineHelp(), false);
         return 0;
     }
-#ifndef _WIN32
     // Before any file is touched: without a desktop nothing could be seen or closed.
-    if (auto problem = missingDesktop(processEnvironment)) {
+    if (auto problem = missingDesktopHere()) {
         std::fprintf(stderr, "wisp: %s\n", problem->c_str());
         return 1;
     }
-#endif
     const ProgramFolders folders = programFolders();
     if (!enterFolders(folders)) {
         return 1;

@@ -9,6 +9,7 @@
 #include "gamedata/SoundCard.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
+#include "settings/ColorText.h"
 #include "settings/PilotName.h"
 
 #include <stdexcept>

@@ -8,6 +8,7 @@
 #include "gamedata/DataFiles.h"
 #include "gamelink/LiveGameLink.h"
 #include "platform/Log.h"
+#include "platform/PlainText.h"
 #include "platform/ProgramSearch.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 
 #include "dosbox/NetworkAddress.h"
 #include "dosbox/WindowsCommandLine.h"
+#include "platform/PlainText.h"
 
 #include <stdexcept>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include "platform/Bytes.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "dosbox/WindowsCommandLine.h"
 
+#include "platform/PlainText.h"
+
 #include <cstddef>
 
 namespace wisp {

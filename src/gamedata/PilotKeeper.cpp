@@ -2,6 +2,7 @@
 
 #include "gamedata/PilotFile.h"
 #include "platform/Bytes.h"
+#include "platform/LocalTime.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
 
@@ -100,12 +101,7 @@ std::string PilotKeeper::copyName(int attempt) const {
     const auto time = now_();
     const int64_t millis = millisOf(time);
     const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &seconds);
-#else
-    localtime_r(&seconds, &tm);
-#endif
+    const std::tm tm = localTime(seconds).value_or(std::tm{});
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis % 1000));

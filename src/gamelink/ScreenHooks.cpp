@@ -4,6 +4,7 @@
 
 #include "gamedata/PCXImage.h"
 #include "platform/Log.h"
+#include "settings/ColorText.h"
 
 #include <cctype>
 #include <string>

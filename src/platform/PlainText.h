@@ -28,4 +28,11 @@ struct PlainText {
 };
 PlainText toPlainAscii(std::string_view utf8);
 
+// Whether `text` is well-formed UTF-8. The settings file holds texts as UTF-8, so a path
+// that is not (a folder name in an old 8-bit encoding) cannot be stored without change.
+bool isValidUtf8(std::string_view text);
+
+// Empty or only white space: such a path counts as not set.
+bool isBlank(std::string_view text);
+
 } // namespace wisp

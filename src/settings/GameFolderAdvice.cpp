@@ -1,6 +1,7 @@
 #include "settings/GameFolderAdvice.h"
 
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "settings/WispConf.h"
 
 #include <algorithm>

@@ -4,6 +4,8 @@
 #include "platform/FileAccess.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
+#include "settings/ColorText.h"
 #include "settings/GameFolderAdvice.h"
 
 #include <algorithm>
@@ -139,19 +141,6 @@ std::string upperAscii(std::string text) {
         }
     }
     return text;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 } // namespace
@@ -476,89 +465,6 @@ void WispConf::checkErrors() {
 
 bool WispConf::isGameFolderError(std::string_view error) {
     return error == "OMF location not configured!" || error == "Missing files in OMF location!";
-}
-
-bool isValidUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        size_t length = 0;
-        uint32_t minimum = 0;
-        uint32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            minimum = 0x80;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            minimum = 0x800;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            minimum = 0x10000;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) {
-            return false;
-        }
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-}
-
-std::string colorToString(std::span<const uint8_t> bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0F]);
-    }
-    return text;
-}
-
-bool isUnsetColor(std::string_view text) {
-    return text.size() >= unsetColor.size() && text.substr(0, unsetColor.size()) == unsetColor;
-}
-
-std::string chosenColor(std::span<const uint8_t> bytes) {
-    std::string text = colorToString(bytes);
-    return isUnsetColor(text) ? std::string("010101") : text;
-}
-
-std::array<uint8_t, 3> stringToColor(std::string_view text) {
-    std::array<uint8_t, 3> color{};
-    if (text.size() < 6) {
-        return color;
-    }
-    for (size_t i = 0; i < color.size(); ++i) {
-        int high = hexDigit(text[2 * i]);
-        int low = hexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0) {
-            return {0, 0, 0};
-        }
-        color[i] = static_cast<uint8_t>(high * 16 + low);
-    }
-    return color;
 }
 
 } // namespace wisp

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,26 +150,5 @@ private:
     // Whether checkErrors ran; each new list of problems is logged.
     bool checked_ = false;
 };
-
-// Whether `text` is well-formed UTF-8. The settings file holds texts as UTF-8, so a path
-// that is not (a folder name in an old 8-bit encoding) cannot be stored without change.
-bool isValidUtf8(std::string_view text);
-
-// Empty or only white space: such a path counts as not set.
-bool isBlank(std::string_view text);
-
-// Colour bytes as text: two upper-case hex digits per byte, e.g. {255, 128, 0} -> "FF8000".
-std::string colorToString(std::span<const uint8_t> bytes);
-// Colour text to red, green, blue. Reads the first six characters as hex digits (either
-// case); anything after them is ignored. Text that does not start with six hex digits is
-// not a colour and reads as black {0, 0, 0}. Never throws.
-std::array<uint8_t, 3> stringToColor(std::string_view text);
-
-// A pilot colour the player never chose: the game keeps its own there. A black chosen in a
-// colour box is kept as the nearest other colour (chosenColor), so it stays a choice.
-constexpr std::string_view unsetColor = "000000";
-bool isUnsetColor(std::string_view text);
-// The text to keep for a colour chosen in a box.
-std::string chosenColor(std::span<const uint8_t> bytes);
 
 } // namespace wisp

@@ -4,6 +4,8 @@
 #include "gamedata/PCXImage.h"
 #include "input/EventProcessor.h"
 #include "platform/Log.h"
+#include "ui/MemoryPresentation.h"
+#include "ui/WindowFrame.h"
 
 #include <SDL2/SDL_image.h>
 #include <algorithm>
@@ -330,7 +332,9 @@ void WispWindowSDL::createRenderer() {
         }
     }
     if (renderer_ == nullptr) {
-        if (startDrawingInMemory()) {
+        memory_ = MemoryPresentation::start(window_);
+        if (memory_ != nullptr) {
+            renderer_ = memory_->renderer();
             presentation_ = Presentation::MEMORY;
             return;
         }
@@ -361,30 +365,6 @@ void WispWindowSDL::createRenderer() {
     presentation_ = Presentation::LOGICAL;
     SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-}
-
-bool WispWindowSDL::startDrawingInMemory() {
-    // The window's own pixels, which X11 and Windows update by rectangles; SDL would otherwise
-    // put them in a texture of an accelerated renderer and present the whole window.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* out = SDL_GetWindowSurface(window_);
-    if (out == nullptr) {
-        writeLog(std::string("The window has no surface to draw into: ") + SDL_GetError());
-        return false;
-    }
-    const Uint32 format =
-        out->format->BytesPerPixel == 4 ? out->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_RGB888);
-    memoryPicture_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, format);
-    renderer_ = memoryPicture_ != nullptr ? SDL_CreateSoftwareRenderer(memoryPicture_) : nullptr;
-    if (renderer_ == nullptr) {
-        writeLog(std::string("Drawing in memory could not be set up: ") + SDL_GetError());
-        if (memoryPicture_ != nullptr) {
-            SDL_FreeSurface(memoryPicture_);
-            memoryPicture_ = nullptr;
-        }
-        return false;
-    }
-    return true;
 }
 
 int WispWindowSDL::filterEvent(void* self, SDL_Event* event) {
@@ -470,17 +450,7 @@ void WispWindowSDL::noteNormalPlacement() {
     if (!now.maximized) {
         SDL_GetWindowPosition(window_, &now.rect.x, &now.rect.y);
         SDL_GetWindowSize(window_, &now.rect.w, &now.rect.h);
-#ifndef _WIN32
-        // An X window manager puts a new window's frame where the window asks to be: the
-        // frame's place is kept, or the window would creep down by its title bar at every
-        // start. (Windows places the window itself.)
-        int top = 0;
-        int left = 0;
-        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
-            now.rect.x -= left;
-            now.rect.y -= top;
-        }
-#endif
+        now.rect = placeToRemember(window_, now.rect);
     }
     normal_ = now;
 }
@@ -533,15 +503,13 @@ void WispWindowSDL::closeWindow() {
         SDL_DestroyTexture(texture);
     }
     textures_.clear();
-    if (renderer_ != nullptr) {
+    if (memory_ != nullptr) {
+        // Drawing in memory: the renderer is the presentation's.
+        memory_.reset();
+    } else if (renderer_ != nullptr) {
         SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
     }
-    if (memoryPicture_ != nullptr) {
-        SDL_FreeSurface(memoryPicture_);
-        memoryPicture_ = nullptr;
-    }
-    memoryShown_.clear();
+    renderer_ = nullptr;
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -616,8 +584,8 @@ void WispWindowSDL::replay(bool whole) {
             drawText(c);
         }
     }
-    if (presentation_ == Presentation::MEMORY) {
-        presentFromMemory(whole);
+    if (memory_ != nullptr) {
+        memory_->present(whole, scaling_, shownOutput_, shown_);
     } else {
         present();
     }
@@ -645,134 +613,6 @@ void WispWindowSDL::present() {
     SDL_RenderPresent(renderer_);
     // Drawing, and reading back what was drawn, go to the picture between frames.
     SDL_SetRenderTarget(renderer_, picture_);
-}
-
-namespace {
-
-// The rows and columns of `now` that differ from `before` (both 640 by 400 picture pixels,
-// `now` with `pitch` bytes a row), as one rectangle; empty when nothing differs.
-PixelRect changedPart(const uint8_t* now, int pitch, const std::vector<uint32_t>& before) {
-    const size_t rowBytes = static_cast<size_t>(kPictureWidth) * 4;
-    auto row = [&](int y) { return now + static_cast<size_t>(y) * static_cast<size_t>(pitch); };
-    auto old = [&](int y) { return before.data() + static_cast<size_t>(y) * kPictureWidth; };
-    int top = 0;
-    while (top < kPictureHeight && std::memcmp(row(top), old(top), rowBytes) == 0) {
-        ++top;
-    }
-    if (top == kPictureHeight) {
-        return {};
-    }
-    int bottom = kPictureHeight - 1;
-    while (std::memcmp(row(bottom), old(bottom), rowBytes) == 0) {
-        --bottom;
-    }
-    int left = kPictureWidth;
-    int right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        uint32_t pixel = 0;
-        for (int x = 0; x < left; ++x) {
-            std::memcpy(&pixel, row(y) + static_cast<size_t>(x) * 4, 4);
-            if (pixel != old(y)[x]) {
-                left = x;
-                break;
-            }
-        }
-        for (int x = kPictureWidth - 1; x > right; --x) {
-            std::memcpy(&pixel, row(y) + static_cast<size_t>(x) * 4, 4);
-            if (pixel != old(y)[x]) {
-                right = x;
-                break;
-            }
-        }
-    }
-    return PixelRect{left, top, right - left + 1, bottom - top + 1};
-}
-
-// Copies `part` of the picture `from` into `to` at `origin`, every pixel a `k` by `k` square;
-// both hold 4-byte pixels of one format.
-void scaleByWhole(const SDL_Surface* from, const PixelRect& part, SDL_Surface* to, std::pair<int, int> origin,
-                  int k) {
-    const auto* src = static_cast<const uint8_t*>(from->pixels);
-    auto* dst = static_cast<uint8_t*>(to->pixels);
-    const size_t outBytes = static_cast<size_t>(part.w) * static_cast<size_t>(k) * 4;
-    for (int y = part.y; y < part.y + part.h; ++y) {
-        const auto* in =
-            src + static_cast<size_t>(y) * static_cast<size_t>(from->pitch) + static_cast<size_t>(part.x) * 4;
-        const int outY = origin.second + y * k;
-        uint8_t* first = dst + static_cast<size_t>(outY) * static_cast<size_t>(to->pitch) +
-                         (static_cast<size_t>(origin.first) + static_cast<size_t>(part.x * k)) * 4;
-        uint8_t* out = first;
-        for (int x = 0; x < part.w; ++x) {
-            for (int i = 0; i < k; ++i) {
-                std::memcpy(out, in, 4);
-                out += 4;
-            }
-            in += 4;
-        }
-        for (int i = 1; i < k; ++i) {
-            std::memcpy(first + static_cast<size_t>(i) * static_cast<size_t>(to->pitch), first, outBytes);
-        }
-    }
-}
-
-} // namespace
-
-void WispWindowSDL::presentFromMemory(bool whole) {
-    SDL_RenderFlush(renderer_);
-    SDL_Surface* out = SDL_GetWindowSurface(window_);
-    if (out == nullptr) {
-        return;
-    }
-    const PicturePlace place = placePicture(out->w, out->h, scaling_);
-    const int k = place.rect.w / kPictureWidth;
-    const bool byWhole = !place.smooth && k >= 1 && place.rect.w == kPictureWidth * k &&
-                         place.rect.h == kPictureHeight * k &&
-                         out->format->format == memoryPicture_->format->format;
-    whole = whole || memoryShown_.empty() || !byWhole || std::pair{out->w, out->h} != shownOutput_ ||
-            !(place.rect == shown_.rect);
-    shownOutput_ = {out->w, out->h};
-    shown_ = place;
-    const auto* pixels = static_cast<const uint8_t*>(memoryPicture_->pixels);
-    PixelRect part{0, 0, kPictureWidth, kPictureHeight};
-    if (!whole) {
-        part = changedPart(pixels, memoryPicture_->pitch, memoryShown_);
-        if (part.empty()) {
-            return;
-        }
-    }
-    if (SDL_MUSTLOCK(out)) {
-        SDL_LockSurface(out);
-    }
-    if (whole) {
-        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
-    }
-    SDL_Rect shownRect{place.rect.x, place.rect.y, place.rect.w, place.rect.h};
-    if (byWhole) {
-        scaleByWhole(memoryPicture_, part, out, {place.rect.x, place.rect.y}, k);
-        shownRect = SDL_Rect{place.rect.x + part.x * k, place.rect.y + part.y * k, part.w * k, part.h * k};
-    }
-    if (SDL_MUSTLOCK(out)) {
-        SDL_UnlockSurface(out);
-    }
-    if (!byWhole) {
-        SDL_Rect dst = shownRect;
-        if (place.smooth && out->format->format == memoryPicture_->format->format) {
-            SDL_SoftStretchLinear(memoryPicture_, nullptr, out, &dst);
-        } else {
-            SDL_BlitScaled(memoryPicture_, nullptr, out, &dst);
-        }
-    }
-    if (whole) {
-        SDL_UpdateWindowSurface(window_);
-    } else {
-        SDL_UpdateWindowSurfaceRects(window_, &shownRect, 1);
-    }
-    memoryShown_.resize(static_cast<size_t>(kPictureWidth) * kPictureHeight);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        std::memcpy(memoryShown_.data() + static_cast<size_t>(y) * kPictureWidth,
-                    pixels + static_cast<size_t>(y) * static_cast<size_t>(memoryPicture_->pitch),
-                    static_cast<size_t>(kPictureWidth) * 4);
-    }
 }
 
 void WispWindowSDL::drawImage(int textureHandle, int x, int y) {

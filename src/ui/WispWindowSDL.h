@@ -12,6 +12,7 @@
 
 namespace wisp {
 
+class MemoryPresentation;
 class OmfFontRenderer;
 
 // The SDL part of the window: a resizable window, its renderer, textures and bitmap fonts,
@@ -153,14 +154,9 @@ private:
     void drawText(const DrawCommand& command);
     // The picture, scaled into the window, and the window shown.
     void present();
-    // The picture drawn in memory shown: the part that changed since the last frame, or all
-    // of it when `whole`.
-    void presentFromMemory(bool whole);
     void createWindow();
     // Makes the renderer and chooses how frames are presented.
     void createRenderer();
-    // Sets up drawing into memory for the window's surface; false when the window has none.
-    bool startDrawingInMemory();
     // Keeps the window's size and place as a window while it is neither maximised nor full
     // screen.
     void noteNormalPlacement();
@@ -175,9 +171,8 @@ private:
     Presentation presentation_ = Presentation::TEXTURE;
     // What every frame is drawn into (TEXTURE only).
     SDL_Texture* picture_ = nullptr;
-    // What every frame is drawn into, and what was shown last (MEMORY only).
-    SDL_Surface* memoryPicture_ = nullptr;
-    std::vector<uint32_t> memoryShown_;
+    // The picture drawn in memory and shown by changed parts (MEMORY only).
+    std::unique_ptr<MemoryPresentation> memory_;
     Start start_;
     PictureScaling scaling_ = PictureScaling::SHARP;
     std::optional<WindowPlacement> normal_;

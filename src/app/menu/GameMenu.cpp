@@ -3,6 +3,7 @@
 #include "app/menu/MenuContext.h"
 #include "gamedata/OmfFont.h"
 #include "platform/PlainText.h"
+#include "settings/ColorText.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 

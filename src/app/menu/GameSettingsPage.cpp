@@ -1,6 +1,7 @@
 #include "app/menu/GameSettingsPage.h"
 
 #include "app/menu/MenuContext.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,6 +2,7 @@
 
 #include "app/menu/MenuContext.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 

@@ -1,8 +1,9 @@
 #include "app/menu/ReplayMenu.h"
 #include "platform/PathText.h"
 
-#include "app/LocalTime.h"
 #include "app/menu/MenuContext.h"
+#include "platform/LocalTime.h"
+#include "platform/PlainText.h"
 #include "ui/MenuFonts.h"
 #include "ui/WispWindow.h"
 

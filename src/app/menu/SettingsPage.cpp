@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "settings/WispConf.h"
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 #include "dosbox/DosBoxPlacement.h"
+#include "fakes/ScopedVariable.h"
 #include "fakes/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,33 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using Position = std::optional<std::pair<int, int>>;
 
-// Sets (with a value) or removes one variable of the environment while it lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            test::setEnvironment(name, value);
-        } else {
-            test::unsetEnvironment(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            test::setEnvironment(name_, old_->c_str());
-        } else {
-            test::unsetEnvironment(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedVariable;
 
 // Wisp's 1280 by 800 window (with a frame of 4 and a title of 30) on screens of some sizes.
 WindowPlace wispAt(int x, int y, ScreenArea usable) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/ScopedVariable.h"
 #include "fakes/TestSupport.h"
 #include "platform/Process.h"
 
@@ -22,36 +23,7 @@ using test::readText;
 using test::TempDir;
 using test::writeText;
 
-// Sets (or, without a value, removes) an environment variable for the life of the object
-// (children inherit it).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        test::setEnvironment(name, value.c_str());
-    }
-    explicit ScopedEnv(const char* name) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            test::setEnvironment(name_, old_->c_str());
-        } else {
-            test::unsetEnvironment(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using ScopedEnv = test::ScopedVariable;
 
 // Generous bounds so that a broken child fails the test instead of hanging it.
 inline bool waitForFile(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {

@@ -1,10 +1,10 @@
-#include "app/LocalTime.h"
+#include "platform/LocalTime.h"
 
 namespace wisp {
 
 std::optional<std::tm> localTime(std::time_t seconds) {
     std::tm tm{};
-    if (localtime_s(&tm, &seconds) != 0) {
+    if (localtime_r(&seconds, &tm) == nullptr) {
         return std::nullopt;
     }
     return tm;
