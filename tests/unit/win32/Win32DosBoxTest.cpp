@@ -4,10 +4,10 @@
 // keyboard) and windib, and DOSBox Staging 0.82.2 for x86-64 Windows with SDL2
 // (scripts/build-windows-staging.sh). wisp.exe started from its menus finds the emulated
 // memory by itself and writes the versus screen's names, colours and enhancements; F2 typed
-// into DOSBox's window resets both fighters; a pad press reaches the game as player 1's key
-// through the mapper file; the dummy's playback arrives as player 2's keys; folders named
-// outside the code page reach DOSBox by their short names. scripts/test-windows.sh gives
-// both emulators first.
+// into DOSBox's window resets both fighters, F8 keeps their health full; a pad press reaches
+// the game as player 1's key through the mapper file; the dummy's playback arrives as player
+// 2's keys; folders named outside the code page reach DOSBox by their short names.
+// scripts/test-windows.sh gives both emulators first.
 
 #include "ProgramDriver.h"
 #include "Win32TestSupport.h"
@@ -471,6 +471,77 @@ TEST_P(Win32DosBoxTrainingTest, F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
                                 ".xwd' '" + shot + ".png' && rm '" + shot + ".xwd'",
                             temp.path());
     }
+
+    step('E');
+    EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.waitExit(20s).has_value());
+}
+
+// F8 (the default key for health kept full) typed into DOSBox's window: a fighter hit and
+// stunned gets its health back only once its stun is over, the other one (the stand-in keeps
+// player 2 stunned) only when its own stun ends.
+TEST_P(Win32DosBoxTrainingTest, F8TypedIntoDosBoxKeepsHealthFullOnceTheStunEnds) {
+    test::writeText(game / "LIVE.FLG", "");
+    step('S');
+    writeSettings(nullptr);
+    ProgramRun run(test::programPath(), work, temp / "log.txt");
+    ASSERT_TRUE(run.started()) << GetLastError();
+    HWND window = startProgram(run);
+    ASSERT_NE(window, nullptr);
+    // Down to "Training Mode", and start.
+    ASSERT_TRUE(typeIntoProgram(window, {VK_DOWN, VK_RETURN})) << log();
+    ASSERT_TRUE(waitForPhase('S')) << log();
+    HWND dosbox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; })) << shownWindows();
+    test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
+    UniqueHandle dosboxProcess(
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION,
+                    FALSE, processOf(dosbox)));
+    Win32ProcessMemory memory(dosboxProcess.get());
+    ASSERT_TRUE(memory.isOpen()) << memory.openError();
+    std::optional<uint64_t> entry;
+    ASSERT_TRUE(waitFor([&] { return (entry = findEmulatedMemory(memory)).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return log().find("Entry pointer at ") != std::string::npos; })) << log();
+    step('V');
+    ASSERT_TRUE(waitForPhase('V'));
+    step('M');
+    ASSERT_TRUE(waitForPhase('M'));
+    // The program follows the game's screens frame by frame: let it see the match.
+    Sleep(1000);
+
+    // Emulated addresses of the game's records, as the stand-in keeps them.
+    auto u32 = [&](uint64_t address) {
+        std::array<uint8_t, 4> b{};
+        EXPECT_EQ(memory.read(*entry + address, b), 0) << "read at " << address;
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    };
+    auto health = [&](uint64_t pilot) { return u32(pilot + 0x108) & 0xFFFF; };
+    auto put = [&](uint64_t address, std::initializer_list<uint8_t> bytes) {
+        const std::vector<uint8_t> b(bytes);
+        EXPECT_EQ(memory.write(*entry + address, b), 0) << "write at " << address;
+    };
+    const uint64_t pilot1 = u32(0x1F7978);
+    const uint64_t pilot2 = u32(0x1F797C);
+    const uint64_t stun1 = 0x215038 + 0x88;
+    const uint64_t stun2 = 0x220038 + 0x88;
+    auto maximum = [&](uint64_t pilot) { return u32(pilot + 0x10A) & 0xFFFF; };
+    ASSERT_EQ(maximum(pilot1), 250u);
+    ASSERT_EQ(maximum(pilot2), 300u);
+
+    // Player 1 hit: health down to 90, stunned.
+    put(stun1, {40, 0, 0, 0});
+    put(pilot1 + 0x108, {90, 0});
+    ASSERT_TRUE(typeIntoDosBox("F8")) << "DOSBox's window could not be given the keyboard";
+    Sleep(1500);
+    EXPECT_EQ(health(pilot1), 90u) << "still stunned";
+
+    put(stun1, {0, 0, 0, 0});
+    EXPECT_TRUE(waitFor([&] { return health(pilot1) == 250; })) << "health did not come back\n" << log();
+    // Player 2 is still stunned (the stand-in sets its stun to 4321): its health waits.
+    EXPECT_EQ(health(pilot2), 41u);
+    put(stun2, {0, 0, 0, 0});
+    EXPECT_TRUE(waitFor([&] { return health(pilot2) == 300; })) << "player 2's health did not come back";
 
     step('E');
     EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
