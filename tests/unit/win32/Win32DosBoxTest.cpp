@@ -561,6 +561,78 @@ TEST_P(Win32DosBoxTrainingTest, F8TypedIntoDosBoxKeepsHealthFullOnceTheStunEnds)
     EXPECT_TRUE(run.waitExit(20s).has_value());
 }
 
+// A training game started from the menus opens DOSBox's window beside Wisp's (Wisp's window
+// moved to make room where it must): the two frames apart, on the screen and level at the top,
+// and Wisp's window back where it was once the game ends. Both fit side by side from 1302
+// pixels wide on; scripts/test-windows.sh gives the tests a screen of 2048 by 768.
+TEST_P(Win32DosBoxTrainingTest, DosBoxOpensBesideWispsWindow) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (screenWidth < 1302) {
+        WISP_SKIP_UNLESS_CI("the screen has no room for both windows side by side (it takes 1366 by 768)");
+    }
+    test::writeText(game / "LIVE.FLG", "");
+    step('S');
+    writeSettings(nullptr);
+    ProgramRun run(test::programPath(), work, temp / "log.txt");
+    ASSERT_TRUE(run.started()) << GetLastError();
+    HWND window = startProgram(run);
+    ASSERT_NE(window, nullptr);
+    RECT before{};
+    ASSERT_TRUE(GetWindowRect(window, &before));
+    // Down to "Training Mode", and start.
+    ASSERT_TRUE(typeIntoProgram(window, {VK_DOWN, VK_RETURN})) << log();
+    ASSERT_TRUE(waitForPhase('S')) << log();
+    HWND dosbox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; })) << shownWindows();
+    test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
+    ASSERT_TRUE(waitFor([&] { return log().find("Entry pointer at ") != std::string::npos; })) << log();
+    step('V');
+    ASSERT_TRUE(waitForPhase('V'));
+    step('M');
+    ASSERT_TRUE(waitForPhase('M'));
+    // The program follows the game's screens frame by frame: let it see the match.
+    Sleep(1000);
+
+    RECT wisp{};
+    RECT emulatorFrame{};
+    ASSERT_TRUE(GetWindowRect(window, &wisp));
+    ASSERT_TRUE(GetWindowRect(dosbox, &emulatorFrame));
+    auto text = [](const RECT& r) {
+        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + " at " +
+               std::to_string(r.left) + "," + std::to_string(r.top);
+    };
+    const std::string frames = "Wisp " + text(wisp) + ", DOSBox " + text(emulatorFrame) +
+                               ", before the game " + text(before) + "\n" + log();
+    std::printf("[ frames   ] Wisp %s, DOSBox %s\n", text(wisp).c_str(), text(emulatorFrame).c_str());
+    RECT common{};
+    EXPECT_FALSE(IntersectRect(&common, &wisp, &emulatorFrame)) << frames;
+    for (const RECT& frame : {wisp, emulatorFrame}) {
+        EXPECT_TRUE(frame.left >= 0 && frame.top >= 0 && frame.right <= screenWidth &&
+                    frame.bottom <= screenHeight)
+            << frames;
+    }
+    EXPECT_GE(emulatorFrame.left, wisp.right) << frames;
+    // Level within the difference of the two frames' title bars.
+    EXPECT_NEAR(emulatorFrame.top, wisp.top, 4) << frames;
+    if (std::getenv("WISP_E2E_SHOTS") != nullptr) {
+        bringToFront(window);
+        Sleep(500);
+        saveScreen("win32-side-by-side-" + emulator.name);
+    }
+
+    step('E');
+    EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
+    RECT after{};
+    EXPECT_TRUE(waitFor([&] {
+        GetWindowRect(window, &after);
+        return EqualRect(&after, &before) != 0;
+    })) << "now "
+        << text(after) << ", before " << text(before);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.waitExit(20s).has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, Win32DosBoxTrainingTest, ::testing::ValuesIn(windowsEmulators()),
                          emulatorName);
 
