@@ -569,7 +569,8 @@ TEST_P(Win32DosBoxTrainingTest, DosBoxOpensBesideWispsWindow) {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     if (screenWidth < 1302) {
-        WISP_SKIP_UNLESS_CI("the screen has no room for both windows side by side (it takes 1366 by 768)");
+        WISP_SKIP_UNLESS_CI(
+            "the screen is too narrow for both windows (scripts/test-windows.sh gives 2048 by 768)");
     }
     test::writeText(game / "LIVE.FLG", "");
     step('S');
