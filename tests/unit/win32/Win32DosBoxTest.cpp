@@ -331,10 +331,17 @@ protected:
     uint16_t lastKey_ = 0;
 
     // Keys typed on the host's keyboard (the X server) while DOSBox's window has the focus.
+    // The pointer rests inside DOSBox's window meanwhile, as a player's would after clicking it:
+    // wherever DOSBox's window stands, SDL 1.2's DirectX keyboard under Wine gets them then.
     bool typeIntoDosBox(const std::string& keys) {
         HWND dosbox = findDosBoxWindow();
-        return dosbox != nullptr && bringToFront(dosbox) &&
-               test::runHostScript("xdotool key " + keys, temp.path());
+        RECT frame{};
+        if (dosbox == nullptr || !GetWindowRect(dosbox, &frame) || !bringToFront(dosbox)) {
+            return false;
+        }
+        const std::string inside = std::to_string((frame.left + frame.right) / 2) + " " +
+                                   std::to_string((frame.top + frame.bottom) / 2);
+        return test::runHostScript("xdotool mousemove " + inside + " key " + keys, temp.path());
     }
 
     // The whole screen for a person to look at, as `name`.png in the host's folder that
