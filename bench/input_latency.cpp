@@ -31,7 +31,7 @@ int64_t nowNanos() {
 // Records when each press arrives, measured from the moment stored in `pressedAt`.
 class LatencyTarget : public wisp::InputTarget {
 public:
-    void handleInput(const wisp::ButtonMap& /*input*/, bool release) override {
+    void handleInput(const wisp::InputBinding& /*input*/, bool release) override {
         if (release) {
             releases.fetch_add(1);
             return;

@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     step('S');
     fs::current_path(dir / "work");
 
-    const ButtonMap padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
-    const ButtonMap padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
+    const InputBinding padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
+    const InputBinding padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
     {
         WispConf conf(dir / "work" / "wispcfg.json");
         conf.setDosboxPath("/usr/bin/dosbox");
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
             std::mt19937 random(7);
             std::uniform_int_distribution<int> gap(20, 250);
             for (int i = 0; i < 60; ++i) {
-                const ButtonMap& pad = i % 2 == 0 ? padUp : padLeft;
+                const InputBinding& pad = i % 2 == 0 ? padUp : padLeft;
                 project.handleInput(pad, false);
                 run(gap(random) / 1000.0, nullptr);
                 project.handleInput(pad, true);

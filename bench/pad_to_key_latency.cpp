@@ -53,7 +53,7 @@ double cpuSeconds() {
 class GameRunningTarget : public wisp::EventTarget, public wisp::SessionListener {
 public:
     explicit GameRunningTarget(wisp::DosBoxSession& session) : session_(session) {}
-    void handleInput(const wisp::ButtonMap& input, bool release) override {
+    void handleInput(const wisp::InputBinding& input, bool release) override {
         session_.sendKeyEvent(input, release, false, false);
     }
     void quit() override {}

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     installDesktopPopups();
     std::unique_ptr<WispWindowSDL> window;
     try {
-        window = getNativeWindow(
+        window = createNativeWindow(
             windowStartFrom(ExtraSettings(ExtraSettings::besideSettings(folders.settingsFile()))));
     } catch (const std::exception& e) {
         // The window system's own failure was shown already.

@@ -65,7 +65,7 @@ Observer* observer = nullptr;
 class GameRunningTarget : public wisp::EventTarget, public wisp::SessionListener {
 public:
     explicit GameRunningTarget(wisp::DosBoxSession& session) : session_(session) {}
-    void handleInput(const wisp::ButtonMap& input, bool release) override {
+    void handleInput(const wisp::InputBinding& input, bool release) override {
         (release ? releases : presses).fetch_add(1);
         if (!release) {
             handedOn.push_back(static_cast<double>(nowMicros() - observer->pressedAt.load()));

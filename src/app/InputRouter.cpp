@@ -30,15 +30,15 @@ template <class Matches> std::optional<Owner> findPlayerBinding(WispConf& conf, 
 
 // Whether `input` is what `binding` names: a key by its number alone (a key seen on the
 // desktop has no name), anything else by all its fields.
-bool sameInput(const ButtonMap& binding, const ButtonMap& input) {
+bool sameInput(const InputBinding& binding, const InputBinding& input) {
     if (input.type == ControlType::KEY) {
-        return binding.type == ControlType::KEY && binding.scancode == input.scancode;
+        return binding.type == ControlType::KEY && binding.sdlKey == input.sdlKey;
     }
     return binding == input;
 }
 
-ButtonMap desktopKey(int32_t sdlKey) {
-    return ButtonMap{ControlType::KEY, -1, sdlKey, std::nullopt, -1, 0};
+InputBinding desktopKey(int32_t sdlKey) {
+    return InputBinding{ControlType::KEY, -1, sdlKey, std::nullopt, -1, 0};
 }
 
 } // namespace
@@ -49,7 +49,7 @@ void InputRouter::attach(WispWindow& window, DosBoxSession& session, WispMenu& m
     menus_ = &menus;
 }
 
-void InputRouter::handleInput(const ButtonMap& input, bool release) {
+void InputRouter::handleInput(const InputBinding& input, bool release) {
     if (!games_.running()) {
         if (release) {
             return;
@@ -81,9 +81,9 @@ void InputRouter::handleInput(const ButtonMap& input, bool release) {
 }
 
 template <class ToGame>
-void InputRouter::routeGameInput(const ButtonMap& input, bool release, ToGame toGame) {
+void InputRouter::routeGameInput(const InputBinding& input, bool release, ToGame toGame) {
     if (!release && !games_.networkGame()) {
-        auto down = findPlayerBinding(conf_, [&](std::string_view action, const ButtonMap& b) {
+        auto down = findPlayerBinding(conf_, [&](std::string_view action, const InputBinding& b) {
             return action == "down" && sameInput(b, input);
         });
         if (down) {
@@ -98,16 +98,16 @@ void InputRouter::routeGameInput(const ButtonMap& input, bool release, ToGame to
     }
 }
 
-void InputRouter::sendToGame(const ButtonMap& input, bool release) {
+void InputRouter::sendToGame(const InputBinding& input, bool release) {
     const bool toDummy = link_.dummyActive();
     noteInput(input, release, toDummy);
-    std::optional<ButtonMap> asDummy = session_->sendKeyEvent(input, release, toDummy, false);
+    std::optional<InputBinding> asDummy = session_->sendKeyEvent(input, release, toDummy, false);
     if (asDummy && link_.recordingActive()) {
         link_.recordInput(*asDummy, release);
     }
 }
 
-std::optional<TrainingAction> InputRouter::trainingActionOf(const ButtonMap& input) const {
+std::optional<TrainingAction> InputRouter::trainingActionOf(const InputBinding& input) const {
     TrainingMapping bindings = conf_.trainingConfig();
     for (const TrainingActionRow& row : trainingActions) {
         if (bindings.map().contains(row.name) && sameInput(bindings.get(row.name), input)) {
@@ -122,8 +122,9 @@ void InputRouter::dummyInput(const RecordedInput& recorded) {
     noteInput(recorded.mappedButton, recorded.up, false);
 }
 
-void InputRouter::noteInput(const ButtonMap& input, bool up, bool toDummy) {
-    auto owner = findPlayerBinding(conf_, [&](std::string_view, const ButtonMap& b) { return b == input; });
+void InputRouter::noteInput(const InputBinding& input, bool up, bool toDummy) {
+    auto owner =
+        findPlayerBinding(conf_, [&](std::string_view, const InputBinding& b) { return b == input; });
     if (owner) {
         display_.note(owner->player == 0 && toDummy ? 1 : owner->player, owner->action, up,
                       pacer_.frameCount());
@@ -133,7 +134,7 @@ void InputRouter::noteInput(const ButtonMap& input, bool up, bool toDummy) {
 void InputRouter::noteKey(int32_t sdlKey, bool up) {
     // Keys typed into DOSBox go to the game as they are: the player whose key it is.
     auto owner = findPlayerBinding(
-        conf_, [&](std::string_view, const ButtonMap& b) { return sameInput(b, desktopKey(sdlKey)); });
+        conf_, [&](std::string_view, const InputBinding& b) { return sameInput(b, desktopKey(sdlKey)); });
     if (owner) {
         display_.note(owner->player, owner->action, up, pacer_.frameCount());
     }

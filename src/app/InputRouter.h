@@ -35,7 +35,7 @@ public:
     // A binding pressed or released in the window: to the menus while no game runs (presses
     // only), else to the game; a pad's also takes the route of routeGameInput. While DOSBox
     // is not responding, Enter (or what stands for it) ends DOSBox instead.
-    void handleInput(const ButtonMap& input, bool release);
+    void handleInput(const InputBinding& input, bool release);
     // A key pressed or released anywhere on the desktop while DOSBox runs; a press takes the
     // route of routeGameInput.
     void desktopKeyPressed(int32_t sdlKey);
@@ -58,19 +58,19 @@ public:
 
     // The training action bound to `input`: the first in trainingActions; a key matches by
     // its number alone.
-    std::optional<TrainingAction> trainingActionOf(const ButtonMap& input) const;
+    std::optional<TrainingAction> trainingActionOf(const InputBinding& input) const;
 
 private:
     // The one route of a player's pad input and of a key typed anywhere while DOSBox runs:
     // a press of a player's "down" may pick the hidden robot (never in a network game), then
     // `toGame` sends or notes the input, then a press bound to a training action asks for it
     // in training mode.
-    template <class ToGame> void routeGameInput(const ButtonMap& input, bool release, ToGame toGame);
+    template <class ToGame> void routeGameInput(const InputBinding& input, bool release, ToGame toGame);
     // Sends a window input to the game: as the dummy's while it records, noted in its recording.
-    void sendToGame(const ButtonMap& input, bool release);
+    void sendToGame(const InputBinding& input, bool release);
     // Notes a game input for the input display: the player whose binding it is (player 1's
     // going to the dummy counts as player 2's while `toDummy`).
-    void noteInput(const ButtonMap& input, bool up, bool toDummy);
+    void noteInput(const InputBinding& input, bool up, bool toDummy);
     // A key (SDL 1.2 number) seen by the desktop key watch.
     void noteKey(int32_t sdlKey, bool up);
 

@@ -10,8 +10,8 @@ namespace wisp {
 namespace {
 
 // The keys whose commands the mouse gives, as the keyboard delivers them.
-ButtonMap key(int32_t sdlKey, const char* name) {
-    return ButtonMap{ControlType::KEY, -1, sdlKey, name, -1, 0};
+InputBinding key(int32_t sdlKey, const char* name) {
+    return InputBinding{ControlType::KEY, -1, sdlKey, name, -1, 0};
 }
 
 } // namespace
@@ -68,7 +68,7 @@ void MousePointer::wheel(int steps) {
     if (!menusTakeThePointer()) {
         return;
     }
-    const ButtonMap step = steps > 0 ? key(273, "Up") : key(274, "Down");
+    const InputBinding step = steps > 0 ? key(273, "Up") : key(274, "Down");
     for (int i = std::abs(steps); i > 0; --i) {
         input_.handleInput(step, false);
     }

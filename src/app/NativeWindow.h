@@ -11,7 +11,7 @@ namespace wisp {
 // Creates and initialises the platform's window object; nothing when it cannot be set up.
 // Failures of the window system are reported by the window itself (and may throw). The
 // window opens as `start` says.
-std::unique_ptr<WispWindowSDL> getNativeWindow(const WispWindowSDL::Start& start = {});
+std::unique_ptr<WispWindowSDL> createNativeWindow(const WispWindowSDL::Start& start = {});
 
 // Routes error popups to the desktop's message box. On Linux the box is shown by a program
 // of its own and the popup returns at once, so that the loop goes on (and the program can

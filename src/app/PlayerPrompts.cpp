@@ -81,7 +81,7 @@ void PlayerPrompts::setPilotName(int player, const std::string& answer) {
     }
 }
 
-void PlayerPrompts::getP1PilotColor() {
+void PlayerPrompts::askP1PilotColor() {
     try {
         askColors(window(), conf_.p1Colors());
     } catch (const DialogUnavailable& e) {
@@ -89,7 +89,7 @@ void PlayerPrompts::getP1PilotColor() {
     }
 }
 
-void PlayerPrompts::getP2PilotColor() {
+void PlayerPrompts::askP2PilotColor() {
     try {
         askColors(window(), conf_.p2Colors());
     } catch (const DialogUnavailable& e) {

@@ -24,8 +24,8 @@ public:
     // Pilot prompts: names and the three colours of each player.
     void askP1PilotName() { askPilotName(0); }
     void askP2PilotName() { askPilotName(1); }
-    void getP1PilotColor();
-    void getP2PilotColor();
+    void askP1PilotColor();
+    void askP2PilotColor();
     // Player 0's or 1's pilot name as typed elsewhere (the on-screen keyboard); one the game
     // cannot show is refused with a message and the old name stays.
     void setPilotName(int player, const std::string& typed);

@@ -162,9 +162,9 @@ void WispProject::renderFrame() {
         mainMenu_->render(w, pacer_.frameCount());
     }
     // Why pads cannot play here; only for players who use a pad.
-    std::vector<ButtonMap> bound = wispConf_.getBoundInputs(true);
+    std::vector<InputBinding> bound = wispConf_.getBoundInputs(true);
     bool padBound = std::any_of(bound.begin(), bound.end(),
-                                [](const ButtonMap& b) { return b.type != ControlType::KEY; });
+                                [](const InputBinding& b) { return b.type != ControlType::KEY; });
     // A pilot that could not be kept is said on every tab, not only on the Pilots tab.
     std::vector<std::string> gameProblems = games_.problems();
     if (std::string pilots = games_.pilots().problem(); !pilots.empty()) {

@@ -43,7 +43,7 @@ public:
     void runLoop(WispWindow& window, DosBoxSession& session);
 
     // EventTarget: the window's news.
-    void handleInput(const ButtonMap& input, bool release) override { input_.handleInput(input, release); }
+    void handleInput(const InputBinding& input, bool release) override { input_.handleInput(input, release); }
     void quit() override { quit_ = true; }
     void windowFocusGained() override;
     void controllerRemoved(int32_t instanceId) override { input_.controllerRemoved(instanceId); }

@@ -50,7 +50,8 @@ void appendKey(std::string& line, const std::map<int32_t, int32_t>& mapping, std
 } // namespace
 
 std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
-                                  std::span<const ButtonMap> boundInputs, std::span<const int32_t> reserved) {
+                                  std::span<const InputBinding> boundInputs,
+                                  std::span<const int32_t> reserved) {
     if (boundInputs.size() != boundInputCount) {
         throw std::invalid_argument("The DOSBox key mapper needs " + std::to_string(boundInputCount) +
                                     " bindings, got " + std::to_string(boundInputs.size()));
@@ -58,7 +59,7 @@ std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
     std::vector<std::optional<int32_t>> spare = assignSpareKeys(boundInputs, reserved);
     auto keyOf = [&](size_t i) -> std::optional<int32_t> {
         if (boundInputs[i].type == ControlType::KEY) {
-            return boundInputs[i].scancode;
+            return boundInputs[i].sdlKey;
         }
         if (!spare[i]) {
             throw std::logic_error("No spare key left for a controller binding");
@@ -121,13 +122,13 @@ DOSBoxConf::DOSBoxConf(GravisCheck isGravisEnabled, std::filesystem::path folder
 
 void DOSBoxConf::writeConfFiles(const WispConf& wispConf, bool ipx) const {
     const auto mapping = emulatorProfile(wispConf).mapperKeys();
-    const std::vector<ButtonMap> boundInputs = wispConf.getBoundInputs(true);
+    const std::vector<InputBinding> boundInputs = wispConf.getBoundInputs(true);
     writeDosboxMapperFile(mapping, boundInputs, wispConf.trainingKeys());
     writeDosboxConfFile(wispConf, ipx);
 }
 
 void DOSBoxConf::writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping,
-                                       std::span<const ButtonMap> boundInputs,
+                                       std::span<const InputBinding> boundInputs,
                                        std::span<const int32_t> reserved) const {
     writeFileAtomic(mapperPath(), buildDosboxMapperText(mapping, boundInputs, reserved));
 }

@@ -2,7 +2,7 @@
 
 #include "dosbox/EmulatorProfile.h"
 #include "platform/NarrowPaths.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 #include "settings/WispConf.h"
 
 #include <cstdint>
@@ -30,7 +30,7 @@ inline constexpr std::string_view generatedFileHeader =
 // as spare keys (the training keys, WispConf::trainingKeys). A key that `mapping` does not know is left off
 // its line.
 std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
-                                  std::span<const ButtonMap> boundInputs,
+                                  std::span<const InputBinding> boundInputs,
                                   std::span<const int32_t> reserved = {});
 
 // The DOSBox configuration text naming `mapperPath` as its mapper file; the [gus] section
@@ -59,7 +59,7 @@ public:
     void writeConfFiles(const WispConf& wispConf, bool ipx = false) const;
 
     void writeDosboxMapperFile(const std::map<int32_t, int32_t>& mapping,
-                               std::span<const ButtonMap> boundInputs,
+                               std::span<const InputBinding> boundInputs,
                                std::span<const int32_t> reserved = {}) const;
     void writeDosboxConfFile(const WispConf& wispConf, bool ipx = false) const;
 

@@ -148,7 +148,7 @@ std::optional<int32_t> sdlKeyForScancode(uint32_t scancode) {
     return it->sdlKey;
 }
 
-const std::array<SdlKeyToVirtKey, 98>& getPossibleMappings() {
+const std::array<SdlKeyToVirtKey, 98>& spareKeyCandidates() {
     return sdlKeyMapping;
 }
 

@@ -40,7 +40,7 @@ std::optional<int32_t> sdlKeyForVirtKey(uint16_t virtKey);
 std::optional<int32_t> sdlKeyForScancode(uint32_t scancode);
 
 // The candidate spare keys, in hand-out order (the keys of sdlKeyMapping).
-const std::array<SdlKeyToVirtKey, 98>& getPossibleMappings();
+const std::array<SdlKeyToVirtKey, 98>& spareKeyCandidates();
 
 // Mapper-file key numbers for classic DOSBox: every known SDL 1.2 key number to itself.
 // A new map on each call.

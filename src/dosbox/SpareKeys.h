@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +20,7 @@ namespace wisp {
 // order, leaving out every key that one of `boundInputs` uses on the keyboard and every key
 // of `reserved` (the training keys), handed out in binding order. A binding that occurs twice
 // gets two different keys.
-std::vector<std::optional<int32_t>> assignSpareKeys(std::span<const ButtonMap> boundInputs,
+std::vector<std::optional<int32_t>> assignSpareKeys(std::span<const InputBinding> boundInputs,
                                                     std::span<const int32_t> reserved = {});
 
 } // namespace wisp

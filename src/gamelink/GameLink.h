@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ProcessMemory.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 #include "settings/TrainingActions.h"
 
 #include <array>
@@ -15,7 +15,7 @@ namespace wisp {
 // dummy's), whether it was a release, and its delay in milliseconds from the start of the
 // recording.
 struct RecordedInput {
-    ButtonMap mappedButton;
+    InputBinding mappedButton;
     bool up = false;
     int64_t delay = 0;
 
@@ -117,7 +117,7 @@ public:
     virtual bool recordingActive() const { return false; }
     // One input sent on the dummy's behalf while its recording runs (already the dummy's
     // binding); `up` for a release.
-    virtual void recordInput(const ButtonMap& /*mappedButton*/, bool /*up*/) {}
+    virtual void recordInput(const InputBinding& /*mappedButton*/, bool /*up*/) {}
     // The recorded input due at `nowMillis` (the loop's clock), at most one per call.
     virtual std::optional<RecordedInput> doDummyPlayback(int64_t /*nowMillis*/) { return std::nullopt; }
     // When the next recorded input falls due, so that an idle loop wakes for it.

@@ -59,7 +59,7 @@ public:
     void trainingAction(TrainingAction action) override;
     bool dummyActive() const override { return training_.dummyActive(); }
     bool recordingActive() const override { return training_.recordingActive(); }
-    void recordInput(const ButtonMap& mappedButton, bool up) override {
+    void recordInput(const InputBinding& mappedButton, bool up) override {
         training_.recordInput(mappedButton, up);
     }
     std::optional<RecordedInput> doDummyPlayback(int64_t nowMillis) override {

@@ -15,7 +15,7 @@ constexpr uint32_t kStartY = 0xBE00;
 constexpr uint8_t kStandingAnimation = 11;
 
 // The action of player 2's that `binding` is in `bindings`, if any.
-std::optional<std::string_view> actionOf(const BindingMap& bindings, const ButtonMap& binding) {
+std::optional<std::string_view> actionOf(const BindingMap& bindings, const InputBinding& binding) {
     for (std::string_view action : dummyActions) {
         if (bindings.contains(action) && bindings.get(action) == binding) {
             return action;
@@ -147,7 +147,7 @@ void Training::finishRecording() {
         return;
     }
     std::vector<RecordedInput>& inputs = recording();
-    std::vector<ButtonMap> held;
+    std::vector<InputBinding> held;
     for (const RecordedInput& input : inputs) {
         auto at = std::find(held.begin(), held.end(), input.mappedButton);
         if (!input.up && at == held.end()) {
@@ -157,7 +157,7 @@ void Training::finishRecording() {
         }
     }
     int64_t delay = std::min(clock_.nowMillis() - lastTimestamp_, maxDummyRecordingMillis);
-    for (const ButtonMap& button : held) {
+    for (const InputBinding& button : held) {
         inputs.push_back({button, true, delay});
     }
     dummyActive_ = false;
@@ -195,7 +195,7 @@ void Training::toggleDummyRecording() {
     slot.unreadable = false;
 }
 
-void Training::recordInput(const ButtonMap& mappedButton, bool up) {
+void Training::recordInput(const InputBinding& mappedButton, bool up) {
     int64_t delay = clock_.nowMillis() - lastTimestamp_;
     if (recordingActive_ && delay > maxDummyRecordingMillis) {
         // Past the longest recording kept: it ends at its limit.

@@ -6,7 +6,7 @@
 #include "gamelink/GameRecords.h"
 #include "gamelink/ScreenHooks.h"
 #include "platform/Clock.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 #include "settings/TrainingActions.h"
 
 #include <array>
@@ -54,7 +54,7 @@ public:
     void resetCharacters(bool hp, bool stun, bool state);
 
     void toggleDummyRecording();
-    void recordInput(const ButtonMap& mappedButton, bool up);
+    void recordInput(const InputBinding& mappedButton, bool up);
     void recordingPlayback();
     // The recorded input due at `nowMillis`, at most one per call.
     std::optional<RecordedInput> doDummyPlayback(int64_t nowMillis);
@@ -150,8 +150,8 @@ private:
     std::array<std::optional<int64_t>, 2> stunZeroSince_{};
     // What the running playback has pressed and not yet released, and releases still to be
     // handed out for a playback that has ended.
-    std::vector<ButtonMap> playbackHeld_;
-    std::vector<ButtonMap> pendingReleases_;
+    std::vector<InputBinding> playbackHeld_;
+    std::vector<InputBinding> pendingReleases_;
 };
 
 } // namespace wisp

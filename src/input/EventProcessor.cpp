@@ -153,12 +153,12 @@ void EventProcessor::deliverDeviceEvents(InputTarget& project) {
 }
 
 void EventProcessor::deliver(InputTarget& project, const ControllerEvent& event, int instanceId) {
-    ButtonMap input = controllerBinding(event, instanceId);
+    InputBinding input = controllerBinding(event, instanceId);
     ++delivered_;
     project.handleInput(input, event.release);
 }
 
-std::optional<ButtonMap> EventProcessor::keyBinding(const SDL_KeyboardEvent& key) {
+std::optional<InputBinding> EventProcessor::keyBinding(const SDL_KeyboardEvent& key) {
     std::optional<int32_t> sdlKey = sdlKeyForScancode(static_cast<uint32_t>(key.keysym.scancode));
     if (!sdlKey) {
         return std::nullopt;
@@ -168,10 +168,10 @@ std::optional<ButtonMap> EventProcessor::keyBinding(const SDL_KeyboardEvent& key
     if (keyName != nullptr && *keyName != '\0') {
         name = keyName;
     }
-    return ButtonMap{ControlType::KEY, -1, *sdlKey, std::move(name), -1, 0};
+    return InputBinding{ControlType::KEY, -1, *sdlKey, std::move(name), -1, 0};
 }
 
-ButtonMap EventProcessor::controllerBinding(const ControllerEvent& event, int instanceId) {
+InputBinding EventProcessor::controllerBinding(const ControllerEvent& event, int instanceId) {
     std::string name = "Joy " + std::to_string(instanceId);
     switch (event.type) {
     case ControlType::AXIS:
@@ -185,7 +185,7 @@ ButtonMap EventProcessor::controllerBinding(const ControllerEvent& event, int in
         name += " Button " + std::to_string(event.id);
         break;
     }
-    return ButtonMap{event.type, instanceId, 0, std::move(name), event.id, event.direction};
+    return InputBinding{event.type, instanceId, 0, std::move(name), event.id, event.direction};
 }
 
 } // namespace wisp

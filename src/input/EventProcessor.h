@@ -1,7 +1,7 @@
 #pragma once
 
 #include "input/SdlInput.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <SDL2/SDL.h>
 #include <deque>
@@ -16,7 +16,7 @@ namespace wisp {
 class InputTarget {
 public:
     virtual ~InputTarget() = default;
-    virtual void handleInput(const ButtonMap& input, bool release) = 0;
+    virtual void handleInput(const InputBinding& input, bool release) = 0;
     virtual void quit() = 0;
 };
 
@@ -56,10 +56,10 @@ public:
 
     // The binding of a key press: a KEY binding with the SDL 1.2 key number and SDL's key
     // name; nothing for keys outside the known set.
-    static std::optional<ButtonMap> keyBinding(const SDL_KeyboardEvent& key);
+    static std::optional<InputBinding> keyBinding(const SDL_KeyboardEvent& key);
     // The binding of one device event of the device with instance id `instanceId`, named
     // "Joy 0 Axis 1 -", "Joy 0 Hat 0 8" or "Joy 1 Button 3".
-    static ButtonMap controllerBinding(const ControllerEvent& event, int instanceId);
+    static InputBinding controllerBinding(const ControllerEvent& event, int instanceId);
 
 private:
     struct RemovedEvents {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <SDL2/SDL.h>
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "dosbox/DosBoxEnd.h"
 #include "platform/ProcessMemory.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <cstdint>
 #include <string>
@@ -57,8 +57,8 @@ public:
     // One input for the game (see KeyInjector::sendKeyEvent); the binding sent on the dummy's
     // behalf, if any. Nothing is sent while no DOSBox runs: the keys would go to whatever
     // window has the focus.
-    virtual std::optional<ButtonMap> sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
-                                                  bool recorded) = 0;
+    virtual std::optional<InputBinding> sendKeyEvent(const InputBinding& mappedButton, bool up, bool useDummy,
+                                                     bool recorded) = 0;
     // Builds the tables that turn controller bindings into injected keys (the same spare keys
     // the mapper file binds); once per DOSBox run.
     virtual void createJoyToKeyMappings(const WispConf& conf) = 0;

@@ -23,7 +23,8 @@ constexpr size_t kP2First = 8;
 constexpr size_t kGameActions = 6;
 
 // Stores `value` under `key`, replacing an equal key's value in place.
-template <class V> void putInOrder(std::vector<std::pair<ButtonMap, V>>& map, const ButtonMap& key, V value) {
+template <class V>
+void putInOrder(std::vector<std::pair<InputBinding, V>>& map, const InputBinding& key, V value) {
     for (auto& entry : map) {
         if (entry.first == key) {
             entry.second = std::move(value);
@@ -36,7 +37,7 @@ template <class V> void putInOrder(std::vector<std::pair<ButtonMap, V>>& map, co
 } // namespace
 
 void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
-    std::vector<ButtonMap> bound = conf.getBoundInputs(true);
+    std::vector<InputBinding> bound = conf.getBoundInputs(true);
     std::vector<std::optional<int32_t>> spare = assignSpareKeys(bound, conf.trainingKeys());
 
     dummyMapper_.clear();
@@ -73,7 +74,7 @@ void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
     sender_.prepare(keys);
 }
 
-std::optional<int32_t> KeyInjector::spareKeyOf(const ButtonMap& binding) const {
+std::optional<int32_t> KeyInjector::spareKeyOf(const InputBinding& binding) const {
     for (const auto& [input, key] : inputToKeyMapping_) {
         if (input == binding) {
             return key;
@@ -82,17 +83,17 @@ std::optional<int32_t> KeyInjector::spareKeyOf(const ButtonMap& binding) const {
     return std::nullopt;
 }
 
-std::optional<ButtonMap> KeyInjector::sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
-                                                   bool recorded) {
+std::optional<InputBinding> KeyInjector::sendKeyEvent(const InputBinding& mappedButton, bool up,
+                                                      bool useDummy, bool recorded) {
     if (mappedButton.type == ControlType::KEY && !recorded) {
         return std::nullopt;
     }
     std::optional<int32_t> key;
-    std::optional<ButtonMap> asDummy;
+    std::optional<InputBinding> asDummy;
     if (!useDummy && !recorded) {
         key = spareKeyOf(mappedButton);
     } else {
-        std::optional<ButtonMap> newInput;
+        std::optional<InputBinding> newInput;
         if (useDummy) {
             for (const auto& [p1, p2] : dummyMapper_) {
                 if (p1 == mappedButton) {
@@ -106,7 +107,7 @@ std::optional<ButtonMap> KeyInjector::sendKeyEvent(const ButtonMap& mappedButton
             if (useDummy) {
                 asDummy = newInput;
             }
-            key = newInput->type == ControlType::KEY ? std::optional<int32_t>(newInput->scancode)
+            key = newInput->type == ControlType::KEY ? std::optional<int32_t>(newInput->sdlKey)
                                                      : spareKeyOf(*newInput);
         }
     }
@@ -128,7 +129,7 @@ bool KeyInjector::keyHeld(int32_t key) const {
     return std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.key == key; });
 }
 
-void KeyInjector::press(const ButtonMap& source, bool recorded, int32_t key) {
+void KeyInjector::press(const InputBinding& source, bool recorded, int32_t key) {
     for (const Held& h : held_) {
         if (h.recorded == recorded && h.source == source) {
             return; // still held: one press, however long
@@ -143,7 +144,7 @@ void KeyInjector::press(const ButtonMap& source, bool recorded, int32_t key) {
     }
 }
 
-void KeyInjector::release(const ButtonMap& source, bool recorded) {
+void KeyInjector::release(const InputBinding& source, bool recorded) {
     releaseWhere([&](const Held& h) { return h.recorded == recorded && h.source == source; });
 }
 

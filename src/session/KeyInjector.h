@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/KeySender.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +35,8 @@ public:
     // are injected even when they are keyboard keys. Live keyboard keys reach DOSBox by
     // themselves and are never injected. With `useDummy`, returns the dummy's binding that
     // the input became (also when it has no key to send), for the dummy's recording.
-    std::optional<ButtonMap> sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
-                                          bool recorded);
+    std::optional<InputBinding> sendKeyEvent(const InputBinding& mappedButton, bool up, bool useDummy,
+                                             bool recorded);
 
     // Releases every key held down.
     void releaseAll();
@@ -47,10 +47,12 @@ public:
 
     // Player 1's six game bindings paired with player 2's, in the order up, down, left,
     // right, punch, kick (a later pair with an equal binding replaces the earlier's target).
-    const std::vector<std::pair<ButtonMap, ButtonMap>>& dummyMapper() const { return dummyMapper_; }
+    const std::vector<std::pair<InputBinding, InputBinding>>& dummyMapper() const { return dummyMapper_; }
     // Each controller binding in use with its spare key, in first-seen order; a binding that
     // occurs twice keeps the later key.
-    const std::vector<std::pair<ButtonMap, int32_t>>& inputToKeyMapping() const { return inputToKeyMapping_; }
+    const std::vector<std::pair<InputBinding, int32_t>>& inputToKeyMapping() const {
+        return inputToKeyMapping_;
+    }
     // Keys currently held down, in the order they were pressed.
     std::vector<int32_t> heldKeys() const;
     // The actions whose controller input cannot reach the game, in words for the player.
@@ -58,21 +60,21 @@ public:
 
 private:
     struct Held {
-        ButtonMap source;
+        InputBinding source;
         bool recorded;
         int32_t key;
     };
 
-    std::optional<int32_t> spareKeyOf(const ButtonMap& binding) const;
-    void press(const ButtonMap& source, bool recorded, int32_t key);
-    void release(const ButtonMap& source, bool recorded);
+    std::optional<int32_t> spareKeyOf(const InputBinding& binding) const;
+    void press(const InputBinding& source, bool recorded, int32_t key);
+    void release(const InputBinding& source, bool recorded);
     // Releases the entries that `drop` selects.
     template <class Pred> void releaseWhere(Pred drop);
     bool keyHeld(int32_t key) const;
 
     KeySender& sender_;
-    std::vector<std::pair<ButtonMap, ButtonMap>> dummyMapper_;
-    std::vector<std::pair<ButtonMap, int32_t>> inputToKeyMapping_;
+    std::vector<std::pair<InputBinding, InputBinding>> dummyMapper_;
+    std::vector<std::pair<InputBinding, int32_t>> inputToKeyMapping_;
     std::vector<std::string> problems_;
     std::vector<Held> held_;
 };

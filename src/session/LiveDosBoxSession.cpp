@@ -145,8 +145,8 @@ bool LiveDosBoxSession::sentByUs(const WatchedKey& key) {
     return true;
 }
 
-std::optional<ButtonMap> LiveDosBoxSession::sendKeyEvent(const ButtonMap& mappedButton, bool up,
-                                                         bool useDummy, bool recorded) {
+std::optional<InputBinding> LiveDosBoxSession::sendKeyEvent(const InputBinding& mappedButton, bool up,
+                                                            bool useDummy, bool recorded) {
     if (injector_ && watch_.running()) {
         return injector_->sendKeyEvent(mappedButton, up, useDummy, recorded);
     }

@@ -47,8 +47,8 @@ public:
     }
     bool running() const override { return watch_.running(); }
     void poll(SessionListener& listener) override;
-    std::optional<ButtonMap> sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
-                                          bool recorded) override;
+    std::optional<InputBinding> sendKeyEvent(const InputBinding& mappedButton, bool up, bool useDummy,
+                                             bool recorded) override;
     void createJoyToKeyMappings(const WispConf& conf) override;
     void controllersSwitchedOff() override;
     void deviceRemoved(int32_t instanceId) override;

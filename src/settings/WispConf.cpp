@@ -388,14 +388,14 @@ std::vector<int32_t> WispConf::trainingKeys() const {
     std::vector<int32_t> keys;
     for (const auto& [name, binding] : file_.trainingConfig) {
         if (binding.type == ControlType::KEY) {
-            keys.push_back(binding.scancode);
+            keys.push_back(binding.sdlKey);
         }
     }
     return keys;
 }
 
-std::vector<ButtonMap> WispConf::getBoundInputs(bool includeEsc) const {
-    std::vector<ButtonMap> inputs;
+std::vector<InputBinding> WispConf::getBoundInputs(bool includeEsc) const {
+    std::vector<InputBinding> inputs;
     inputs.reserve(14);
     if (includeEsc) {
         inputs.push_back(file_.p1Config.get("esc"));
@@ -415,13 +415,13 @@ void WispConf::checkErrors() {
 
     if (!file_.joyEnabled) {
         auto controllerBindings = std::count_if(
-            inputs.begin(), inputs.end(), [](const ButtonMap& b) { return b.type != ControlType::KEY; });
+            inputs.begin(), inputs.end(), [](const InputBinding& b) { return b.type != ControlType::KEY; });
         if (controllerBindings > 1) {
             found.emplace_back("Joysticks disabled, please remap buttons");
         }
     }
 
-    std::unordered_set<ButtonMap> seen;
+    std::unordered_set<InputBinding> seen;
     for (const auto& input : inputs) {
         if (!seen.insert(input).second) {
             found.emplace_back("Duplicate inputs detected");
@@ -431,7 +431,7 @@ void WispConf::checkErrors() {
 
     // A training binding that is also a player's input would both act for training and move
     // a fighter (the players' Escape bindings included).
-    std::vector<ButtonMap> playerInputs = getBoundInputs(true);
+    std::vector<InputBinding> playerInputs = getBoundInputs(true);
     for (const auto& [name, binding] : file_.trainingConfig) {
         if (std::find(playerInputs.begin(), playerInputs.end(), binding) != playerInputs.end()) {
             found.emplace_back("A training key is also a player's key");

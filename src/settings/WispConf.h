@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/Autosave.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <algorithm>
 #include <array>
@@ -136,7 +136,7 @@ public:
     std::vector<std::string> validateOmfSetup() const;
     // Player 1 then Player 2: up, down, left, right, punch, kick (12). With includeEsc,
     // Player 1 esc and Player 2 esc come first (14).
-    std::vector<ButtonMap> getBoundInputs(bool includeEsc = false) const;
+    std::vector<InputBinding> getBoundInputs(bool includeEsc = false) const;
 
 private:
     std::filesystem::path keepUnreadableFile();

@@ -193,9 +193,9 @@ TEST_F(LaunchTest, AGameNeverFoundIsExplainedInTheWindow) {
     project.onStart(window, session);
     project.startLoopClock();
     project.wispConf().setJoyEnabled(true);
-    project.wispConf().p1Config().setPunch(ButtonMap{ControlType::BUTTON, 0, 0, "Joy 0 Button 1", 1, 0});
+    project.wispConf().p1Config().setPunch(InputBinding{ControlType::BUTTON, 0, 0, "Joy 0 Button 1", 1, 0});
     // Enter on "Two Player Versus", as a player starts it.
-    project.handleInput(ButtonMap{ControlType::KEY, -1, 13, "Return", -1, 0}, false);
+    project.handleInput(InputBinding{ControlType::KEY, -1, 13, "Return", -1, 0}, false);
     ASSERT_TRUE(session.running());
     // The pad's key was given out at the start, memory or not.
     ASSERT_NE(session.keyInjector(), nullptr);

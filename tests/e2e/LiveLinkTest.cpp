@@ -119,8 +119,8 @@ void expectUntouched(const std::string& vs, size_t from, size_t to) {
 // Starts the game the way a player does: down to the item of the play tab, then Enter.
 std::function<void(WispProject&)> fromMenu(int item) {
     return [item](WispProject& project) {
-        const ButtonMap down{ControlType::KEY, -1, 274, "Down", -1, 0};
-        const ButtonMap enter{ControlType::KEY, -1, 13, "Return", -1, 0};
+        const InputBinding down{ControlType::KEY, -1, 274, "Down", -1, 0};
+        const InputBinding enter{ControlType::KEY, -1, 13, "Return", -1, 0};
         for (int i = 0; i < item; ++i) {
             project.handleInput(down, false);
         }
@@ -267,7 +267,7 @@ TEST_P(LiveLinkTest, TrainingF2WorksWhileDosBoxIsFullScreen) {
     ASSERT_TRUE(waitForDosBoxEnd());
 }
 
-const ButtonMap kPadPunch{ControlType::HAT, 0, 0, "Joy 0 Hat 0 2", 0, 2};
+const InputBinding kPadPunch{ControlType::HAT, 0, 0, "Joy 0 Hat 0 2", 0, 2};
 
 // Six punches on the pad recorded for the dummy, the recording stopped while the pad is still
 // held: played back, every press of the dummy's punch (player 2's Tab) is followed by
@@ -367,8 +367,8 @@ TEST_P(LiveLinkTest, NoKeyIsSentOnceDosBoxEndsDuringAPlayback) {
 // 2's keys, in the recorded order and at the recorded distances. Record (F4) and playback
 // (F5) are pressed on the keyboard while DOSBox has the focus.
 TEST_P(LiveLinkTest, RecordedDummyMovesArePlayedBackAsPlayerTwosKeys) {
-    const ButtonMap padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
-    const ButtonMap padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
+    const InputBinding padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
+    const InputBinding padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
     start(trainingFromMenu, [&](WispConf& conf) {
         conf.setJoyEnabled(true);
         conf.p1Config().setUp(padUp);
@@ -379,7 +379,7 @@ TEST_P(LiveLinkTest, RecordedDummyMovesArePlayedBackAsPlayerTwosKeys) {
     stepTo('M');
     ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
 
-    auto tap = [&](const ButtonMap& pad) {
+    auto tap = [&](const InputBinding& pad) {
         project->handleInput(pad, false);
         runFor(100ms);
         project->handleInput(pad, true);
@@ -428,8 +428,8 @@ TEST_P(LiveLinkTest, RecordedDummyMovesArePlayedBackAsPlayerTwosKeys) {
 // 2, read back from its file, reaches the game as player 2's keys, in order and at the
 // recorded distances.
 TEST_P(LiveLinkTest, SlotsKeptInFilesPlayBackAfterTheProgramStartsAgain) {
-    const ButtonMap padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
-    const ButtonMap padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
+    const InputBinding padUp{ControlType::HAT, 0, 0, "Joy 0 Hat 0 1", 0, 1};
+    const InputBinding padLeft{ControlType::HAT, 0, 0, "Joy 0 Hat 0 8", 0, 8};
     auto configure = [&](WispConf& conf) {
         conf.setJoyEnabled(true);
         conf.p1Config().setUp(padUp);
@@ -441,7 +441,7 @@ TEST_P(LiveLinkTest, SlotsKeptInFilesPlayBackAfterTheProgramStartsAgain) {
         stepTo('M');
         ASSERT_TRUE(runUntil([&] { return project->gameLink().status().matchRunning; }));
     };
-    auto tap = [&](const ButtonMap& pad) {
+    auto tap = [&](const InputBinding& pad) {
         project->handleInput(pad, false);
         runFor(100ms);
         project->handleInput(pad, true);
@@ -593,7 +593,7 @@ TEST_P(LiveLinkTest, AStoppedDosBoxIsNotRespondingUntilItGoesOnAndEnterEndsIt) {
 
     ASSERT_EQ(::kill(dosboxPid, SIGSTOP), 0);
     ASSERT_TRUE(runUntil(notResponding));
-    project->handleInput(ButtonMap{ControlType::KEY, -1, 13, "Return", -1, 0}, false);
+    project->handleInput(InputBinding{ControlType::KEY, -1, 13, "Return", -1, 0}, false);
     ASSERT_TRUE(waitForDosBoxEnd());
     // Nothing went wrong: the one line the panel may hold says only that the two windows do
     // not fit side by side on the test's small screen.

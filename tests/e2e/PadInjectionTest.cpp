@@ -80,7 +80,7 @@ protected:
         work.reset();
     }
 
-    ButtonMap binding(ControlType type, int32_t id, int32_t direction) {
+    InputBinding binding(ControlType type, int32_t id, int32_t direction) {
         return EventProcessor::controllerBinding(ControllerEvent{type, id, direction, false}, padId);
     }
 
@@ -149,7 +149,7 @@ protected:
         test::writeText(game / "QUIT.FLG", "");
     }
 
-    unsigned keycodeOfSpare(const ButtonMap& input) {
+    unsigned keycodeOfSpare(const InputBinding& input) {
         for (const auto& [bound, key] : session.keyInjector()->inputToKeyMapping()) {
             if (bound == input) {
                 return XKeysymToKeycode(listener.display(), keySymForSdlKey(key).value_or(0));

@@ -148,8 +148,8 @@ protected:
         }
         // Chosen as a player does: down to "Training Mode" on the Play tab, then Enter.
         const auto training = [this](WispProject& p) {
-            const ButtonMap down{ControlType::KEY, -1, 274, "Down", -1, 0};
-            const ButtonMap enter{ControlType::KEY, -1, 13, "Return", -1, 0};
+            const InputBinding down{ControlType::KEY, -1, 274, "Down", -1, 0};
+            const InputBinding enter{ControlType::KEY, -1, 13, "Return", -1, 0};
             runFirstFrames(p);
             p.handleInput(down, false);
             p.handleInput(enter, false);

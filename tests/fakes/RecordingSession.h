@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/DosBoxSession.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <functional>
 #include <optional>
@@ -17,7 +17,7 @@ namespace wisp::test {
 class RecordingSession : public DosBoxSession {
 public:
     struct SentKey {
-        ButtonMap button;
+        InputBinding button;
         bool up = false;
         bool useDummy = false;
         bool recorded = false;
@@ -36,8 +36,8 @@ public:
             onPoll(listener);
         }
     }
-    std::optional<ButtonMap> sendKeyEvent(const ButtonMap& mappedButton, bool up, bool useDummy,
-                                          bool recorded) override {
+    std::optional<InputBinding> sendKeyEvent(const InputBinding& mappedButton, bool up, bool useDummy,
+                                             bool recorded) override {
         sentKeys.push_back({mappedButton, up, useDummy, recorded});
         return useDummy ? asDummy : std::nullopt;
     }
@@ -65,7 +65,7 @@ public:
     }
     std::vector<SentKey> sentKeys;
     // What an input sent as the dummy's becomes.
-    std::optional<ButtonMap> asDummy;
+    std::optional<InputBinding> asDummy;
     int joyToKeyMappingsBuilt = 0;
     std::vector<std::string> problems;
     // What DOSBox has printed so far.

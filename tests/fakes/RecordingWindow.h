@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 #include "ui/WispWindow.h"
 
 #include <deque>

@@ -24,7 +24,7 @@ std::shared_ptr<ErrorBoxes>& errorBoxes() {
 
 } // namespace
 
-std::unique_ptr<WispWindowSDL> getNativeWindow(const WispWindowSDL::Start& start) {
+std::unique_ptr<WispWindowSDL> createNativeWindow(const WispWindowSDL::Start& start) {
     auto window = std::make_unique<X11Container>();
     window->setStart(start);
     if (!window->init()) {

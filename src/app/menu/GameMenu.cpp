@@ -228,11 +228,11 @@ void GameMenu::select() {
         currentState_ = State::MENU;
         break;
     case 6:
-        parts.prompts.getP1PilotColor();
+        parts.prompts.askP1PilotColor();
         currentState_ = State::MENU;
         break;
     case 7:
-        parts.prompts.getP2PilotColor();
+        parts.prompts.askP2PilotColor();
         currentState_ = State::MENU;
         break;
     case 8:
@@ -417,7 +417,7 @@ void GameMenu::renderTrainingPanel(WispWindow& window, int frame) {
         std::min(21, (kLastTop - kTop) / std::max(1, static_cast<int>(trainingActions.size()) - 1));
     int y = kTop;
     for (const TrainingActionRow& row : trainingActions) {
-        ButtonMap binding = keys.get(row.action);
+        InputBinding binding = keys.get(row.action);
         const bool on = (status.trainingOn >> static_cast<unsigned>(row.action) & 1U) != 0;
         std::string_view label = on && !row.panelLabelOn.empty() ? row.panelLabelOn : row.panelLabel;
         renderText(window, binding.name && !binding.name->empty() ? *binding.name : std::string("?"), 120, y,

@@ -57,8 +57,8 @@ int wrap(int index, int count) {
 
 } // namespace
 
-ButtonMap KeyConfigMenu::placeholder() {
-    return ButtonMap{ControlType::KEY, -1, 0, "?", -1, 0};
+InputBinding KeyConfigMenu::placeholder() {
+    return InputBinding{ControlType::KEY, -1, 0, "?", -1, 0};
 }
 
 void KeyConfigMenu::reset() {
@@ -87,19 +87,19 @@ bool KeyConfigMenu::startConfig() {
     return true;
 }
 
-void KeyConfigMenu::storePlayerBinding(int row, const ButtonMap& binding) {
+void KeyConfigMenu::storePlayerBinding(int row, const InputBinding& binding) {
     if (row >= 0 && row < static_cast<int>(playerRows.size())) {
         currentConfig().set(playerRows[static_cast<size_t>(row)].key, binding);
     }
 }
 
-void KeyConfigMenu::storeTrainingBinding(int row, const ButtonMap& binding) {
+void KeyConfigMenu::storeTrainingBinding(int row, const InputBinding& binding) {
     if (const TrainingActionRow* action = trainingActionAtControlsRow(row)) {
         parts.conf.trainingConfig().set(action->action, binding);
     }
 }
 
-void KeyConfigMenu::handleInput(const ButtonMap& input) {
+void KeyConfigMenu::handleInput(const InputBinding& input) {
     switch (currentState_) {
     case KeyConfigState::AWAIT:
         storePlayerBinding(configKey_, input);
@@ -196,7 +196,7 @@ void KeyConfigMenu::renderBindings(WispWindow& window, int frame, bool training)
     }
     for (size_t row = 0; row < count; ++row) {
         const bool selected = static_cast<int>(row) == selectedIndex_;
-        ButtonMap binding =
+        InputBinding binding =
             training ? parts.conf.trainingConfig().get(rows[row].key) : currentConfig().get(rows[row].key);
         renderText(window, binding.name.value_or("null"), valueX, rows[row].y * scale, selected, frame,
                    awaiting && selected, static_cast<int>(row));

@@ -20,7 +20,7 @@ public:
 
     // While a row waits for its new binding, takes the press as that binding; otherwise
     // moves through the menu.
-    void handleInput(const ButtonMap& input) override;
+    void handleInput(const InputBinding& input) override;
     void up() override { --selectedIndex_; }
     void down() override { ++selectedIndex_; }
     void render(WispWindow& window, int frame) override;
@@ -34,7 +34,7 @@ public:
     int configKey() const { return configKey_; }
 
     // The binding a capture stores first and shows until the press arrives.
-    static ButtonMap placeholder();
+    static InputBinding placeholder();
 
     // A row of the shown list, unless a binding is being waited for.
     bool pointAt(int row) override;
@@ -45,8 +45,8 @@ private:
     void cancel() override;
     ControlMapping currentConfig();
     // Stores `binding` under the row's name; rows outside the set store nothing.
-    void storePlayerBinding(int row, const ButtonMap& binding);
-    void storeTrainingBinding(int row, const ButtonMap& binding);
+    void storePlayerBinding(int row, const InputBinding& binding);
+    void storeTrainingBinding(int row, const InputBinding& binding);
     void renderBindings(WispWindow& window, int frame, bool training);
 
     KeyConfigState currentState_ = KeyConfigState::MENU;

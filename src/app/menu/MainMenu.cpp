@@ -43,9 +43,9 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 
 } // namespace
 
-std::string describeBinding(const ButtonMap& input) {
-    return "ButtonMap(type=" + std::string(controlTypeName(input.type)) +
-           ", controlId=" + std::to_string(input.controlId) + ", scancode=" + std::to_string(input.scancode) +
+std::string describeBinding(const InputBinding& input) {
+    return "InputBinding(type=" + std::string(controlTypeName(input.type)) +
+           ", controlId=" + std::to_string(input.controlId) + ", sdlKey=" + std::to_string(input.sdlKey) +
            ", name=" + input.name.value_or("null") + ", axisId=" + std::to_string(input.axisId) +
            ", direction=" + std::to_string(input.direction) + ")";
 }
@@ -83,7 +83,7 @@ bool MainMenu::playableForDrawing() {
     return *playable_;
 }
 
-void MainMenu::handleInput(const ButtonMap& input) {
+void MainMenu::handleInput(const InputBinding& input) {
     if constexpr (debug) {
         writeLog(describeBinding(input));
     }

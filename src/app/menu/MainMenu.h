@@ -6,7 +6,7 @@
 #include "app/menu/PilotsMenu.h"
 #include "app/menu/ReplayMenu.h"
 #include "app/menu/WispMenu.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <functional>
 #include <optional>
@@ -31,7 +31,7 @@ public:
     ~MainMenu() override;
 
     // Every press while no game runs.
-    void handleInput(const ButtonMap& input) override;
+    void handleInput(const InputBinding& input) override;
     // Left and right move along the tabs; up and down through the chosen tab's list.
     void left() override;
     void right() override;
@@ -124,7 +124,7 @@ private:
 };
 
 // A binding as text for the log, e.g.
-// ButtonMap(type=KEY, controlId=-1, scancode=273, name=Up, axisId=-1, direction=0).
-std::string describeBinding(const ButtonMap& input);
+// InputBinding(type=KEY, controlId=-1, sdlKey=273, name=Up, axisId=-1, direction=0).
+std::string describeBinding(const InputBinding& input);
 
 } // namespace wisp

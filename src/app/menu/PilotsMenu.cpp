@@ -105,7 +105,7 @@ void PilotsMenu::openCopies() {
     }
 }
 
-void PilotsMenu::handleInput(const ButtonMap& input) {
+void PilotsMenu::handleInput(const InputBinding& input) {
     if (view_ == View::CONFIRM) {
         // The question takes one input: Select restores, anything else asks no more.
         if (toMenuInput(input) == MenuInput::SELECT) {

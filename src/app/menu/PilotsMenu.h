@@ -34,7 +34,7 @@ public:
     void render(WispWindow& window, int frame) override;
     // Back to the list of pilots, the first one highlighted.
     void reset() override;
-    void handleInput(const ButtonMap& input) override;
+    void handleInput(const InputBinding& input) override;
     void up() override;
     void down() override;
     void select() override;

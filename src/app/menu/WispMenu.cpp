@@ -40,10 +40,10 @@ constexpr int blinkFrames = 60;
 
 } // namespace
 
-std::optional<MenuInput> toMenuInput(const ButtonMap& input) {
+std::optional<MenuInput> toMenuInput(const InputBinding& input) {
     switch (input.type) {
     case ControlType::KEY:
-        switch (input.scancode) {
+        switch (input.sdlKey) {
         case keyLeft:
             return MenuInput::LEFT;
         case keyRight:
@@ -100,13 +100,13 @@ std::string reversedText(const std::string& text) {
     return reversed;
 }
 
-void WispMenu::handleInput(const ButtonMap& input) {
+void WispMenu::handleInput(const InputBinding& input) {
     if (auto command = toMenuInput(input)) {
         menuInput(*command, input);
     }
 }
 
-void WispMenu::menuInput(MenuInput menuInput, const ButtonMap& /*input*/) {
+void WispMenu::menuInput(MenuInput menuInput, const InputBinding& /*input*/) {
     switch (menuInput) {
     case MenuInput::UP:
         up();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 #include "ui/WispWindow.h"
 
 #include <map>
@@ -20,7 +20,7 @@ enum class MenuInput { UP, DOWN, LEFT, RIGHT, SELECT, CANCEL };
 // Keyboard: the arrows, Enter (main or keypad) and Escape. Controllers: the first stick
 // (axes 0 and 1), hats, the D-pad buttons of game controllers, button 0 to select and any
 // other button to go back.
-std::optional<MenuInput> toMenuInput(const ButtonMap& input);
+std::optional<MenuInput> toMenuInput(const InputBinding& input);
 
 // Base of every screen: turns bindings into menu commands and draws menu lines in the
 // game's look (a shadow under every line, a slow two-colour blink on the selected one).
@@ -39,10 +39,10 @@ public:
 
     // One pressed binding. The default turns it into a command for menuInput and ignores
     // anything else.
-    virtual void handleInput(const ButtonMap& input);
+    virtual void handleInput(const InputBinding& input);
     // Performs one command; `input` is the binding that produced it. The default takes the
     // command's own step below.
-    virtual void menuInput(MenuInput menuInput, const ButtonMap& input);
+    virtual void menuInput(MenuInput menuInput, const InputBinding& input);
     // One step for each command. A menu states the steps it takes; the others do nothing.
     virtual void up() {}
     virtual void down() {}

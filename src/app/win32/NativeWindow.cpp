@@ -21,7 +21,7 @@ std::shared_ptr<Win32Dialogs>& popupDialogs() {
 
 } // namespace
 
-std::unique_ptr<WispWindowSDL> getNativeWindow(const WispWindowSDL::Start& start) {
+std::unique_ptr<WispWindowSDL> createNativeWindow(const WispWindowSDL::Start& start) {
     auto window = std::make_unique<Win32Container>();
     window->setStart(start);
     if (!window->init()) {

@@ -46,7 +46,7 @@ TEST_F(FirstMinutesTest, EscapeLeavesTheListBeforeItAsksToQuit) {
     const char* quit = "Quit Wisp?  Select (Enter, or the pad's first button) quits.\nAny other input stays.";
     struct Case {
         const char* what;
-        std::vector<ButtonMap> before;
+        std::vector<InputBinding> before;
         bool inList;
     } cases[] = {
         {"on the tab row at the start", {}, false},
@@ -62,7 +62,7 @@ TEST_F(FirstMinutesTest, EscapeLeavesTheListBeforeItAsksToQuit) {
         start();
         bool quitChosen = false;
         menu().setQuitAction([&] { quitChosen = true; });
-        for (const ButtonMap& b : c.before) {
+        for (const InputBinding& b : c.before) {
             press(b);
         }
         EXPECT_EQ(menu().inList(), c.inList);
@@ -199,7 +199,7 @@ TEST_F(FirstMinutesTest, TheLinesAtTheBottomNeverOverlap) {
         int errors;
         bool folderAdvice;
         int notices;
-        std::vector<ButtonMap> keys; // where the menus stand
+        std::vector<InputBinding> keys; // where the menus stand
     } cases[] = {
         {"first start: game folder unset, DOSBox found and recognised", 1, false, 2, {}},
         {"first start, on the program's settings (a pad's hint)", 1, false, 2, {kLeft, kEnter, hat(4)}},
@@ -233,7 +233,7 @@ TEST_F(FirstMinutesTest, TheLinesAtTheBottomNeverOverlap) {
                                               : "Using DOSBox found at /usr/bin/dosbox " + std::to_string(i));
         }
         project->wispConf().checkErrors();
-        for (const ButtonMap& key : c.keys) {
+        for (const InputBinding& key : c.keys) {
             press(key);
         }
         const std::vector<Draw> drawn = wholeFrame();

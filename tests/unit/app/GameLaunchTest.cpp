@@ -175,7 +175,7 @@ TEST_F(GameLaunchTest, PilotPromptsStoreAnswersAndKeepCancelledColours) {
     project->wispConf().p1Colors() = {"111111", "222222", "333333"};
     window.colorAnswers = {std::array<uint8_t, 3>{255, 128, 0}, std::nullopt,
                            std::array<uint8_t, 3>{0, 15, 16}};
-    project->prompts().getP1PilotColor();
+    project->prompts().askP1PilotColor();
     // Cancel on the second box ends the boxes: the second and third colours stay.
     EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"FF8000", "222222", "333333"}));
     EXPECT_EQ(window.dialogs.back(), "Secondary Color");
@@ -190,8 +190,8 @@ TEST_F(GameLaunchTest, PilotPromptsThatCannotAppearKeepNamesAndColoursAndSaySoOn
     window.dialogsUnavailable = "zenity is not installed (apt install zenity), so no dialog can be shown";
     project->prompts().askP1PilotName();
     project->prompts().askP2PilotName();
-    project->prompts().getP1PilotColor();
-    project->prompts().getP2PilotColor();
+    project->prompts().askP1PilotColor();
+    project->prompts().askP2PilotColor();
     EXPECT_EQ(project->wispConf().p1Name(), std::optional<std::string>("Crystal"));
     EXPECT_EQ(project->wispConf().p2Name(), std::optional<std::string>("Shirro"));
     EXPECT_EQ(project->wispConf().p1Colors(), (std::vector<std::string>{"111111", "222222", "333333"}));

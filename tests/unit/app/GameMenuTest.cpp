@@ -104,7 +104,7 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
     StatusLink& link = *owned;
     start({}, std::move(owned));
     // A reset bound to a pad shows the pad's name, not a fixed F key.
-    ButtonMap pad{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
+    InputBinding pad{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
     project->wispConf().trainingConfig().set(TrainingAction::RESET_CENTER, pad);
     project->wispConf().setP1Name("CRYSTAL");
     project->wispConf().setP2Name("");
@@ -275,7 +275,7 @@ TEST_F(GameMenuTest, TrainingPanelShowsBothPlayersLastInputs) {
     press(kDown, 1);
     press(kEnter);
     ASSERT_TRUE(project->games().trainingMode());
-    const ButtonMap p1Up = project->wispConf().p1Config().up();
+    const InputBinding p1Up = project->wispConf().p1Config().up();
     project->handleInput(p1Up, false);
     // Player 2's W typed into DOSBox, seen by the desktop key watch.
     project->desktopKeyPressed(119);

@@ -83,8 +83,8 @@ TEST_F(KeyConfigMenuTest, EveryPressIsTakenAsTheBindingEscapeIncluded) {
     struct Case {
         int entry; // 1, 2: player sets; 3: training
         int row;
-        ButtonMap input;
-        std::function<ButtonMap(WispConf&)> stored;
+        InputBinding input;
+        std::function<InputBinding(WispConf&)> stored;
     } cases[] = {
         {1, 6, kEscape, [](WispConf& c) { return c.p1Config().esc(); }},
         {2, 0, kEnter, [](WispConf& c) { return c.p2Config().up(); }},
@@ -141,7 +141,7 @@ TEST_F(KeyConfigMenuTest, LeavingASetChecksTheBindings) {
     // Punch gets the key that Kick already has.
     press(kDown, 4);
     press(kEnter);
-    press(ButtonMap{ControlType::KEY, -1, 303, "Right Shift"});
+    press(InputBinding{ControlType::KEY, -1, 303, "Right Shift"});
     EXPECT_TRUE(project->wispConf().errors().empty());
     // Leaving from row 5 comes back to the entry the set was opened from.
     press(kDown);

@@ -74,7 +74,7 @@ public:
     void trainingAction(TrainingAction action) override { actions.push_back(action); }
     bool dummyActive() const override { return dummy; }
     bool recordingActive() const override { return dummy; }
-    void recordInput(const ButtonMap& input, bool up) override { recorded.push_back({input, up, 0}); }
+    void recordInput(const InputBinding& input, bool up) override { recorded.push_back({input, up, 0}); }
 };
 
 // A process whose memory is never touched: the scripted link answers for it.
@@ -156,7 +156,7 @@ TEST_F(MainLoopTest, IdleLoopBlocksUntilTheNextDeadlineInsteadOfSpinning) {
             target.quit();
         }
     };
-    link->queue.push_back({ButtonMap{ControlType::KEY, -1, 97, "A"}, false, 5100});
+    link->queue.push_back({InputBinding{ControlType::KEY, -1, 97, "A"}, false, 5100});
     project->runLoop(window, session);
     // 200 passes took about 100 frames and one recorded input: most passes waited.
     EXPECT_GE(window.waits.size(), 95u);
@@ -170,7 +170,7 @@ TEST_F(MainLoopTest, IdleLoopBlocksUntilTheNextDeadlineInsteadOfSpinning) {
 }
 
 TEST_F(MainLoopTest, IdleWaitEndsWhenARecordedInputFallsDue) {
-    link->queue.push_back({ButtonMap{ControlType::KEY, -1, 97, "A"}, true, 5007});
+    link->queue.push_back({InputBinding{ControlType::KEY, -1, 97, "A"}, true, 5007});
     EXPECT_EQ(project->idleWaitMillis(), 1); // frame 0 falls due first
     clock.set(5001);
     project->runPass();
@@ -249,7 +249,7 @@ TEST_F(MainLoopTest, FrameShowsInputProblemsWhenAPadIsBound) {
                                                                    {"DOSBox location not configured!", 358}};
     EXPECT_EQ(texts(), keyboardOnly) << "all on the keyboard: nothing to say";
 
-    project->wispConf().p1Config().setPunch(ButtonMap{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0});
+    project->wispConf().p1Config().setPunch(InputBinding{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0});
     clock.set(5101);
     project->runPass();
     std::vector<std::pair<std::string, int>> withPad = keyboardOnly;
@@ -292,8 +292,8 @@ TEST_F(MainLoopTest, GameStateHooksFollowTheProbesOnDrawnFrames) {
 }
 
 TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
-    ButtonMap down = project->wispConf().p1Config().down();
-    ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
+    InputBinding down = project->wispConf().p1Config().down();
+    InputBinding padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
     project->wispConf().p1Config().setDown(padDown);
 
     // No game: nothing is sent to DOSBox, releases are dropped.
@@ -304,7 +304,7 @@ TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
     project->games().setRunningForTest(true);
     link->memory[0x1F77C6] = 5;
     // A keyboard key with the same binding does not nudge the cursor.
-    ButtonMap keyDown = down;
+    InputBinding keyDown = down;
     project->wispConf().p2Config().setDown(keyDown);
     project->handleInput(keyDown, false);
     EXPECT_EQ(link->memory[0x1F4CDE], 0);
@@ -321,7 +321,7 @@ TEST_F(MainLoopTest, InputGoesToTheMenusOrTheGame) {
 // memory, so that pads reach a game whose memory is never found.
 TEST_F(MainLoopTest, AStartSetsUpPadMappingsBeforeTheMemoryIsFound) {
     test::ScopedWorkingDirectory workingDir{dir.path()};
-    ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
+    InputBinding padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
     project->wispConf().p2Config().setDown(padDown);
     project->wispConf().setDosboxPath("/usr/bin/dosbox");
     project->wispConf().setOmfPath(dir.path().string());
@@ -344,13 +344,13 @@ TEST_F(MainLoopTest, AStartSetsUpPadMappingsBeforeTheMemoryIsFound) {
 // A pad in the window and a key typed anywhere take one route: to the hidden robot's rule and
 // to training, each by the action it is bound to.
 TEST_F(MainLoopTest, PadsAndDesktopKeysTakeTheSameRouteToTrainingAndTheHiddenRobot) {
-    ButtonMap f2 = project->wispConf().trainingConfig().get(TrainingAction::RESET_CENTER);
-    ButtonMap padRecord{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
-    ButtonMap padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
+    InputBinding f2 = project->wispConf().trainingConfig().get(TrainingAction::RESET_CENTER);
+    InputBinding padRecord{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
+    InputBinding padDown{ControlType::BUTTON, 0, 0, "Joy 0 Button 11", 11, 4};
     project->wispConf().trainingConfig().set(TrainingAction::RECORD, padRecord);
     project->wispConf().p2Config().setDown(padDown);
-    const int32_t p1DownKey = project->wispConf().p1Config().down().scancode;
-    auto pad = [&](const ButtonMap& b) { return [&, b] { project->handleInput(b, false); }; };
+    const int32_t p1DownKey = project->wispConf().p1Config().down().sdlKey;
+    auto pad = [&](const InputBinding& b) { return [&, b] { project->handleInput(b, false); }; };
     auto key = [&](int32_t k) { return [&, k] { project->desktopKeyPressed(k); }; };
 
     struct Case {
@@ -364,17 +364,11 @@ TEST_F(MainLoopTest, PadsAndDesktopKeysTakeTheSameRouteToTrainingAndTheHiddenRob
         bool p2Nudged;
     };
     const std::vector<Case> cases = {
-        {"no game: a desktop key", false, true, key(f2.scancode), {}, false, false},
+        {"no game: a desktop key", false, true, key(f2.sdlKey), {}, false, false},
         {"no game: a pad", false, true, pad(padRecord), {}, false, false},
-        {"a game, not training: a desktop key", true, false, key(f2.scancode), {}, false, false},
+        {"a game, not training: a desktop key", true, false, key(f2.sdlKey), {}, false, false},
         {"a game, not training: a pad", true, false, pad(padRecord), {}, false, false},
-        {"training: a desktop key",
-         true,
-         true,
-         key(f2.scancode),
-         {TrainingAction::RESET_CENTER},
-         false,
-         false},
+        {"training: a desktop key", true, true, key(f2.sdlKey), {TrainingAction::RESET_CENTER}, false, false},
         {"training: a pad", true, true, pad(padRecord), {TrainingAction::RECORD}, false, false},
         {"training: a pad's release",
          true,
@@ -411,21 +405,21 @@ TEST_F(MainLoopTest, PadsAndDesktopKeysTakeTheSameRouteToTrainingAndTheHiddenRob
 // An input bound to two training actions asks for the first of the table only; a key matches
 // by its number, whatever its name.
 TEST_F(MainLoopTest, AnInputBoundToTwoTrainingActionsAsksForTheFirst) {
-    const ButtonMap f1 = project->wispConf().trainingConfig().get(TrainingAction::RESET_LEFT);
+    const InputBinding f1 = project->wispConf().trainingConfig().get(TrainingAction::RESET_LEFT);
     project->wispConf().trainingConfig().set(TrainingAction::RECORD, f1);
     EXPECT_EQ(project->input().trainingActionOf(f1), TrainingAction::RESET_LEFT);
     EXPECT_EQ(
-        project->input().trainingActionOf(ButtonMap{ControlType::KEY, -1, f1.scancode, std::nullopt, -1, 0}),
+        project->input().trainingActionOf(InputBinding{ControlType::KEY, -1, f1.sdlKey, std::nullopt, -1, 0}),
         TrainingAction::RESET_LEFT);
-    const ButtonMap padF1{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
+    const InputBinding padF1{ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1};
     EXPECT_EQ(project->input().trainingActionOf(padF1), std::nullopt);
 }
 
 // While the dummy records, player 1's pad goes to the game as the dummy's input, and what it
 // became is noted in the recording once, by the router.
 TEST_F(MainLoopTest, ThePadInputSentAsTheDummysIsRecorded) {
-    ButtonMap padPunch{ControlType::BUTTON, 0, 0, "Joy 0 Button 1", 1, 1};
-    ButtonMap dummyPunch = project->wispConf().p2Config().punch();
+    InputBinding padPunch{ControlType::BUTTON, 0, 0, "Joy 0 Button 1", 1, 1};
+    InputBinding dummyPunch = project->wispConf().p2Config().punch();
     project->wispConf().p1Config().setPunch(padPunch);
     project->games().setRunningForTest(true);
     session.asDummy = dummyPunch;

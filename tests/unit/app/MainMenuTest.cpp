@@ -35,7 +35,7 @@ TEST_F(MainMenuTest, TabRowWithThePlayListAbove) {
 TEST_F(MainMenuTest, TabsWrapAndOtherInputsLeaveThemAlone) {
     start();
     struct Step {
-        ButtonMap input;
+        InputBinding input;
         int tab;
         const char* highlighted;
     } steps[] = {
@@ -377,7 +377,7 @@ TEST_F(MainMenuTest, EveryPressIsLogged) {
     ::testing::internal::CaptureStdout();
     press(kLetterA);
     std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("ButtonMap(type=KEY, controlId=-1, scancode=97, name=A, axisId=-1, direction=0)"),
+    EXPECT_NE(out.find("InputBinding(type=KEY, controlId=-1, sdlKey=97, name=A, axisId=-1, direction=0)"),
               std::string::npos)
         << out;
 }

@@ -6,7 +6,7 @@ namespace {
 TEST(MenuInputTest, BindingsTranslateToMenuCommands) {
     struct Case {
         const char* what;
-        ButtonMap input;
+        InputBinding input;
         std::optional<MenuInput> command;
     } cases[] = {
         {"left arrow", kLeft, MenuInput::LEFT},
@@ -14,7 +14,7 @@ TEST(MenuInputTest, BindingsTranslateToMenuCommands) {
         {"up arrow", kUp, MenuInput::UP},
         {"down arrow", kDown, MenuInput::DOWN},
         {"return", kEnter, MenuInput::SELECT},
-        {"keypad enter", ButtonMap{ControlType::KEY, -1, 271, "Keypad Enter"}, MenuInput::SELECT},
+        {"keypad enter", InputBinding{ControlType::KEY, -1, 271, "Keypad Enter"}, MenuInput::SELECT},
         {"escape", kEscape, MenuInput::CANCEL},
         {"a letter", kLetterA, std::nullopt},
         {"stick left", stick(0, -1), MenuInput::LEFT},
@@ -48,7 +48,7 @@ class MenuLineTest : public MenuTest {};
 class LineMenu : public WispMenu {
 public:
     using WispMenu::WispMenu;
-    void menuInput(MenuInput, const ButtonMap&) override {}
+    void menuInput(MenuInput, const InputBinding&) override {}
     void render(WispWindow&, int) override {}
     void reset() override {}
     using WispMenu::renderReversed;

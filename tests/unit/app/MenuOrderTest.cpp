@@ -51,7 +51,7 @@ protected:
 
 struct MenuCase {
     const char* menu;
-    std::vector<ButtonMap> open;    // from the Play tab
+    std::vector<InputBinding> open; // from the Play tab
     std::vector<std::string> lines; // as drawn, top to bottom, left to right
 };
 
@@ -103,7 +103,7 @@ TEST_F(MenuOrderTest, DownAndUpVisitTheLinesInTheOrderTheyAreDrawn) {
         SCOPED_TRACE(c.menu);
         project.reset();
         start();
-        for (const ButtonMap& key : c.open) {
+        for (const InputBinding& key : c.open) {
             press(key);
             frame(0);
         }
@@ -151,7 +151,7 @@ TEST_F(MenuOrderTest, HelpTextsFitTheWindow) {
         start();
         project->wispConf().setP1Name("Strassenkampfer Zu");
         project->wispConf().setP2Name("Strassenkampfer Zu");
-        for (const ButtonMap& key : c.open) {
+        for (const InputBinding& key : c.open) {
             press(key);
             frame(0);
         }

@@ -50,22 +50,23 @@ public:
 };
 
 // Keyboard keys and pad inputs as event processing delivers them.
-inline const ButtonMap kUp{ControlType::KEY, -1, 273, "Up"};
-inline const ButtonMap kDown{ControlType::KEY, -1, 274, "Down"};
-inline const ButtonMap kLeft{ControlType::KEY, -1, 276, "Left"};
-inline const ButtonMap kRight{ControlType::KEY, -1, 275, "Right"};
-inline const ButtonMap kEnter{ControlType::KEY, -1, 13, "Return"};
-inline const ButtonMap kEscape{ControlType::KEY, -1, 27, "Escape"};
-inline const ButtonMap kLetterA{ControlType::KEY, -1, 97, "A"};
+inline const InputBinding kUp{ControlType::KEY, -1, 273, "Up"};
+inline const InputBinding kDown{ControlType::KEY, -1, 274, "Down"};
+inline const InputBinding kLeft{ControlType::KEY, -1, 276, "Left"};
+inline const InputBinding kRight{ControlType::KEY, -1, 275, "Right"};
+inline const InputBinding kEnter{ControlType::KEY, -1, 13, "Return"};
+inline const InputBinding kEscape{ControlType::KEY, -1, 27, "Escape"};
+inline const InputBinding kLetterA{ControlType::KEY, -1, 97, "A"};
 
-inline ButtonMap padButton(int button, int direction = 0) {
-    return ButtonMap{ControlType::BUTTON, 0, 0, "Joy 0 Button " + std::to_string(button), button, direction};
+inline InputBinding padButton(int button, int direction = 0) {
+    return InputBinding{
+        ControlType::BUTTON, 0, 0, "Joy 0 Button " + std::to_string(button), button, direction};
 }
-inline ButtonMap hat(int bit) {
-    return ButtonMap{ControlType::HAT, 0, 0, "Joy 0 Hat 0 " + std::to_string(bit), 0, bit};
+inline InputBinding hat(int bit) {
+    return InputBinding{ControlType::HAT, 0, 0, "Joy 0 Hat 0 " + std::to_string(bit), 0, bit};
 }
-inline ButtonMap stick(int axis, int direction) {
-    return ButtonMap{
+inline InputBinding stick(int axis, int direction) {
+    return InputBinding{
         ControlType::AXIS, 0, 0, "Joy 0 Axis " + std::to_string(axis) + (direction < 0 ? " -" : " +"), axis,
         direction};
 }
@@ -234,8 +235,8 @@ protected:
     MainMenu& menu() { return project->mainMenu(); }
     const MenuFonts& fonts() { return project->menuFonts(); }
 
-    void press(const ButtonMap& input) { project->handleInput(input, false); }
-    void press(const ButtonMap& input, int times) {
+    void press(const InputBinding& input) { project->handleInput(input, false); }
+    void press(const InputBinding& input, int times) {
         for (int i = 0; i < times; ++i) {
             press(input);
         }

@@ -245,7 +245,7 @@ TEST_F(NetworkGameTest, NothingIsWrittenIntoTheGameWhileANetworkGameRuns) {
     WatchedLink& link = *owned;
     start({}, std::move(owned));
     link.memory[0x1F77C6] = 5;
-    ButtonMap padDown = padButton(3);
+    InputBinding padDown = padButton(3);
     project->wispConf().p1Config().setDown(padDown);
 
     ASSERT_TRUE(project->games().startNetworkHost(hostPort)) << (popups.empty() ? "" : popups.back());

@@ -104,7 +104,7 @@ TEST_F(ReplayMenuTest, ListScrollsEightLinesAtATime) {
         return std::make_pair(lines, highlighted);
     };
     struct Step {
-        ButtonMap input;
+        InputBinding input;
         int times;
         std::vector<std::string> lines; // the minute of each line shown
         int highlighted;                // line on screen

@@ -246,7 +246,7 @@ TEST_F(DOSBoxConfTest, FailuresReachTheCaller) {
 #endif
     {
         SCOPED_TRACE("the wrong number of bindings");
-        std::vector<ButtonMap> twelve = settings.getBoundInputs(false);
+        std::vector<InputBinding> twelve = settings.getBoundInputs(false);
         EXPECT_THROW(buildDosboxMapperText(classicMapperKeyNumbers(), twelve), std::invalid_argument);
     }
 }

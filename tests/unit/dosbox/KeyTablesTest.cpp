@@ -51,7 +51,7 @@ TEST(KeyTablesTest, EachKeyConvertsBetweenAllNumberings) {
 }
 
 TEST(KeyTablesTest, SpareKeyOrderFollowsTheTable) {
-    const auto& pool = getPossibleMappings();
+    const auto& pool = spareKeyCandidates();
     auto position = [&](int32_t sdlKey) {
         return std::find_if(pool.begin(), pool.end(), [&](const auto& e) { return e.sdlKey == sdlKey; }) -
                pool.begin();

@@ -18,17 +18,17 @@ constexpr std::nullopt_t none = std::nullopt;
 
 // The fourteen bindings in assignment order: P1 esc, P2 esc, P1 six, P2 six.
 struct Players {
-    ButtonMap p1Esc = keyBinding(27, "Escape");
-    ButtonMap p2Esc = keyBinding(27, "Escape");
-    std::vector<ButtonMap> p1 = {keyBinding(273, "Up"),    keyBinding(274, "Down"),
-                                 keyBinding(276, "Left"),  keyBinding(275, "Right"),
-                                 keyBinding(13, "Return"), keyBinding(303, "Right Shift")};
-    std::vector<ButtonMap> p2 = {keyBinding(119, "W"),          keyBinding(115, "S"),
-                                 keyBinding(97, "A"),           keyBinding(100, "D"),
-                                 keyBinding(304, "Left Shift"), keyBinding(306, "Left Ctrl")};
+    InputBinding p1Esc = keyBinding(27, "Escape");
+    InputBinding p2Esc = keyBinding(27, "Escape");
+    std::vector<InputBinding> p1 = {keyBinding(273, "Up"),    keyBinding(274, "Down"),
+                                    keyBinding(276, "Left"),  keyBinding(275, "Right"),
+                                    keyBinding(13, "Return"), keyBinding(303, "Right Shift")};
+    std::vector<InputBinding> p2 = {keyBinding(119, "W"),          keyBinding(115, "S"),
+                                    keyBinding(97, "A"),           keyBinding(100, "D"),
+                                    keyBinding(304, "Left Shift"), keyBinding(306, "Left Ctrl")};
 
-    std::vector<ButtonMap> bound() const {
-        std::vector<ButtonMap> out = {p1Esc, p2Esc};
+    std::vector<InputBinding> bound() const {
+        std::vector<InputBinding> out = {p1Esc, p2Esc};
         out.insert(out.end(), p1.begin(), p1.end());
         out.insert(out.end(), p2.begin(), p2.end());
         return out;

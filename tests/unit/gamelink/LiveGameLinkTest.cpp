@@ -201,7 +201,7 @@ TEST_F(LiveGameLinkTest, SecretSelectionBytesAndStatus) {
     link.trainingStarted();
     link.trainingAction(TrainingAction::RECORD);
     clock.advance(300);
-    link.recordInput(ButtonMap{}, false);
+    link.recordInput(InputBinding{}, false);
     process.writes.clear();
 
     GameStatus status = link.status();
@@ -222,7 +222,7 @@ TEST_F(LiveGameLinkTest, SecretSelectionBytesAndStatus) {
     EXPECT_EQ(link.nextDummyInputDue(), clock.nowMillis() + 300);
     EXPECT_TRUE(link.doDummyPlayback(clock.nowMillis() + 300));
     // The release that the stop added for the input left pressed.
-    EXPECT_EQ(link.doDummyPlayback(clock.nowMillis() + 300), (RecordedInput{ButtonMap{}, true, 300}));
+    EXPECT_EQ(link.doDummyPlayback(clock.nowMillis() + 300), (RecordedInput{InputBinding{}, true, 300}));
     EXPECT_FALSE(link.status().playing);
 }
 

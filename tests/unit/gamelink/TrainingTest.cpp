@@ -20,8 +20,8 @@ constexpr int64_t kP2 = 0x310000;
 constexpr int64_t kP1Har = 0x215038;
 constexpr int64_t kP2Har = 0x220038;
 
-ButtonMap key(int32_t code, const char* name) {
-    return ButtonMap{ControlType::KEY, -1, code, std::string(name), -1, 0};
+InputBinding key(int32_t code, const char* name) {
+    return InputBinding{ControlType::KEY, -1, code, std::string(name), -1, 0};
 }
 
 class TrainingTest : public ::testing::Test {
@@ -151,7 +151,7 @@ TEST_F(TrainingTest, AResetWithABadPilotPointerLeavesThatPilotAlone) {
 }
 
 TEST_F(TrainingTest, RecordedInputsPlayBackAtTheirOffsetsOnePerPass) {
-    ButtonMap a = key(97, "a"), b = key(98, "b"), c = key(99, "c");
+    InputBinding a = key(97, "a"), b = key(98, "b"), c = key(99, "c");
     training.act(TrainingAction::RECORD);
     EXPECT_TRUE(training.recordingActive());
     EXPECT_TRUE(training.dummyActive());
@@ -225,7 +225,7 @@ TEST_F(TrainingTest, ARecordingStoppedWhileInputsAreHeldEndsWithTheirReleases) {
         {"playback pressed", [&] { test::printedBy([&] { training.recordingPlayback(); }); }},
         {"DOSBox ended", [&] { training.stopActivity(); }},
     };
-    ButtonMap w = key(119, "w"), a = key(97, "a"), tab = key(9, "Tab");
+    InputBinding w = key(119, "w"), a = key(97, "a"), tab = key(9, "Tab");
     for (const auto& [name, stop] : stops) {
         SCOPED_TRACE(name);
         training.stopActivity();
@@ -253,7 +253,7 @@ TEST_F(TrainingTest, ARecordingStoppedWhileInputsAreHeldEndsWithTheirReleases) {
 // anything else is played; DOSBox ending needs no release (the key injection let go of every
 // key), and nothing more comes.
 TEST_F(TrainingTest, EveryEndOfAPlaybackReleasesWhatItPressed) {
-    ButtonMap w = key(119, "w"), a = key(97, "a");
+    InputBinding w = key(119, "w"), a = key(97, "a");
     training.toggleDummyRecording();
     training.recordInput(w, false);
     training.recordInput(a, false);
@@ -324,9 +324,9 @@ TEST_F(TrainingTest, PlaybackWithoutARecordingEndsAtOnce) {
 // --- Slots, their files, playback modes, health kept full ---
 
 // Player 2's default keys, as the dummy's inputs arrive.
-const ButtonMap kP2Up = getDefaultP2Config().get("up");
-const ButtonMap kP2Left = getDefaultP2Config().get("left");
-const ButtonMap kP2Punch = getDefaultP2Config().get("punch");
+const InputBinding kP2Up = getDefaultP2Config().get("up");
+const InputBinding kP2Left = getDefaultP2Config().get("left");
+const InputBinding kP2Punch = getDefaultP2Config().get("punch");
 
 class TrainingSlotsTest : public TrainingTest {
 protected:
@@ -336,9 +336,9 @@ protected:
     }
     // Records `inputs` (press at 0, release 100 ms later, one after the other) in the current
     // slot and stops.
-    void recordPresses(std::initializer_list<ButtonMap> inputs) {
+    void recordPresses(std::initializer_list<InputBinding> inputs) {
         training.toggleDummyRecording();
-        for (const ButtonMap& input : inputs) {
+        for (const InputBinding& input : inputs) {
             training.recordInput(input, false);
             clock.advance(100);
             training.recordInput(input, true);
@@ -389,7 +389,7 @@ TEST_F(TrainingSlotsTest, ARecordingIsWrittenAsPlayerTwosActionsAndReadAtTheNext
 TEST_F(TrainingSlotsTest, ARecordingPlaysWithTheBindingsPlayerTwoHasNow) {
     recordPresses({kP2Up});
     BindingMap changed = getDefaultP2Config();
-    ButtonMap pad{ControlType::HAT, 1, 0, "Joy 1 Hat 0 Up", 0, 1};
+    InputBinding pad{ControlType::HAT, 1, 0, "Joy 1 Hat 0 Up", 0, 1};
     changed.set("up", pad);
 
     // Read from the file with the new bindings...

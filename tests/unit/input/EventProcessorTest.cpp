@@ -71,7 +71,7 @@ struct KeyCase {
     const char* what;
     SDL_Scancode scancode;
     SDL_Keycode sym;
-    std::optional<ButtonMap> expected;
+    std::optional<InputBinding> expected;
 };
 
 TEST_F(EventProcessorTest, KeyPressesBecomeKeyBindingsWithSdlKeyNumbersAndNames) {
@@ -84,7 +84,7 @@ TEST_F(EventProcessorTest, KeyPressesBecomeKeyBindingsWithSdlKeyNumbersAndNames)
         {"Right Shift", SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, keyBinding(303, "Right Shift")},
         {"W", SDL_SCANCODE_W, SDLK_w, keyBinding(119, "W")},
         {"a key SDL has no name for", SDL_SCANCODE_A, SDLK_UNKNOWN,
-         ButtonMap{ControlType::KEY, -1, 97, {}, -1, 0}},
+         InputBinding{ControlType::KEY, -1, 97, {}, -1, 0}},
         {"a key outside the known set", SDL_SCANCODE_F13, SDLK_F13, std::nullopt},
         {"the Windows key", SDL_SCANCODE_LGUI, SDLK_LGUI, std::nullopt},
     };

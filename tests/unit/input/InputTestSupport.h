@@ -3,7 +3,7 @@
 #include "fakes/TestSupport.h"
 #include "input/SdlInput.h"
 #include "platform/Log.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 #include "ui/WispWindow.h"
 
 #include <SDL2/SDL.h>
@@ -67,24 +67,24 @@ inline int attachPad(PadKind kind) {
 // What the application saw, in order.
 struct Call {
     enum class Kind { INPUT, QUIT } kind = Kind::INPUT;
-    ButtonMap input;
+    InputBinding input;
     bool release = false;
     bool operator==(const Call&) const = default;
 };
 
-inline Call inputCall(ButtonMap input, bool release) {
+inline Call inputCall(InputBinding input, bool release) {
     return {Call::Kind::INPUT, std::move(input), release};
 }
 inline Call quitCall() {
-    return {Call::Kind::QUIT, ButtonMap{}, false};
+    return {Call::Kind::QUIT, InputBinding{}, false};
 }
 
 inline void PrintTo(const Call& call, std::ostream* out) {
     const char* kinds[] = {"input", "quit"};
     *out << kinds[static_cast<int>(call.kind)];
     if (call.kind != Call::Kind::QUIT) {
-        const ButtonMap& b = call.input;
-        *out << "(" << controlTypeName(b.type) << " controlId=" << b.controlId << " scancode=" << b.scancode
+        const InputBinding& b = call.input;
+        *out << "(" << controlTypeName(b.type) << " controlId=" << b.controlId << " sdlKey=" << b.sdlKey
              << " name=" << (b.name ? "\"" + *b.name + "\"" : std::string("none")) << " axisId=" << b.axisId
              << " direction=" << b.direction << (call.release ? " release" : " press") << ")";
     }
@@ -93,7 +93,7 @@ inline void PrintTo(const Call& call, std::ostream* out) {
 // The application side: records every call.
 class RecordingTarget : public EventTarget {
 public:
-    void handleInput(const ButtonMap& input, bool release) override {
+    void handleInput(const InputBinding& input, bool release) override {
         calls.push_back(inputCall(input, release));
         if (throwOnInput) {
             throwOnInput = false;
@@ -107,14 +107,15 @@ public:
     bool throwOnInput = false;
 };
 
-inline ButtonMap keyBinding(int32_t sdlKey, std::string name) {
-    return ButtonMap{ControlType::KEY, -1, sdlKey, std::move(name), -1, 0};
+inline InputBinding keyBinding(int32_t sdlKey, std::string name) {
+    return InputBinding{ControlType::KEY, -1, sdlKey, std::move(name), -1, 0};
 }
 
 // A controller binding of the device with `instanceId`, named "Joy <instanceId> " + `label`.
-inline ButtonMap padBinding(ControlType type, int instanceId, int32_t id, int32_t direction,
-                            const char* label) {
-    return ButtonMap{type, instanceId, 0, "Joy " + std::to_string(instanceId) + " " + label, id, direction};
+inline InputBinding padBinding(ControlType type, int instanceId, int32_t id, int32_t direction,
+                               const char* label) {
+    return InputBinding{type, instanceId, 0, "Joy " + std::to_string(instanceId) + " " + label,
+                        id,   direction};
 }
 
 // Log lines written while `body` runs, without the timestamps of a build that logs with them.

@@ -53,21 +53,21 @@ public:
     std::set<int32_t> missing;
 };
 
-ButtonMap key(int32_t sdlKey, const char* name) {
-    return ButtonMap{ControlType::KEY, -1, sdlKey, std::string(name), -1, 0};
+InputBinding key(int32_t sdlKey, const char* name) {
+    return InputBinding{ControlType::KEY, -1, sdlKey, std::string(name), -1, 0};
 }
-ButtonMap button(int32_t pad, int32_t id) {
-    return ButtonMap{
+InputBinding button(int32_t pad, int32_t id) {
+    return InputBinding{
         ControlType::BUTTON, pad, 0, "Joy " + std::to_string(pad) + " Button " + std::to_string(id), id, 0};
 }
-ButtonMap hat(int32_t pad, int32_t direction) {
-    return ButtonMap{
+InputBinding hat(int32_t pad, int32_t direction) {
+    return InputBinding{
         ControlType::HAT, pad, 0, "Joy " + std::to_string(pad) + " Hat 0 " + std::to_string(direction), 0,
         direction};
 }
 
 // The players' bindings by action name; unnamed actions keep the default keys.
-using Layout = std::map<std::string, ButtonMap>;
+using Layout = std::map<std::string, InputBinding>;
 
 // Player 1's six game actions on pad 0, player 2 on the default keys.
 Layout p1OnPad() {
@@ -90,7 +90,7 @@ protected:
         injector.createJoyToKeyMappings(conf);
     }
     // What one press and release of `input` sends.
-    std::vector<SentKey> tap(const ButtonMap& input, bool useDummy = false, bool recorded = false) {
+    std::vector<SentKey> tap(const InputBinding& input, bool useDummy = false, bool recorded = false) {
         sender.sent.clear();
         injector.sendKeyEvent(input, false, useDummy, recorded);
         injector.sendKeyEvent(input, true, useDummy, recorded);
@@ -119,7 +119,7 @@ TEST_F(KeyInjectorTest, TablesFollowTheRulesForEachLayout) {
     struct Case {
         const char* name;
         Layout layout;
-        std::vector<std::pair<ButtonMap, int32_t>> mapping;
+        std::vector<std::pair<InputBinding, int32_t>> mapping;
     };
     Layout escOnKeyB = p1OnPad();
     escOnKeyB["p1.esc"] = key(98, "B");
@@ -184,7 +184,7 @@ TEST_F(KeyInjectorTest, TablesFollowTheRulesForEachLayout) {
 
 TEST_F(KeyInjectorTest, KeyboardBindingsAreInjectedOnlyWhenRecorded) {
     use(p1OnPad());
-    ButtonMap w = key(119, "W");
+    InputBinding w = key(119, "W");
     EXPECT_TRUE(tap(w).empty()) << "a live key reaches DOSBox by itself";
     EXPECT_TRUE(tap(w, true).empty()) << "not one of player 1's bindings";
     EXPECT_EQ(tap(w, false, true), (std::vector<SentKey>{press(119), release(119)}));
@@ -210,7 +210,7 @@ TEST_F(KeyInjectorTest, DummyGetsPlayerTwosKeyOrSpareKey) {
 
 TEST_F(KeyInjectorTest, TellsWhichDummyInputAPlayersInputBecame) {
     use(p1OnPad());
-    const ButtonMap dummyPunch = key(304, "Left Shift");
+    const InputBinding dummyPunch = key(304, "Left Shift");
     EXPECT_EQ(injector.sendKeyEvent(button(0, 0), false, true, false), dummyPunch);
     EXPECT_EQ(injector.sendKeyEvent(button(0, 0), true, true, false), dummyPunch);
     // The player's own input, and the dummy's played-back one, are not turned into the dummy's.
@@ -222,7 +222,7 @@ TEST_F(KeyInjectorTest, TellsWhichDummyInputAPlayersInputBecame) {
 
 TEST_F(KeyInjectorTest, UnknownInputsAreDropped) {
     use(p1OnPad());
-    ButtonMap replugged = button(0, 0);
+    InputBinding replugged = button(0, 0);
     replugged.controlId = 3; // the same button after the pad got a new instance id
     replugged.name = "Joy 3 Button 0";
     EXPECT_TRUE(tap(replugged).empty());

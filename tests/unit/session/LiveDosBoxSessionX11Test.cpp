@@ -34,7 +34,7 @@ TEST(LiveDosBoxSessionX11Test, SwitchingControllersOffReleasesThePadsKeys) {
     }
     test::TempDir dir;
     WispConf conf(dir / "wispcfg.json");
-    ButtonMap punch{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0};
+    InputBinding punch{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0};
     conf.p1Config().setPunch(punch);
     X11Container window;
     ASSERT_TRUE(window.init());
@@ -72,7 +72,7 @@ TEST(LiveDosBoxSessionX11Test, NothingIsSentWhileNoDosBoxRuns) {
     }
     test::TempDir dir;
     WispConf conf(dir / "wispcfg.json");
-    ButtonMap punch{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0};
+    InputBinding punch{ControlType::BUTTON, 0, 0, "Joy 0 Button 0", 0, 0};
     conf.p1Config().setPunch(punch);
     X11Container window;
     ASSERT_TRUE(window.init());
@@ -83,7 +83,7 @@ TEST(LiveDosBoxSessionX11Test, NothingIsSentWhileNoDosBoxRuns) {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     session.sendKeyEvent(punch, false, false, false);
-    session.sendKeyEvent(ButtonMap{ControlType::KEY, -1, 98, "B", -1, 0}, false, false, true);
+    session.sendKeyEvent(InputBinding{ControlType::KEY, -1, 98, "B", -1, 0}, false, false, true);
     XSync(d, False);
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(keyDown(d, XK_b));

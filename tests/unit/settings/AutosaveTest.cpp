@@ -16,9 +16,9 @@ namespace {
 using test::readText;
 using test::TempDir;
 
-ButtonMap key(int32_t scancode, std::string name) {
-    ButtonMap map;
-    map.scancode = scancode;
+InputBinding key(int32_t sdlKey, std::string name) {
+    InputBinding map;
+    map.sdlKey = sdlKey;
     map.name = std::move(name);
     return map;
 }

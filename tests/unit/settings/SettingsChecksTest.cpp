@@ -14,15 +14,15 @@ using test::TempDir;
 using test::writeText;
 using Errors = std::vector<std::string>;
 
-ButtonMap keyMap(int32_t scancode, std::string name) {
-    ButtonMap map;
-    map.scancode = scancode;
+InputBinding keyMap(int32_t sdlKey, std::string name) {
+    InputBinding map;
+    map.sdlKey = sdlKey;
     map.name = std::move(name);
     return map;
 }
 
-ButtonMap padButton(int32_t button) {
-    ButtonMap map;
+InputBinding padButton(int32_t button) {
+    InputBinding map;
     map.type = ControlType::BUTTON;
     map.controlId = 0;
     map.axisId = button;
@@ -305,7 +305,7 @@ TEST_F(SettingsChecksTest, AllMessagesInOrder) {
 
 TEST_F(SettingsChecksTest, BoundInputsInFixedOrder) {
     auto expected12 = [] {
-        std::vector<ButtonMap> list;
+        std::vector<InputBinding> list;
         for (const BindingMap& map : {getDefaultP1Config(), getDefaultP2Config()}) {
             for (const char* key : {"up", "down", "left", "right", "punch", "kick"}) {
                 list.push_back(map.get(key));
@@ -320,7 +320,7 @@ TEST_F(SettingsChecksTest, BoundInputsInFixedOrder) {
     ASSERT_EQ(withEsc.size(), 14u);
     EXPECT_EQ(withEsc[0], keyMap(8, "Backspace"));
     EXPECT_EQ(withEsc[1], keyMap(27, "Escape"));
-    EXPECT_EQ(std::vector<ButtonMap>(withEsc.begin() + 2, withEsc.end()), expected12);
+    EXPECT_EQ(std::vector<InputBinding>(withEsc.begin() + 2, withEsc.end()), expected12);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "settings/TrainingActions.h"
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 namespace wisp {
 namespace {
 
-ButtonMap keyMap(int32_t scancode, std::string name) {
-    return ButtonMap{ControlType::KEY, -1, scancode, std::move(name), -1, 0};
+InputBinding keyMap(int32_t sdlKey, std::string name) {
+    return InputBinding{ControlType::KEY, -1, sdlKey, std::move(name), -1, 0};
 }
 
 // What the settings file and the Controls tab have always called each action: the names stay

@@ -15,9 +15,9 @@ using test::TempDir;
 using test::writeText;
 using Json = nlohmann::ordered_json;
 
-ButtonMap keyMap(int32_t scancode, std::string name) {
-    ButtonMap map;
-    map.scancode = scancode;
+InputBinding keyMap(int32_t sdlKey, std::string name) {
+    InputBinding map;
+    map.sdlKey = sdlKey;
     map.name = std::move(name);
     return map;
 }
@@ -352,8 +352,8 @@ TEST_F(WispConfTest, SaveFailureAtStartIsReportedAndSaveItselfThrows) {
 }
 
 TEST_F(WispConfTest, PropertyWritesStayInMemoryUntilSaveThenRoundTrip) {
-    const ButtonMap pad = [] {
-        ButtonMap m;
+    const InputBinding pad = [] {
+        InputBinding m;
         m.type = ControlType::HAT;
         m.controlId = 1;
         m.name = "Joy 1 Hat 0 Up";

@@ -209,7 +209,7 @@ TEST_F(WispWindowSDLTest, UnchangedFramesAreNotDrawnAgain) {
     exposed.window.windowID = SDL_GetWindowID(window.sdlWindow());
     SDL_PushEvent(&exposed);
     struct Nobody : EventTarget {
-        void handleInput(const ButtonMap&, bool) override {}
+        void handleInput(const InputBinding&, bool) override {}
         void quit() override {}
     } nobody;
     window.processEvents(nobody);

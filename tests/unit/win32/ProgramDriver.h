@@ -230,7 +230,7 @@ protected:
                 return false;
             }
         }
-        size_t before = count(log(), "ButtonMap(type=KEY");
+        size_t before = count(log(), "InputBinding(type=KEY");
         if (!sendVirtualKey(virtualKey, false) || !sendVirtualKey(virtualKey, true)) {
             return false;
         }
@@ -243,7 +243,8 @@ protected:
             return true;
         }
         return waitFor(
-            run.pid(), [&] { return count(log(), "ButtonMap(type=KEY") > before; }, std::chrono::seconds(5));
+            run.pid(), [&] { return count(log(), "InputBinding(type=KEY") > before; },
+            std::chrono::seconds(5));
     }
     uint16_t lastKey_ = 0;
 

@@ -30,7 +30,7 @@ using test::ScopedVariable;
 // What the window and the session report to the application about the DOSBox started.
 class RecordingTarget : public EventTarget, public SessionListener {
 public:
-    void handleInput(const ButtonMap&, bool) override {}
+    void handleInput(const InputBinding&, bool) override {}
     void quit() override {}
     void dosBoxFinished() override { ++finished; }
     void dosBoxFailed(const DosBoxEndReport& report) override { failures.push_back(report); }

@@ -312,7 +312,7 @@ protected:
             if (!bringToFront(window)) {
                 return false;
             }
-            size_t before = count(log(), "ButtonMap(type=KEY");
+            size_t before = count(log(), "InputBinding(type=KEY");
             if (!sendVirtualKey(key, false) || !sendVirtualKey(key, true)) {
                 return false;
             }
@@ -322,7 +322,7 @@ protected:
             lastKey_ = key;
             if (repeated) {
                 Sleep(300);
-            } else if (!waitFor([&] { return count(log(), "ButtonMap(type=KEY") > before; })) {
+            } else if (!waitFor([&] { return count(log(), "InputBinding(type=KEY") > before; })) {
                 return false;
             }
         }
@@ -659,7 +659,7 @@ TEST_P(Win32DosBoxTest, FoldersNamedOutsideTheCodePageReachDosBoxByTheirShortNam
     test::writeText(game / "STAYOPEN.FLG", "");
     // Player 1's punch on B: the mapper file turns it into the game's Enter.
     writeSettings([](WispConf& conf) {
-        conf.p1Config().setPunch(ButtonMap{ControlType::KEY, -1, 98, "B", -1, 0});
+        conf.p1Config().setPunch(InputBinding{ControlType::KEY, -1, 98, "B", -1, 0});
     });
     ProgramRun run(test::programPath(), work, temp / "log.txt");
     ASSERT_TRUE(run.started()) << GetLastError();
@@ -761,8 +761,8 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
     auto binding = [&](ControlType type, int32_t id, int32_t direction) {
         return EventProcessor::controllerBinding(ControllerEvent{type, id, direction, false}, padId);
     };
-    const ButtonMap punch = binding(ControlType::BUTTON, 0, 0);
-    const ButtonMap up = binding(ControlType::HAT, 0, SDL_HAT_UP);
+    const InputBinding punch = binding(ControlType::BUTTON, 0, 0);
+    const InputBinding up = binding(ControlType::HAT, 0, SDL_HAT_UP);
     writeSettings([&](WispConf& conf) {
         conf.setJoyEnabled(true);
         conf.p1Config().setPunch(punch);
@@ -812,7 +812,7 @@ TEST_P(Win32DosBoxPadTest, PadButtonAndHatArriveAsPlayerOnesKeys) {
 // punch) are played back into DOSBox as player 2's keys, every press followed by its release,
 // the last one added when the recording stopped while the pad was still held.
 TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
-    const ButtonMap padPunch{ControlType::HAT, 0, 0, "Joy 0 Hat 0 2", 0, 2};
+    const InputBinding padPunch{ControlType::HAT, 0, 0, "Joy 0 Hat 0 2", 0, 2};
     test::writeText(game / "LIVE.FLG", "");
     step('S');
     cwd.emplace(work);

@@ -27,12 +27,12 @@ std::optional<ControlType> controlTypeFromName(std::string_view name);
 
 // One input binding: a keyboard key, one half of a controller axis, a controller button or
 // one hat position. A value record: equality and hash cover all six fields, name included.
-struct ButtonMap {
+struct InputBinding {
     ControlType type = ControlType::KEY;
     // Controller that produced the input; -1 for keys.
     int32_t controlId = -1;
     // For keys, the SDL 1.2 key number that DOSBox's mapper file uses; 0 for controllers.
-    int32_t scancode = 0;
+    int32_t sdlKey = 0;
     // Label shown to the user, e.g. "Up" or "Right Shift".
     std::optional<std::string> name;
     // Axis, button or hat number on the controller; -1 for keys.
@@ -40,28 +40,28 @@ struct ButtonMap {
     // AXIS: -1 or +1; HAT: position bit 1, 2, 4 or 8; BUTTON: the event's value; keys: 0.
     int32_t direction = 0;
 
-    bool operator==(const ButtonMap&) const = default;
+    bool operator==(const InputBinding&) const = default;
 };
 
 // The SDL 1.2 key number of a keyboard binding; nothing for a controller's.
-inline std::optional<int32_t> keyboardKey(const ButtonMap& binding) {
-    return binding.type == ControlType::KEY ? std::optional<int32_t>(binding.scancode) : std::nullopt;
+inline std::optional<int32_t> keyboardKey(const InputBinding& binding) {
+    return binding.type == ControlType::KEY ? std::optional<int32_t>(binding.sdlKey) : std::nullopt;
 }
 
 // A mutable map from binding name to binding that remembers insertion order. Writing an
 // existing key keeps its place; new keys go to the end.
 class BindingMap {
 public:
-    using Entry = std::pair<std::string, ButtonMap>;
+    using Entry = std::pair<std::string, InputBinding>;
     using const_iterator = std::vector<Entry>::const_iterator;
 
     BindingMap() = default;
     BindingMap(std::initializer_list<Entry> entries);
 
     // The binding under `key`; throws std::out_of_range naming the key when there is none.
-    ButtonMap get(std::string_view key) const;
+    InputBinding get(std::string_view key) const;
     // Stores `value` under `key`, replacing an earlier value in place or appending.
-    void set(std::string_view key, ButtonMap value);
+    void set(std::string_view key, InputBinding value);
     bool contains(std::string_view key) const;
 
     size_t size() const { return entries_.size(); }
@@ -86,25 +86,25 @@ public:
 
     explicit ControlMapping(BindingMap& map) : map_(&map) {}
 
-    ButtonMap up() const { return get("up"); }
-    ButtonMap down() const { return get("down"); }
-    ButtonMap left() const { return get("left"); }
-    ButtonMap right() const { return get("right"); }
-    ButtonMap punch() const { return get("punch"); }
-    ButtonMap kick() const { return get("kick"); }
-    ButtonMap esc() const { return get("esc"); }
+    InputBinding up() const { return get("up"); }
+    InputBinding down() const { return get("down"); }
+    InputBinding left() const { return get("left"); }
+    InputBinding right() const { return get("right"); }
+    InputBinding punch() const { return get("punch"); }
+    InputBinding kick() const { return get("kick"); }
+    InputBinding esc() const { return get("esc"); }
 
-    void setUp(ButtonMap value) { set("up", std::move(value)); }
-    void setDown(ButtonMap value) { set("down", std::move(value)); }
-    void setLeft(ButtonMap value) { set("left", std::move(value)); }
-    void setRight(ButtonMap value) { set("right", std::move(value)); }
-    void setPunch(ButtonMap value) { set("punch", std::move(value)); }
-    void setKick(ButtonMap value) { set("kick", std::move(value)); }
-    void setEsc(ButtonMap value) { set("esc", std::move(value)); }
+    void setUp(InputBinding value) { set("up", std::move(value)); }
+    void setDown(InputBinding value) { set("down", std::move(value)); }
+    void setLeft(InputBinding value) { set("left", std::move(value)); }
+    void setRight(InputBinding value) { set("right", std::move(value)); }
+    void setPunch(InputBinding value) { set("punch", std::move(value)); }
+    void setKick(InputBinding value) { set("kick", std::move(value)); }
+    void setEsc(InputBinding value) { set("esc", std::move(value)); }
 
     // Access by map key, for code that walks `keys`. get throws std::out_of_range when missing.
-    ButtonMap get(std::string_view key) const { return map_->get(key); }
-    void set(std::string_view key, ButtonMap value) { map_->set(key, std::move(value)); }
+    InputBinding get(std::string_view key) const { return map_->get(key); }
+    void set(std::string_view key, InputBinding value) { map_->set(key, std::move(value)); }
 
     BindingMap& map() const { return *map_; }
 
@@ -117,13 +117,13 @@ class TrainingMapping {
 public:
     explicit TrainingMapping(BindingMap& map) : map_(&map) {}
 
-    ButtonMap get(TrainingAction action) const { return get(trainingActionRow(action).name); }
-    void set(TrainingAction action, ButtonMap value) {
+    InputBinding get(TrainingAction action) const { return get(trainingActionRow(action).name); }
+    void set(TrainingAction action, InputBinding value) {
         set(trainingActionRow(action).name, std::move(value));
     }
 
-    ButtonMap get(std::string_view key) const { return map_->get(key); }
-    void set(std::string_view key, ButtonMap value) { map_->set(key, std::move(value)); }
+    InputBinding get(std::string_view key) const { return map_->get(key); }
+    void set(std::string_view key, InputBinding value) { map_->set(key, std::move(value)); }
 
     BindingMap& map() const { return *map_; }
 
@@ -141,21 +141,21 @@ BindingMap getDefaultTrainingConfig();
 // Reading requires "type" with one of the four names, takes defaults for absent keys, reads
 // a null "name" as absent and rejects unknown keys and values of the wrong type or out of
 // the 32-bit range (wisp::FormatError; `context` names the binding in the message).
-nlohmann::ordered_json buttonMapToJson(const ButtonMap& map);
-ButtonMap buttonMapFromJson(const nlohmann::ordered_json& json, std::string_view context = "binding");
+nlohmann::ordered_json inputBindingToJson(const InputBinding& map);
+InputBinding inputBindingFromJson(const nlohmann::ordered_json& json, std::string_view context = "binding");
 
 // A JSON object of bindings, in the map's order. Reading requires an object.
 nlohmann::ordered_json bindingMapToJson(const BindingMap& map);
 BindingMap bindingMapFromJson(const nlohmann::ordered_json& json, std::string_view context = "bindings");
 
 // Hooks for nlohmann's get<>() and assignment.
-void to_json(nlohmann::ordered_json& json, const ButtonMap& map);
-void from_json(const nlohmann::ordered_json& json, ButtonMap& map);
+void to_json(nlohmann::ordered_json& json, const InputBinding& map);
+void from_json(const nlohmann::ordered_json& json, InputBinding& map);
 void to_json(nlohmann::ordered_json& json, const BindingMap& map);
 void from_json(const nlohmann::ordered_json& json, BindingMap& map);
 
 } // namespace wisp
 
-template <> struct std::hash<wisp::ButtonMap> {
-    size_t operator()(const wisp::ButtonMap& map) const noexcept;
+template <> struct std::hash<wisp::InputBinding> {
+    size_t operator()(const wisp::InputBinding& map) const noexcept;
 };

@@ -1,4 +1,4 @@
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,20 +11,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-ButtonMap make(ControlType type, int32_t controlId, int32_t scancode, std::optional<std::string> name,
-               int32_t axisId, int32_t direction) {
-    ButtonMap map;
+InputBinding make(ControlType type, int32_t controlId, int32_t sdlKey, std::optional<std::string> name,
+                  int32_t axisId, int32_t direction) {
+    InputBinding map;
     map.type = type;
     map.controlId = controlId;
-    map.scancode = scancode;
+    map.sdlKey = sdlKey;
     map.name = std::move(name);
     map.axisId = axisId;
     map.direction = direction;
     return map;
 }
 
-ButtonMap keyMap(int32_t scancode, std::optional<std::string> name) {
-    return make(ControlType::KEY, -1, scancode, std::move(name), -1, 0);
+InputBinding keyMap(int32_t sdlKey, std::optional<std::string> name) {
+    return make(ControlType::KEY, -1, sdlKey, std::move(name), -1, 0);
 }
 
 TEST(ControlTypeTest, NamesAndOrdinals) {
@@ -44,10 +44,10 @@ TEST(ControlTypeTest, NamesAndOrdinals) {
     EXPECT_EQ(controlTypeFromName(""), std::nullopt);
 }
 
-TEST(ButtonMapJsonTest, WritesOnlyNonDefaultFieldsInFieldOrder) {
+TEST(InputBindingJsonTest, WritesOnlyNonDefaultFieldsInFieldOrder) {
     struct Case {
         const char* label;
-        ButtonMap map;
+        InputBinding map;
         const char* json;
     };
     const Case cases[] = {
@@ -62,20 +62,20 @@ TEST(ButtonMapJsonTest, WritesOnlyNonDefaultFieldsInFieldOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Json json = buttonMapToJson(c.map);
+        Json json = inputBindingToJson(c.map);
         EXPECT_EQ(json.dump(), c.json);
-        EXPECT_EQ(buttonMapFromJson(json), c.map);
+        EXPECT_EQ(inputBindingFromJson(json), c.map);
         // The nlohmann hooks give the same form.
         Json viaHook = c.map;
         EXPECT_EQ(viaHook, json);
-        EXPECT_EQ(viaHook.get<ButtonMap>(), c.map);
+        EXPECT_EQ(viaHook.get<InputBinding>(), c.map);
     }
 }
 
-TEST(ButtonMapJsonTest, ReadsAbsentKeysAsDefaultsAndNullNameAsAbsent) {
+TEST(InputBindingJsonTest, ReadsAbsentKeysAsDefaultsAndNullNameAsAbsent) {
     struct Case {
         const char* json;
-        ButtonMap expected;
+        InputBinding expected;
     };
     const Case cases[] = {
         {R"({"type":"KEY","scancode":273})", keyMap(273, std::nullopt)},
@@ -88,11 +88,11 @@ TEST(ButtonMapJsonTest, ReadsAbsentKeysAsDefaultsAndNullNameAsAbsent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(buttonMapFromJson(Json::parse(c.json)), c.expected);
+        EXPECT_EQ(inputBindingFromJson(Json::parse(c.json)), c.expected);
     }
 }
 
-TEST(ButtonMapJsonTest, RejectsMalformedBindingsWithAMessageNamingTheProblem) {
+TEST(InputBindingJsonTest, RejectsMalformedBindingsWithAMessageNamingTheProblem) {
     struct Case {
         const char* json;
         const char* messagePart;
@@ -116,7 +116,7 @@ TEST(ButtonMapJsonTest, RejectsMalformedBindingsWithAMessageNamingTheProblem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
         try {
-            buttonMapFromJson(Json::parse(c.json), "binding \"up\"");
+            inputBindingFromJson(Json::parse(c.json), "binding \"up\"");
             ADD_FAILURE() << "no error";
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
@@ -124,16 +124,16 @@ TEST(ButtonMapJsonTest, RejectsMalformedBindingsWithAMessageNamingTheProblem) {
     }
 }
 
-TEST(ButtonMapTest, EqualityAndHashCoverAllSixFields) {
-    const ButtonMap base = make(ControlType::AXIS, 1, 2, "A", 3, 1);
-    const ButtonMap variants[] = {
+TEST(InputBindingTest, EqualityAndHashCoverAllSixFields) {
+    const InputBinding base = make(ControlType::AXIS, 1, 2, "A", 3, 1);
+    const InputBinding variants[] = {
         make(ControlType::BUTTON, 1, 2, "A", 3, 1),        make(ControlType::AXIS, 9, 2, "A", 3, 1),
         make(ControlType::AXIS, 1, 9, "A", 3, 1),          make(ControlType::AXIS, 1, 2, "B", 3, 1),
         make(ControlType::AXIS, 1, 2, std::nullopt, 3, 1), make(ControlType::AXIS, 1, 2, "A", 9, 1),
         make(ControlType::AXIS, 1, 2, "A", 3, -1),
     };
-    std::unordered_set<ButtonMap> set{base};
-    for (const ButtonMap& v : variants) {
+    std::unordered_set<InputBinding> set{base};
+    for (const InputBinding& v : variants) {
         EXPECT_NE(v, base);
         set.insert(v);
     }
@@ -142,7 +142,8 @@ TEST(ButtonMapTest, EqualityAndHashCoverAllSixFields) {
     // Same key with a different label is a different binding; same key and label is the same.
     EXPECT_NE(keyMap(13, "Return"), keyMap(13, "Enter"));
     EXPECT_EQ(keyMap(13, "Return"), keyMap(13, "Return"));
-    EXPECT_EQ(std::hash<ButtonMap>{}(keyMap(13, "Return")), std::hash<ButtonMap>{}(keyMap(13, "Return")));
+    EXPECT_EQ(std::hash<InputBinding>{}(keyMap(13, "Return")),
+              std::hash<InputBinding>{}(keyMap(13, "Return")));
 }
 
 TEST(BindingMapTest, KeepsInsertionOrderAndPlaceOnOverwrite) {
@@ -206,7 +207,7 @@ TEST(BindingMapJsonTest, RejectsNonObjectsAndNamesTheFailingBinding) {
 
 struct DefaultRow {
     std::string key;
-    int32_t scancode;
+    int32_t sdlKey;
     std::string name;
 };
 
@@ -216,7 +217,7 @@ void expectDefaults(const BindingMap& map, const std::vector<DefaultRow>& rows) 
     for (const auto& [key, value] : map) {
         SCOPED_TRACE(rows[i].key);
         EXPECT_EQ(key, rows[i].key);
-        EXPECT_EQ(value, keyMap(rows[i].scancode, rows[i].name));
+        EXPECT_EQ(value, keyMap(rows[i].sdlKey, rows[i].name));
         ++i;
     }
 }
@@ -247,8 +248,8 @@ TEST(DefaultBindingsTest, EachCallReturnsAFreshMap) {
 }
 
 TEST(ControlMappingTest, PropertiesReadAndWriteTheirOwnKeyInTheWrappedMap) {
-    using Getter = ButtonMap (ControlMapping::*)() const;
-    using Setter = void (ControlMapping::*)(ButtonMap);
+    using Getter = InputBinding (ControlMapping::*)() const;
+    using Setter = void (ControlMapping::*)(InputBinding);
     struct Case {
         std::string key;
         Getter get;
@@ -271,7 +272,7 @@ TEST(ControlMappingTest, PropertiesReadAndWriteTheirOwnKeyInTheWrappedMap) {
         ControlMapping reader(map);
         EXPECT_EQ((reader.*c.get)(), getDefaultP1Config().get(c.key));
 
-        const ButtonMap pad = make(ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1);
+        const InputBinding pad = make(ControlType::BUTTON, 0, 0, "Joy 0 Button 3", 3, 1);
         (writer.*c.set)(pad);
         EXPECT_EQ(map.get(c.key), pad);
         EXPECT_EQ((reader.*c.get)(), pad);

@@ -1,4 +1,4 @@
-#include "settings/ButtonMap.h"
+#include "settings/InputBinding.h"
 
 #include "platform/Bytes.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> typeNames = {"KEY", "AXIS", "BUTTON", "HAT"};
 
-const ButtonMap defaultFields{};
+const InputBinding defaultFields{};
 
 std::string describe(const nlohmann::ordered_json& json) {
     return std::string(json.type_name());
@@ -60,7 +60,7 @@ BindingMap::BindingMap(std::initializer_list<Entry> entries) {
     }
 }
 
-ButtonMap BindingMap::get(std::string_view key) const {
+InputBinding BindingMap::get(std::string_view key) const {
     auto it = index_.find(key);
     if (it == index_.end()) {
         throw std::out_of_range("No binding named \"" + std::string(key) + "\"");
@@ -68,7 +68,7 @@ ButtonMap BindingMap::get(std::string_view key) const {
     return entries_[it->second].second;
 }
 
-void BindingMap::set(std::string_view key, ButtonMap value) {
+void BindingMap::set(std::string_view key, InputBinding value) {
     auto it = index_.find(key);
     if (it != index_.end()) {
         entries_[it->second].second = std::move(value);
@@ -97,10 +97,10 @@ bool BindingMap::operator==(const BindingMap& other) const {
 
 namespace {
 
-ButtonMap keyBinding(int32_t scancode, std::string name) {
-    ButtonMap map;
+InputBinding keyBinding(int32_t sdlKey, std::string name) {
+    InputBinding map;
     map.type = ControlType::KEY;
-    map.scancode = scancode;
+    map.sdlKey = sdlKey;
     map.name = std::move(name);
     return map;
 }
@@ -132,14 +132,14 @@ BindingMap getDefaultTrainingConfig() {
     return map;
 }
 
-nlohmann::ordered_json buttonMapToJson(const ButtonMap& map) {
+nlohmann::ordered_json inputBindingToJson(const InputBinding& map) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["type"] = std::string(controlTypeName(map.type));
     if (map.controlId != defaultFields.controlId) {
         json["controlId"] = map.controlId;
     }
-    if (map.scancode != defaultFields.scancode) {
-        json["scancode"] = map.scancode;
+    if (map.sdlKey != defaultFields.sdlKey) {
+        json["scancode"] = map.sdlKey;
     }
     if (map.name) {
         json["name"] = *map.name;
@@ -153,12 +153,12 @@ nlohmann::ordered_json buttonMapToJson(const ButtonMap& map) {
     return json;
 }
 
-ButtonMap buttonMapFromJson(const nlohmann::ordered_json& json, std::string_view context) {
+InputBinding inputBindingFromJson(const nlohmann::ordered_json& json, std::string_view context) {
     const std::string where(context);
     if (!json.is_object()) {
         throw FormatError(where + " must be an object, not " + describe(json));
     }
-    ButtonMap map;
+    InputBinding map;
     bool typeSeen = false;
     for (const auto& [key, value] : json.items()) {
         if (key == "type") {
@@ -174,7 +174,7 @@ ButtonMap buttonMapFromJson(const nlohmann::ordered_json& json, std::string_view
         } else if (key == "controlId") {
             map.controlId = readInt32(value, key, where);
         } else if (key == "scancode") {
-            map.scancode = readInt32(value, key, where);
+            map.sdlKey = readInt32(value, key, where);
         } else if (key == "name") {
             if (value.is_null()) {
                 map.name.reset();
@@ -200,7 +200,7 @@ ButtonMap buttonMapFromJson(const nlohmann::ordered_json& json, std::string_view
 nlohmann::ordered_json bindingMapToJson(const BindingMap& map) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto& [key, value] : map) {
-        json[key] = buttonMapToJson(value);
+        json[key] = inputBindingToJson(value);
     }
     return json;
 }
@@ -212,16 +212,16 @@ BindingMap bindingMapFromJson(const nlohmann::ordered_json& json, std::string_vi
     }
     BindingMap map;
     for (const auto& [key, value] : json.items()) {
-        map.set(key, buttonMapFromJson(value, "binding \"" + key + "\" of " + where));
+        map.set(key, inputBindingFromJson(value, "binding \"" + key + "\" of " + where));
     }
     return map;
 }
 
-void to_json(nlohmann::ordered_json& json, const ButtonMap& map) {
-    json = buttonMapToJson(map);
+void to_json(nlohmann::ordered_json& json, const InputBinding& map) {
+    json = inputBindingToJson(map);
 }
-void from_json(const nlohmann::ordered_json& json, ButtonMap& map) {
-    map = buttonMapFromJson(json);
+void from_json(const nlohmann::ordered_json& json, InputBinding& map) {
+    map = inputBindingFromJson(json);
 }
 void to_json(nlohmann::ordered_json& json, const BindingMap& map) {
     json = bindingMapToJson(map);
@@ -232,12 +232,12 @@ void from_json(const nlohmann::ordered_json& json, BindingMap& map) {
 
 } // namespace wisp
 
-size_t std::hash<wisp::ButtonMap>::operator()(const wisp::ButtonMap& map) const noexcept {
+size_t std::hash<wisp::InputBinding>::operator()(const wisp::InputBinding& map) const noexcept {
     size_t seed = 0;
     auto mix = [&seed](size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     mix(std::hash<int32_t>{}(static_cast<int32_t>(map.type)));
     mix(std::hash<int32_t>{}(map.controlId));
-    mix(std::hash<int32_t>{}(map.scancode));
+    mix(std::hash<int32_t>{}(map.sdlKey));
     mix(map.name ? std::hash<std::string>{}(*map.name) : 0x51ed270b2f7a3c1dULL);
     mix(std::hash<int32_t>{}(map.axisId));
     mix(std::hash<int32_t>{}(map.direction));
