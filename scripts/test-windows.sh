@@ -62,4 +62,7 @@ echo "$WISP_DOSBOX_BANNER"
 ./scripts/wine-prefix.sh
 cmake --preset windows -DWISP_WINDOWS_DOSBOX="$dosbox" -DWISP_WINDOWS_STAGING="$staging" >/dev/null
 cmake --build --preset windows
-exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" --inside-display "$@"
+# A screen wide enough for DOSBox's window beside Wisp's first one, which stays where it is
+# (Wisp's window moved while DOSBox 0.74's DirectX video runs leaves its DOS program standing
+# still under Wine), and too low for Wisp's window to open larger than its picture.
+exec xvfb-run -a -s "-screen 0 2048x768x24 -nolisten tcp -noreset" "$0" --inside-display "$@"

@@ -12,8 +12,9 @@ def main(source, target):
     byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
     if bits_per_pixel not in (24, 32):
         sys.exit("only 24 or 32 bits per pixel are supported, not %d" % bits_per_pixel)
-    # A depth of 24 is often stored in 32-bit units: the line length tells.
-    step = 4 if bytes_per_line >= 4 * width else bits_per_pixel // 8
+    # Pixels are bits_per_pixel apart; a line may be padded beyond them (Xvfb pads a line of
+    # 24-bit pixels to four bytes a pixel), so only bytes_per_line says where the next begins.
+    step = bits_per_pixel // 8
     pixels = data[header_size + 12 * ncolors:]
     rows = bytearray()
     for y in range(height):

@@ -129,6 +129,14 @@ DosBoxPlacement placeDosBox(const std::optional<WindowPlace>& wisp, const Emulat
             return placement;
         }
     }
+    if (emulator.system == HostSystem::Windows && wisp->area.width > 0 && wisp->area.height > 0) {
+        // SDL on Windows (1.2 and 2 alike) puts the window's drawable area at the place it is
+        // given and the frame around it: the frame's corner would stand a border to the left
+        // and a title bar higher, its title off a screen whose top it reaches. Windows draws
+        // both frames alike, so Wisp's own tells the offset.
+        position->first += wisp->area.x - wisp->frame.x;
+        position->second += wisp->area.y - wisp->frame.y;
+    }
     switch (emulator.windowPositionBy) {
     case WindowPositionBy::Configuration:
         placement.windowPosition = position;

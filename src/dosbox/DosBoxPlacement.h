@@ -54,10 +54,10 @@ struct DosBoxPlacement {
 };
 
 // Beside Wisp's window when the screen has room, else beside Wisp's window made smaller, and
-// only when the player has not placed DOSBox. `wisp` is nothing when Wisp's window is in full
-// screen or its place is unknown: nothing is placed then. `pictureWidth` and
-// `pictureHeight` are the size of Wisp's picture, of which its window may take a whole
-// multiple.
+// only when the player has not placed DOSBox. The place handed to DOSBox is its frame's corner,
+// on Windows its drawable area's (inside a frame like Wisp's). `wisp` is nothing when Wisp's window is in
+// full screen or its place is unknown: nothing is placed then. `pictureWidth` and `pictureHeight` are the
+// size of Wisp's picture, of which its window may take a whole multiple.
 DosBoxPlacement placeDosBox(const std::optional<WindowPlace>& wisp, const EmulatorProfile& emulator,
                             const PlayerPlacement& player, int pictureWidth = 640, int pictureHeight = 400);
 

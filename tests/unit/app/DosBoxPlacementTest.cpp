@@ -27,8 +27,10 @@ WindowPlace wispAt(int x, int y, ScreenArea usable) {
     return {{x, y, 1288, 834}, usable, {x + 4, y + 30, 1280, 800}};
 }
 
-// A start hands the placement on: DOSBox 0.74 in its environment, Staging in omf.conf.
+// A start hands the placement on: DOSBox 0.74 in its environment, Staging in omf.conf; on
+// Windows the place of the window's inside, within a frame like Wisp's.
 TEST(DosBoxPlacementTest, AStartPlacesDosBoxBesideTheWindow) {
+    const std::string place = thisSystem() == HostSystem::Windows ? "1400,80" : "1396,50";
     test::TempDir dir;
     const fs::path game = dir.path() / "game";
     fs::create_directories(game);
@@ -63,11 +65,11 @@ TEST(DosBoxPlacementTest, AStartPlacesDosBoxBesideTheWindow) {
         const std::string conf = test::readText(dir.path() / "omf.conf");
         if (staging) {
             EXPECT_TRUE(session.environments[0].empty());
-            EXPECT_NE(conf.find("[sdl]\nwindow_position=1396,50\nwindowresolution=640x480\n"),
+            EXPECT_NE(conf.find("[sdl]\nwindow_position=" + place + "\nwindowresolution=640x480\n"),
                       std::string::npos)
                 << conf;
         } else {
-            EXPECT_EQ(session.environments[0], std::vector<std::string>{"SDL_VIDEO_WINDOW_POS=1396,50"});
+            EXPECT_EQ(session.environments[0], std::vector<std::string>{"SDL_VIDEO_WINDOW_POS=" + place});
             EXPECT_EQ(conf.find("windowposition"), std::string::npos) << conf;
         }
         project.dosBoxFinished();

@@ -22,6 +22,8 @@ WindowPlace wispAt(int x, int y, ScreenArea usable) {
 
 const EmulatorProfile& classic = emulatorProfile(EmulatorFamily::Classic, HostSystem::Linux);
 const EmulatorProfile& staging = emulatorProfile(EmulatorFamily::Staging, HostSystem::Linux);
+const EmulatorProfile& windowsClassic = emulatorProfile(EmulatorFamily::Classic, HostSystem::Windows);
+const EmulatorProfile& windowsStaging = emulatorProfile(EmulatorFamily::Staging, HostSystem::Windows);
 
 TEST(DosBoxPlacementTest, BesideWispWhereTheScreenHasRoom) {
     const ScreenArea dosbox{0, 0, 648, 434};
@@ -67,6 +69,24 @@ TEST(DosBoxPlacementTest, DOSBoxIsToldThroughItsEnvironmentOrStagingsSettingUnle
          std::nullopt,
          false},
         {"DOSBox Staging", wide, staging, {}, {}, std::pair{1296, 0}, std::nullopt, false},
+        // Its drawable area, inside a frame like Wisp's (a border of 4, a title of 30).
+        {"DOSBox 0.74 on Windows",
+         wide,
+         windowsClassic,
+         {},
+         {"SDL_VIDEO_WINDOW_POS=1300,30"},
+         std::nullopt,
+         std::nullopt,
+         false},
+        {"DOSBox Staging on Windows", wide, windowsStaging, {}, {}, std::pair{1300, 30}, std::nullopt, false},
+        {"Staging on Windows beside Wisp's window shrunk",
+         WindowPlace{{0, 0, 1288, 834}, {0, 0, 1366, 728}, {4, 30, 1280, 800}},
+         windowsStaging,
+         {},
+         {},
+         std::pair{687 + 4, 107 + 30},
+         ScreenArea{31, 107, 648, 434},
+         false},
         {"placed in Wisp's environment", wide, classic, {true, false}, {}, std::nullopt, std::nullopt, false},
         {"placed in the player's configuration",
          wide,

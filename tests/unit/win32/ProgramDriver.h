@@ -63,12 +63,12 @@ inline std::vector<HWND> windowsOf(DWORD pid) {
     return search.found;
 }
 
-// wisp.exe started in `workdir`, its standard output and error going to `log`. Ended with
-// a time limit when the test is done with it, should it still run.
+// wisp.exe started in `workdir` with `arguments`, its standard output and error going to `log`.
+// Ended with a time limit when the test is done with it, should it still run.
 class ProgramRun {
 public:
     ProgramRun(const std::filesystem::path& exe, const std::filesystem::path& workdir,
-               const std::filesystem::path& log) {
+               const std::filesystem::path& log, const std::vector<std::wstring>& arguments = {}) {
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         output_ = UniqueHandle(CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -84,6 +84,10 @@ public:
         startup.hStdOutput = output_.get();
         startup.hStdError = output_.get();
         std::wstring line = L"\"" + exe.wstring() + L"\"";
+        // Plain words only: none of them needs quoting.
+        for (const std::wstring& argument : arguments) {
+            line += L" " + argument;
+        }
         line.push_back(L'\0');
         PROCESS_INFORMATION info{};
         if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, workdir.c_str(),

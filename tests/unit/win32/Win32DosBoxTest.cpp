@@ -4,19 +4,21 @@
 // keyboard) and windib, and DOSBox Staging 0.82.2 for x86-64 Windows with SDL2
 // (scripts/build-windows-staging.sh). wisp.exe started from its menus finds the emulated
 // memory by itself and writes the versus screen's names, colours and enhancements; F2 typed
-// into DOSBox's window resets both fighters; a pad press reaches the game as player 1's key
-// through the mapper file; the dummy's playback arrives as player 2's keys; folders named
-// outside the code page reach DOSBox by their short names. scripts/test-windows.sh gives
-// both emulators first.
+// into DOSBox's window resets both fighters, F8 keeps their health full; a pad press reaches
+// the game as player 1's key through the mapper file; the dummy's playback arrives as player
+// 2's keys; folders named outside the code page reach DOSBox by their short names.
+// scripts/test-windows.sh gives both emulators first.
 
 #include "ProgramDriver.h"
 #include "Win32TestSupport.h"
 #include "app/WispProject.h"
+#include "dosbox/DosBoxCommand.h"
 #include "fakes/TestSupport.h"
 #include "gamedata/PCXImage.h"
 #include "gamelink/EmulatorSearch.h"
 #include "input/EventProcessor.h"
 #include "platform/NarrowPaths.h"
+#include "platform/Network.h"
 #include "platform/PathText.h"
 #include "platform/win32/Win32Keyboard.h"
 #include "platform/win32/Win32ProcessMemory.h"
@@ -329,10 +331,31 @@ protected:
     uint16_t lastKey_ = 0;
 
     // Keys typed on the host's keyboard (the X server) while DOSBox's window has the focus.
+    // The pointer rests inside DOSBox's window meanwhile, as a player's would after clicking it:
+    // wherever DOSBox's window stands, SDL 1.2's DirectX keyboard under Wine gets them then.
     bool typeIntoDosBox(const std::string& keys) {
         HWND dosbox = findDosBoxWindow();
-        return dosbox != nullptr && bringToFront(dosbox) &&
-               test::runHostScript("xdotool key " + keys, temp.path());
+        RECT frame{};
+        if (dosbox == nullptr || !GetWindowRect(dosbox, &frame) || !bringToFront(dosbox)) {
+            return false;
+        }
+        const std::string inside = std::to_string((frame.left + frame.right) / 2) + " " +
+                                   std::to_string((frame.top + frame.bottom) / 2);
+        return test::runHostScript("xdotool mousemove " + inside + " key " + keys, temp.path());
+    }
+
+    // The whole screen for a person to look at, as `name`.png in the host's folder that
+    // WISP_E2E_SHOTS names (nothing when it names none).
+    void saveScreen(const std::string& name) {
+        if (const char* shots = std::getenv("WISP_E2E_SHOTS")) {
+            const std::string shot = std::string(shots) + "/" + name;
+            EXPECT_TRUE(test::runHostScript("xwd -root -silent >'" + shot +
+                                                ".xwd' && python3 '" WISP_SOURCE_DIR
+                                                "/scripts/xwd-to-png.py' '" +
+                                                shot + ".xwd' '" + shot + ".png' && rm '" + shot + ".xwd'",
+                                            temp.path()))
+                << "no picture of the screen in " << shots;
+        }
     }
 
     std::string log() const { return test::readText(temp / "log.txt"); }
@@ -462,18 +485,158 @@ TEST_P(Win32DosBoxTrainingTest, F2TypedIntoDosBoxPutsBothFightersAtTheCentre) {
         << test::readText(game / "RESETS.TXT") << log();
     // The screen (wisp.exe's training panel in front of DOSBox) for a person to look at, when
     // WISP_E2E_SHOTS names a folder of the host.
-    if (const char* shots = std::getenv("WISP_E2E_SHOTS")) {
+    if (std::getenv("WISP_E2E_SHOTS") != nullptr) {
         bringToFront(window);
         Sleep(500);
-        const std::string shot = std::string(shots) + "/win32-training-" + emulator.name;
-        test::runHostScript("xwd -root -silent >'" + shot +
-                                ".xwd' && python3 '" WISP_SOURCE_DIR "/scripts/xwd-to-png.py' '" + shot +
-                                ".xwd' '" + shot + ".png' && rm '" + shot + ".xwd'",
-                            temp.path());
+        saveScreen("win32-training-" + emulator.name);
     }
 
     step('E');
     EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.waitExit(20s).has_value());
+}
+
+// F8 (the default key for health kept full) typed into DOSBox's window: a fighter hit and
+// stunned gets its health back only once its stun is over, the other one (the stand-in keeps
+// player 2 stunned) only when its own stun ends.
+TEST_P(Win32DosBoxTrainingTest, F8TypedIntoDosBoxKeepsHealthFullOnceTheStunEnds) {
+    test::writeText(game / "LIVE.FLG", "");
+    step('S');
+    writeSettings(nullptr);
+    ProgramRun run(test::programPath(), work, temp / "log.txt");
+    ASSERT_TRUE(run.started()) << GetLastError();
+    HWND window = startProgram(run);
+    ASSERT_NE(window, nullptr);
+    // Down to "Training Mode", and start.
+    ASSERT_TRUE(typeIntoProgram(window, {VK_DOWN, VK_RETURN})) << log();
+    ASSERT_TRUE(waitForPhase('S')) << log();
+    HWND dosbox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; })) << shownWindows();
+    test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
+    UniqueHandle dosboxProcess(
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION,
+                    FALSE, processOf(dosbox)));
+    Win32ProcessMemory memory(dosboxProcess.get());
+    ASSERT_TRUE(memory.isOpen()) << memory.openError();
+    std::optional<uint64_t> entry;
+    ASSERT_TRUE(waitFor([&] { return (entry = findEmulatedMemory(memory)).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return log().find("Entry pointer at ") != std::string::npos; })) << log();
+    step('V');
+    ASSERT_TRUE(waitForPhase('V'));
+    step('M');
+    ASSERT_TRUE(waitForPhase('M'));
+    // The program follows the game's screens frame by frame: let it see the match.
+    Sleep(1000);
+
+    // Emulated addresses of the game's records, as the stand-in keeps them.
+    auto u32 = [&](uint64_t address) {
+        std::array<uint8_t, 4> b{};
+        EXPECT_EQ(memory.read(*entry + address, b), 0) << "read at " << address;
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    };
+    auto health = [&](uint64_t pilot) { return u32(pilot + 0x108) & 0xFFFF; };
+    auto put = [&](uint64_t address, std::initializer_list<uint8_t> bytes) {
+        const std::vector<uint8_t> b(bytes);
+        EXPECT_EQ(memory.write(*entry + address, b), 0) << "write at " << address;
+    };
+    const uint64_t pilot1 = u32(0x1F7978);
+    const uint64_t pilot2 = u32(0x1F797C);
+    const uint64_t stun1 = 0x215038 + 0x88;
+    const uint64_t stun2 = 0x220038 + 0x88;
+    auto maximum = [&](uint64_t pilot) { return u32(pilot + 0x10A) & 0xFFFF; };
+    ASSERT_EQ(maximum(pilot1), 250u);
+    ASSERT_EQ(maximum(pilot2), 300u);
+
+    // Player 1 hit: health down to 90, stunned.
+    put(stun1, {40, 0, 0, 0});
+    put(pilot1 + 0x108, {90, 0});
+    ASSERT_TRUE(typeIntoDosBox("F8")) << "DOSBox's window could not be given the keyboard";
+    Sleep(1500);
+    EXPECT_EQ(health(pilot1), 90u) << "still stunned";
+
+    put(stun1, {0, 0, 0, 0});
+    EXPECT_TRUE(waitFor([&] { return health(pilot1) == 250; })) << "health did not come back\n" << log();
+    // Player 2 is still stunned (the stand-in sets its stun to 4321): its health waits.
+    EXPECT_EQ(health(pilot2), 41u);
+    put(stun2, {0, 0, 0, 0});
+    EXPECT_TRUE(waitFor([&] { return health(pilot2) == 300; })) << "player 2's health did not come back";
+
+    step('E');
+    EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.waitExit(20s).has_value());
+}
+
+// A training game started from the menus opens DOSBox's window beside Wisp's (Wisp's window
+// moved to make room where it must): the two frames apart, on the screen and level at the top,
+// and Wisp's window back where it was once the game ends. Both fit side by side from 1302
+// pixels wide on; scripts/test-windows.sh gives the tests a screen of 2048 by 768.
+TEST_P(Win32DosBoxTrainingTest, DosBoxOpensBesideWispsWindow) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (screenWidth < 1302) {
+        WISP_SKIP_UNLESS_CI(
+            "the screen is too narrow for both windows (scripts/test-windows.sh gives 2048 by 768)");
+    }
+    test::writeText(game / "LIVE.FLG", "");
+    step('S');
+    writeSettings(nullptr);
+    ProgramRun run(test::programPath(), work, temp / "log.txt");
+    ASSERT_TRUE(run.started()) << GetLastError();
+    HWND window = startProgram(run);
+    ASSERT_NE(window, nullptr);
+    RECT before{};
+    ASSERT_TRUE(GetWindowRect(window, &before));
+    // Down to "Training Mode", and start.
+    ASSERT_TRUE(typeIntoProgram(window, {VK_DOWN, VK_RETURN})) << log();
+    ASSERT_TRUE(waitForPhase('S')) << log();
+    HWND dosbox = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dosbox = findDosBoxWindow()) != nullptr; })) << shownWindows();
+    test::ProcessGuard guard(static_cast<int>(processOf(dosbox)));
+    ASSERT_TRUE(waitFor([&] { return log().find("Entry pointer at ") != std::string::npos; })) << log();
+    step('V');
+    ASSERT_TRUE(waitForPhase('V'));
+    step('M');
+    ASSERT_TRUE(waitForPhase('M'));
+    // The program follows the game's screens frame by frame: let it see the match.
+    Sleep(1000);
+
+    RECT wisp{};
+    RECT emulatorFrame{};
+    ASSERT_TRUE(GetWindowRect(window, &wisp));
+    ASSERT_TRUE(GetWindowRect(dosbox, &emulatorFrame));
+    auto text = [](const RECT& r) {
+        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + " at " +
+               std::to_string(r.left) + "," + std::to_string(r.top);
+    };
+    const std::string frames = "Wisp " + text(wisp) + ", DOSBox " + text(emulatorFrame) +
+                               ", before the game " + text(before) + "\n" + log();
+    std::printf("[ frames   ] Wisp %s, DOSBox %s\n", text(wisp).c_str(), text(emulatorFrame).c_str());
+    RECT common{};
+    EXPECT_FALSE(IntersectRect(&common, &wisp, &emulatorFrame)) << frames;
+    for (const RECT& frame : {wisp, emulatorFrame}) {
+        EXPECT_TRUE(frame.left >= 0 && frame.top >= 0 && frame.right <= screenWidth &&
+                    frame.bottom <= screenHeight)
+            << frames;
+    }
+    EXPECT_GE(emulatorFrame.left, wisp.right) << frames;
+    // Level within the difference of the two frames' title bars.
+    EXPECT_NEAR(emulatorFrame.top, wisp.top, 4) << frames;
+    if (std::getenv("WISP_E2E_SHOTS") != nullptr) {
+        bringToFront(window);
+        Sleep(500);
+        saveScreen("win32-side-by-side-" + emulator.name);
+    }
+
+    step('E');
+    EXPECT_TRUE(waitFor([&] { return log().find("DOSBox has terminated") != std::string::npos; })) << log();
+    RECT after{};
+    EXPECT_TRUE(waitFor([&] {
+        GetWindowRect(window, &after);
+        return EqualRect(&after, &before) != 0;
+    })) << "now "
+        << text(after) << ", before " << text(before);
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(run.waitExit(20s).has_value());
 }
@@ -723,9 +886,172 @@ TEST_P(Win32DosBoxPadTest, TheDummysPlaybackArrivesAsPlayerTwosKeys) {
     EXPECT_TRUE(popups.popups.empty());
 }
 
+// A network game between two Windows Stagings under Wine, through DOSBox's IPX tunnel over UDP
+// on the loopback address, each started by a wisp.exe of its own folders as a player starts
+// it; in each DOSBox a stand-in for the game (tests/standins/ipxpeer.asm) speaks IPX and notes
+// on drive C: what it heard from the other side. (DOSBox 0.74-3 as built for Windows here has
+// no IPX: its build leaves SDL_net out, so only Staging plays.)
+class Win32DosBoxNetworkTest : public Win32DosBoxTest {
+protected:
+    struct Side {
+        fs::path work, game, log;
+        std::unique_ptr<ProgramRun> run;
+        HWND window = nullptr;
+        std::string output() const { return test::readText(log); }
+    };
+
+    void SetUp() override {
+        Win32DosBoxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        const fs::path peer = standinGame().parent_path() / "IPXPEER.COM";
+        if (!fs::is_regular_file(peer)) {
+            WISP_SKIP_UNLESS_CI("the stand-in game was not built (nasm missing)");
+        }
+        // A UDP port nobody holds now.
+        std::string error;
+        auto socket = UdpSocket::open(error);
+        ASSERT_NE(socket, nullptr) << error;
+        port = socket->localPort();
+        socket.reset();
+        for (auto [side, name] : {std::pair{&host, "host"}, std::pair{&joiner, "joiner"}}) {
+            side->work = temp / name / "work";
+            side->game = temp / name / "OMF 2097";
+            side->log = temp / name / "log.txt";
+            fs::create_directories(side->work);
+            fs::copy(standinGame(), side->game);
+            fs::copy_file(peer, side->game / "FILE0001.EXE", fs::copy_options::overwrite_existing);
+            WispConf conf(side->work / "wispcfg.json");
+            conf.setDosboxPath(toUtf8(emulator.path.wstring()));
+            conf.setStagingCompat(emulator.staging);
+            conf.setOmfPath(toUtf8(side->game.wstring()));
+            conf.save();
+            // The router is never asked here: its requests would leave this machine.
+            test::writeText(side->work / "wispextra.json", "{\"routerUpnp\": 0}\n");
+        }
+        // Two Stagings under Wine take their time; still within ctest's limit.
+        deadline = std::chrono::steady_clock::now() + 200s;
+    }
+
+    void TearDown() override {
+        if (joinerDosBox) {
+            TerminateProcess(joinerDosBox.get(), 99);
+            WaitForSingleObject(joinerDosBox.get(), 10000);
+        }
+        Win32DosBoxTest::TearDown();
+        for (Side* side : {&joiner, &host}) {
+            side->run.reset();
+        }
+    }
+
+    void launch(Side& side, const std::vector<std::wstring>& arguments) {
+        side.run = std::make_unique<ProgramRun>(test::programPath(), side.work, side.log, arguments);
+        ASSERT_TRUE(side.run->started()) << GetLastError();
+        ASSERT_TRUE(waitFor([&] {
+            for (HWND w : test::windowsOf(side.run->pid())) {
+                if (test::windowText(w) == L"Wisp Project" && test::windowClass(w) != L"#32770") {
+                    side.window = w;
+                }
+            }
+            return side.window != nullptr || !side.run->running();
+        }));
+        ASSERT_NE(side.window, nullptr) << side.output();
+    }
+
+    // The host's DOSBox serves the tunnel once its UDP port is taken.
+    bool waitForServer() {
+        return waitFor([&] { return UdpBinding::bind(port).problem == UdpBindProblem::IN_USE; });
+    }
+
+    bool logged(const Side& side, const std::string& line) {
+        return waitFor([&] { return side.output().find(line) != std::string::npos; });
+    }
+
+    Side host, joiner;
+    uint16_t port = 0;
+    // A Staging the test starts itself.
+    UniqueHandle joinerDosBox;
+};
+
+// Host and joiner started from the command line, as a shortcut of the desktop would: both
+// stand-ins hear the other side, the game runs as the normal start runs it, both DOSBoxes end
+// and both programs close cleanly; the host's log says where the other side connected from.
+TEST_P(Win32DosBoxNetworkTest, HostAndJoinFromTheCommandLineHearEachOther) {
+    const std::wstring portText = std::to_wstring(port);
+    launch(host, {L"--host", portText});
+    ASSERT_TRUE(waitForServer()) << host.output();
+    launch(joiner, {L"--join", L"127.0.0.1:" + portText});
+
+    auto finished = [](const Side& s) { return test::readText(s.game / "IPX.TXT") == "DONE"; };
+    ASSERT_TRUE(waitFor([&] { return finished(host) && finished(joiner); }))
+        << "host: " << test::readText(host.game / "IPX.TXT")
+        << "\njoiner: " << test::readText(joiner.game / "IPX.TXT") << "\n"
+        << host.output() << "\n"
+        << joiner.output();
+    const std::string hostNode = test::readText(host.game / "ME.TXT");
+    const std::string joinerNode = test::readText(joiner.game / "ME.TXT");
+    ASSERT_EQ(hostNode.rfind("NODE ", 0), 0u) << hostNode;
+    EXPECT_NE(hostNode, joinerNode);
+    EXPECT_EQ(test::readText(host.game / "HEARD.TXT"), "HELLO FROM " + joinerNode.substr(5));
+    EXPECT_EQ(test::readText(joiner.game / "HEARD.TXT"), "HELLO FROM " + hostNode.substr(5));
+    for (Side* side : {&host, &joiner}) {
+        EXPECT_EQ(test::readText(side->game / "RANARGS.TXT"), "advanced");
+        EXPECT_TRUE(logged(*side, "DOSBox has terminated")) << side->output();
+        PostMessageW(side->window, WM_CLOSE, 0, 0);
+        std::optional<DWORD> status = side->run->waitExit(20s);
+        ASSERT_TRUE(status.has_value()) << side->output();
+        EXPECT_EQ(*status, 0u) << side->output();
+    }
+    EXPECT_NE(test::readText(host.work / "omf.conf").find("[ipx]\nipx=true\n"), std::string::npos)
+        << test::readText(host.work / "omf.conf");
+    EXPECT_NE(host.output().find("Hosting a network game on UDP port " + std::to_string(port)),
+              std::string::npos)
+        << host.output();
+    EXPECT_NE(joiner.output().find("Joining the network game at 127.0.0.1:" + std::to_string(port)),
+              std::string::npos)
+        << joiner.output();
+    EXPECT_NE(host.output().find("A player connected to the network game from 127.0.0.1"), std::string::npos)
+        << host.output();
+}
+
+// wisp.exe hosts; a second Staging, started by hand as a player on this machine would, joins
+// its tunnel: the host's panel says where the opponent connected from while the game runs.
+TEST_P(Win32DosBoxNetworkTest, TheHostsPanelSaysWhereTheOpponentConnectedFrom) {
+    launch(host, {L"--host", std::to_wstring(port)});
+    ASSERT_TRUE(waitForServer()) << host.output();
+
+    const fs::path folder = temp / "joiner" / "by hand";
+    fs::create_directories(folder);
+    test::writeText(folder / "joiner.conf", "[ipx]\nipx=true\n");
+    std::wstring line = L"\"" + emulator.path.wstring() +
+                        L"\" -noconsole -noautoexec -conf joiner.conf -c \"" +
+                        toWide(ipxnetCommand(IpxTunnel{false, "127.0.0.1", port})) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(emulator.path.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, folder.c_str(), &startup, &started))
+        << GetLastError();
+    CloseHandle(started.hThread);
+    joinerDosBox = UniqueHandle(started.hProcess);
+
+    EXPECT_TRUE(logged(host, "A player connected to the network game from 127.0.0.1"))
+        << host.output() << "\nthe joiner's DOSBox: " << test::readText(folder / "stdout.txt")
+        << test::readText(folder / "stderr.txt");
+    // The panel follows the log within a frame; the host's game still waits for a hello.
+    bringToFront(host.window);
+    Sleep(500);
+    saveScreen("win32-network-host-connected");
+    EXPECT_NE(test::readText(host.game / "IPX.TXT"), "DONE");
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, Win32DosBoxPadTest, ::testing::ValuesIn(windowsEmulators()),
                          emulatorName);
 INSTANTIATE_TEST_SUITE_P(Emulators, Win32DosBoxTest, ::testing::ValuesIn(oneOfEachEmulator()), emulatorName);
+// The emulators with IPX.
+INSTANTIATE_TEST_SUITE_P(Emulators, Win32DosBoxNetworkTest, ::testing::Values(windowsEmulators()[2]),
+                         emulatorName);
 
 } // namespace
 } // namespace wisp
