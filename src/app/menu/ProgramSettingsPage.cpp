@@ -4,6 +4,7 @@
 #include "app/menu/MenuContext.h"
 #include "dosbox/DosBoxRecognition.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "settings/GameFolderAdvice.h"
 
 namespace wisp {
