@@ -19,6 +19,8 @@ packages=(
     # A window manager for the tests of full screen and resizing, on an X server of their own.
     openbox
     clang libclang-rt-14-dev
+    # scripts/check-tidy.sh
+    clang-tidy
     dpkg-dev desktop-file-utils appstream lintian
     # The router test's small internet: namespaces, NAT and a UPnP router.
     iproute2 nftables miniupnpd miniupnpd-nftables miniupnpc

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layout of the C++ files (scripts/check-format.sh),
-# builds, and runs every test: in a debug build under
+# Installs what is missing, checks the layout of the C++ files (scripts/check-format.sh) and
+# the code in src/ with clang-tidy (scripts/check-tidy.sh: naming and likely mistakes; any
+# warning fails), builds, and runs every test: in a debug build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and in the optimised release build that
 # the run command uses (which also builds the benchmarks). Presets may be named instead
 # ("debug" too: the sanitizer build is a debug build that checks more, so the default run
@@ -9,7 +10,8 @@
 # fresh home folder (scripts/check-linux-package.sh); then every fuzz target runs for a short time (scripts/fuzz.sh;
 # WISP_FUZZ_SECONDS, default 15, 0 skips it), then the Windows program is cross-built and its
 # tests run under Wine (scripts/test-windows.sh, which installs MinGW-w64 and Wine and builds
-# the Windows libraries when they are missing). WISP_WINDOWS=0 leaves the Windows run out on
+# the Windows libraries when they are missing), and clang-tidy checks the Windows-only files of
+# src/, which it can read only then ("check-tidy.sh windows"). WISP_WINDOWS=0 leaves the Windows run out on
 # a developer's machine; under CI=true it always runs. "windows" may also be named as a preset.
 #
 # The end-to-end tests that run the real emulators (classic DOSBox 0.74 and DOSBox Staging, one
@@ -52,6 +54,8 @@ status=0
 if [ $# -eq 0 ]; then
     echo "=== format ==="
     "$root/scripts/check-format.sh" || status=1
+    echo "=== clang-tidy ==="
+    "$root/scripts/check-tidy.sh" || status=1
 fi
 for preset in "${presets[@]}"; do
     if [ "$preset" = windows ]; then
@@ -93,6 +97,8 @@ if [ $# -eq 0 ]; then
         if ! "$root/scripts/test-windows.sh"; then
             status=1
         fi
+        echo "=== clang-tidy of the Windows files ==="
+        "$root/scripts/check-tidy.sh" windows || status=1
     fi
 fi
 exit $status
