@@ -53,7 +53,7 @@ std::string programIdentity(const std::string& path) {
 }
 
 std::optional<DosBoxQuestion> dosBoxQuestion(const WispConf& conf, const ExtraSettings& extra, AskWhen when) {
-    const std::string path = conf.dosboxPath();
+    const std::string& path = conf.dosboxPath();
     if (path.empty() || !canAskForVersion(path, thisSystem() == HostSystem::Windows)) {
         return std::nullopt;
     }

@@ -59,6 +59,8 @@ Pilot readPilot(ByteReader& in) {
         }
         pilot.name.push_back(static_cast<char>(c));
     }
+    // The record's HAR byte is signed: its sign reaches harId.
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse)
     pilot.harId = static_cast<int8_t>(record.u8(PilotRecord::harIdOffset));
     return pilot;
 }

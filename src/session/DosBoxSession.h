@@ -46,7 +46,7 @@ public:
     // still runs.
     virtual void start(const std::string& executable, const std::string& commandLine) = 0;
     // "NAME=value" entries DOSBox gets in its environment at its next starts, on top of this
-    // program's own (such as where its window opens).
+    // program's own (such as where its window opens). NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void setStartEnvironment(std::vector<std::string> /*entries*/) {}
     virtual bool running() const = 0;
     // Polls DOSBox and the desktop keys: `dosBoxRunning` with its memory while it runs; when
