@@ -84,7 +84,7 @@ failed=$(cat "$out"/*.failed 2>/dev/null | wc -l)
 seconds=$(($(date +%s) - started))
 if [ ${#problems[@]} -gt 0 ] || [ ${#kconstants[@]} -gt 0 ] || [ "$failed" -gt 0 ]; then
     printf '%s\n' "${problems[@]}" "${kconstants[@]}" | grep -v '^$' >&2
-    echo "clang-tidy: $((${#problems[@]} + ${#kconstants[@]})) warnings in the ${#files[@]} files of src/ checked and their headers ($failed files failed; ${seconds} s)" >&2
+    echo "clang-tidy: $((${#problems[@]} + ${#kconstants[@]})) warning(s); files of src/ checked: ${#files[@]}, with their headers; failed: $failed (${seconds} s)" >&2
     exit 1
 fi
-echo "clang-tidy: ${#files[@]} files of src/ and their headers as .clang-tidy says (${seconds} s)"
+echo "clang-tidy: files of src/ checked: ${#files[@]}, with their headers; all as .clang-tidy says (${seconds} s)"
