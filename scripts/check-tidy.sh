@@ -80,7 +80,7 @@ mapfile -t problems < <(cat "$out"/*.log | grep -E '(warning|error):' |
 mapfile -t kconstants < <(git ls-files 'src/*.cpp' 'src/*.h' | grep -E "$which" | grep -E "${1:+^($(IFS='|'; echo "$*"))$}" |
     xargs -r grep -nHE '\b(constexpr|const)\b[^;=(]*\bk[A-Z][A-Za-z0-9]*\s*(=|\[|\{|;)' |
     sed -E 's/^([^:]+:[0-9]+):.*\b(k[A-Z][A-Za-z0-9]*)\s*(=|\[|\{|;).*/\1: warning: constant '\''\2'\'' is camelBack, without a k prefix/' || true)
-failed=$(cat "$out"/*.failed 2>/dev/null | wc -l)
+failed=$(find "$out" -name "*.failed" | wc -l)
 seconds=$(($(date +%s) - started))
 if [ ${#problems[@]} -gt 0 ] || [ ${#kconstants[@]} -gt 0 ] || [ "$failed" -gt 0 ]; then
     printf '%s\n' "${problems[@]}" "${kconstants[@]}" | grep -v '^$' >&2
