@@ -65,8 +65,17 @@ if [ ${#files[@]} -eq 0 ]; then
     exit 1
 fi
 
+# A file that passed before with the same preprocessed code, .clang-tidy and clang-tidy is not
+# checked again (scripts/tidy-cache.py): a repeat run checks only what changed.
+cache=${WISP_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wisp-tidy}
+mkdir -p "$cache"
+printf '%s\n' "${files[@]}" >"$out/files"
+python3 scripts/tidy-cache.py todo "$root" "$build" "$cache" "$out/files" "$jobs" "${extra[@]}"
+mapfile -t todo <"$out/files.todo"
+unchanged=$((${#files[@]} - ${#todo[@]}))
+
 # One clang-tidy per file, JOBS at once; each one's output is kept in a file of its own.
-printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c '
+printf '%s\n' "${todo[@]}" | grep -v '^$' | xargs -r -P "$jobs" -I{} sh -c '
     file=$1 build=$2
     shift 2
     log="$0/$(echo "$file" | tr / _).log"
@@ -75,11 +84,18 @@ printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c '
 
 # A header's warning is reported by every file that includes it, through the layers' include
 # folders (build/<dir>/layers/<layer>/<folder>/...): each is listed once, by its path in src/.
-mapfile -t problems < <(cat "$out"/*.log | grep -E '(warning|error):' |
+mapfile -t problems < <(find "$out" -name '*.log' -exec cat {} + | grep -E '(warning|error):' |
     sed -E "s#^$root/##; s#^build/[^/]+/layers/[a-z]+/#src/#; s#^$root/##" | sort -u)
 mapfile -t kconstants < <(git ls-files 'src/*.cpp' 'src/*.h' | grep -E "$which" | grep -E "${1:+^($(IFS='|'; echo "$*"))$}" |
     xargs -r grep -nHE '\b(constexpr|const)\b[^;=(]*\bk[A-Z][A-Za-z0-9]*\s*(=|\[|\{|;)' |
     sed -E 's/^([^:]+:[0-9]+):.*\b(k[A-Z][A-Za-z0-9]*)\s*(=|\[|\{|;).*/\1: warning: constant '\''\2'\'' is camelBack, without a k prefix/' || true)
+# A file whose own check printed nothing wrong passed: remembered for the next run.
+while read -r file key; do
+    log="$out/$(echo "$file" | tr / _).log"
+    if [ -f "$log" ] && [ ! -f "$log.failed" ] && ! grep -qE '(warning|error):' "$log"; then
+        : >"$cache/$key"
+    fi
+done <"$out/files.keys"
 failed=$(find "$out" -name "*.failed" | wc -l)
 seconds=$(($(date +%s) - started))
 if [ ${#problems[@]} -gt 0 ] || [ ${#kconstants[@]} -gt 0 ] || [ "$failed" -gt 0 ]; then
@@ -87,4 +103,4 @@ if [ ${#problems[@]} -gt 0 ] || [ ${#kconstants[@]} -gt 0 ] || [ "$failed" -gt 0
     echo "clang-tidy: $((${#problems[@]} + ${#kconstants[@]})) warning(s); files of src/ checked: ${#files[@]}, with their headers; failed: $failed (${seconds} s)" >&2
     exit 1
 fi
-echo "clang-tidy: files of src/ checked: ${#files[@]}, with their headers; all as .clang-tidy says (${seconds} s)"
+echo "clang-tidy: files of src/ checked: ${#files[@]}, with their headers ($unchanged unchanged since they passed); all as .clang-tidy says (${seconds} s)"
