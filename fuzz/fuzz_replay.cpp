@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<Replay> summary;
     try {
-        summary.emplace(fuzz::bytes(data, size), "F.REC", 0, Replay::Keep::Summary);
+        summary.emplace(fuzz::bytes(data, size), "F.REC", 0, Replay::Keep::SUMMARY);
     } catch (const FormatError&) {
         fuzz::check(size < Replay::headerSize, "only a cut header fails a summary");
     }

@@ -14,8 +14,8 @@ namespace wisp {
 namespace {
 
 // The darkening band over the top of the background: 320 by 144 half-transparent black.
-constexpr int kDarkenerWidth = 320;
-constexpr int kDarkenerHeight = 144;
+constexpr int darkenerWidth = 320;
+constexpr int darkenerHeight = 144;
 
 } // namespace
 
@@ -23,11 +23,11 @@ void Backdrop::load(WispWindow& w, const std::filesystem::path& programDir,
                     const std::filesystem::path& player) {
     PCXImage background = loadPcx(findDataFile("NETARENA.PCX", programDir, player));
     bgTex_ = w.loadTexture(background);
-    std::vector<uint8_t> band(static_cast<size_t>(kDarkenerWidth) * kDarkenerHeight * 4, 0);
+    std::vector<uint8_t> band(static_cast<size_t>(darkenerWidth) * darkenerHeight * 4, 0);
     for (size_t i = 3; i < band.size(); i += 4) {
         band[i] = 128;
     }
-    darkener_ = w.loadTextureFromRaster(band, kDarkenerWidth, kDarkenerHeight);
+    darkener_ = w.loadTextureFromRaster(band, darkenerWidth, darkenerHeight);
 
     // Both font sheets take their colours from the background's palette.
     auto loadSheets = [&](const std::filesystem::path& sheet1, const std::filesystem::path& sheet2) {
@@ -138,9 +138,9 @@ std::vector<Backdrop::StatusLine> Backdrop::layOutStatusLines(const std::vector<
         const bool bigLine = big && e.rank != ADVICE;
         top -= bigLine ? bigStatusLine : smallLine;
         const bool red = e.rank != NOTICE;
-        int font = red ? menuFonts_.smallFont_red : menuFonts_.smallFont_sand;
+        int font = red ? menuFonts_.smallFontRed : menuFonts_.smallFontSand;
         if (bigLine) {
-            font = red ? menuFonts_.bigFont_red : menuFonts_.bigFont_normal;
+            font = red ? menuFonts_.bigFontRed : menuFonts_.bigFontNormal;
         }
         lines.push_back({*e.text, font, top});
     }

@@ -24,10 +24,10 @@ public:
     BackgroundRecognition(const BackgroundRecognition&) = delete;
     BackgroundRecognition& operator=(const BackgroundRecognition&) = delete;
 
-    // Asks the DOSBox the settings name now (AskWhen::Now: it was just chosen or found),
-    // or only when it was never asked or has changed since (AskWhen::IfChanged). An answer still
+    // Asks the DOSBox the settings name now (AskWhen::NOW: it was just chosen or found),
+    // or only when it was never asked or has changed since (AskWhen::IF_CHANGED). An answer still
     // due for an earlier question is dropped when it comes.
-    void start(const WispConf& conf, const ExtraSettings& extra, AskWhen when = AskWhen::Now);
+    void start(const WispConf& conf, const ExtraSettings& extra, AskWhen when = AskWhen::NOW);
     // On the loop's thread: takes an answer that has come. Whether one was taken.
     bool poll(WispConf& conf, ExtraSettings& extra, Backdrop& backdrop);
     // Whether a question is still running.

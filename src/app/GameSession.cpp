@@ -150,7 +150,7 @@ void GameSession::launch(bool setup, std::optional<std::string> replayFile, bool
     running_ = true;
     problems_.clear();
     if (placement.noRoom) {
-        problems_.push_back(kNoRoomLine);
+        problems_.push_back(noRoomLine);
     }
     shareDesktop(placement.wispFrame);
     // A box would stop the loop, with pad and dummy keys held, until someone closes it: while
@@ -159,7 +159,7 @@ void GameSession::launch(bool setup, std::optional<std::string> replayFile, bool
         std::string line = title + ": " + message;
         line = line.substr(0, std::min(line.find('\n'), line.size()));
         if (std::find(problems_.begin(), problems_.end(), line) == problems_.end() &&
-            problems_.size() < kMaxGameProblems) {
+            problems_.size() < maxGameProblems) {
             problems_.push_back(std::move(line));
         }
     });
@@ -269,7 +269,7 @@ void GameSession::watchJoins() {
     if (now < nextJoinWatch_ || session_ == nullptr) {
         return;
     }
-    nextJoinWatch_ = now + kJoinWatchInterval;
+    nextJoinWatch_ = now + joinWatchInterval;
     for (const std::string& address : hostJoins_.read(session_->outputTail())) {
         writeLog("A player connected to the network game from " + address);
     }
@@ -296,7 +296,7 @@ void GameSession::dosBoxRunning(ProcessMemory& memory) {
 void GameSession::failed(const DosBoxEndReport& report) {
     writeLog(report.logLine());
     // Shown until the next start, the headline above DOSBox's words (lines go up the screen).
-    std::vector<std::string> lines = report.windowLines(kGameProblemWidth);
+    std::vector<std::string> lines = report.windowLines(gameProblemWidth);
     problems_.insert(problems_.begin(), lines.rbegin(), lines.rend());
 }
 
@@ -367,8 +367,8 @@ bool GameSession::stillShared() const {
     const std::optional<WindowPlace> place = window->place();
     const ScreenArea& shared = playersWindow_->shared;
     // A window manager may round a place by a pixel or two; a player moves a window further.
-    constexpr int kSlack = 4;
-    auto near = [&](int a, int b) { return std::abs(a - b) <= kSlack; };
+    constexpr int slack = 4;
+    auto near = [&](int a, int b) { return std::abs(a - b) <= slack; };
     return place && !window->fullScreen() && near(place->frame.x, shared.x) &&
            near(place->frame.y, shared.y) && near(place->frame.width, shared.width) &&
            near(place->frame.height, shared.height);

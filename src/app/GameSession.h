@@ -63,7 +63,7 @@ public:
     // The DOSBox configuration written before every start ("omf.conf").
     std::filesystem::path generatedConfPath() const { return dosboxConf_.confPath(); }
     // How often the hosting DOSBox's output is read for players who joined.
-    static constexpr std::chrono::milliseconds kJoinWatchInterval{500};
+    static constexpr std::chrono::milliseconds joinWatchInterval{500};
 
     // DOSBox runs with `memory`: the game is looked for until found (read only in a network
     // game).
@@ -90,11 +90,11 @@ public:
     // What went wrong while the last game ran (errors that would otherwise have opened a
     // box), one line each, drawn in red until the next start.
     const std::vector<std::string>& problems() const { return problems_; }
-    static constexpr size_t kMaxGameProblems = 4;
+    static constexpr size_t maxGameProblems = 4;
     // Said in the panel when Wisp's window and DOSBox's do not both fit on the screen.
-    static constexpr const char* kNoRoomLine = "DOSBox's window and Wisp's do not both fit on this screen";
+    static constexpr const char* noRoomLine = "DOSBox's window and Wisp's do not both fit on this screen";
     // Characters of the big font that fit in one line across the window.
-    static constexpr size_t kGameProblemWidth = 70;
+    static constexpr size_t gameProblemWidth = 70;
 
     // For tests of the loop's game-state rules.
     void setRunningForTest(bool running) { running_ = running; }

@@ -49,7 +49,7 @@ void InputDisplay::note(int player, std::string_view action, bool up, int32_t fr
         return;
     }
     entries.push_front({symbol, frame, std::nullopt});
-    if (entries.size() > kShown) {
+    if (entries.size() > shown) {
         entries.pop_back();
     }
 }

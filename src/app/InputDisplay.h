@@ -15,7 +15,7 @@ namespace wisp {
 // changes only when an input does, not on every frame.
 class InputDisplay {
 public:
-    static constexpr size_t kShown = 8;
+    static constexpr size_t shown = 8;
 
     // `action` is one of ControlMapping's six action names; others are ignored. A press of an
     // action already held is a repeat and is ignored.

@@ -98,7 +98,7 @@ void WispProject::onStart(WispWindow& window, DosBoxSession& session) {
 void WispProject::offerDosBoxOnPath() {
     if (!isBlank(wispConf_.dosboxPath())) {
         // Written by an earlier version or by hand, or replaced by an update since.
-        recognition_.start(wispConf_, extraSettings_, AskWhen::IfChanged);
+        recognition_.start(wispConf_, extraSettings_, AskWhen::IF_CHANGED);
         return;
     }
     std::string found = findProgram("dosbox", dosBoxSearchPath_ ? *dosBoxSearchPath_ : defaultSearchPath());

@@ -38,7 +38,7 @@ std::string buildDosboxMapperText(const std::map<int32_t, int32_t>& mapping,
 // The settings are written in the terms `emulator` reads without a warning (its priority
 // syntax and its cycles settings).
 std::string buildDosboxConfText(const std::string& mapperPath, bool gravis, bool ipx = false,
-                                const EmulatorProfile& emulator = emulatorProfile(EmulatorFamily::Classic));
+                                const EmulatorProfile& emulator = emulatorProfile(EmulatorFamily::CLASSIC));
 
 // Writes the DOSBox configuration file "omf.conf" and key-mapper file "omfMap.map" that
 // every DOSBox start uses. Both are replaced whole (temporary file, then rename).

@@ -6,8 +6,8 @@ namespace wisp {
 
 namespace {
 
-constexpr size_t kLastLines = 4;
-constexpr size_t kLineChars = 200;
+constexpr size_t lastLines = 4;
+constexpr size_t lineChars = 200;
 
 std::string seconds(std::chrono::milliseconds ms) {
     char text[32];
@@ -49,7 +49,7 @@ std::vector<std::string> lastLinesOf(std::string_view output, size_t maxLines, s
 }
 
 std::optional<DosBoxEndReport> reportDosBoxEnd(const DosBoxEnd& end) {
-    const bool quick = end.ranFor < kQuickDosBoxEnd;
+    const bool quick = end.ranFor < quickDosBoxEnd;
     if (!quick && end.status == 0) {
         return std::nullopt;
     }
@@ -57,7 +57,7 @@ std::optional<DosBoxEndReport> reportDosBoxEnd(const DosBoxEnd& end) {
     report.headline = "DOSBox ended after " + seconds(end.ranFor) + " seconds with ";
     report.headline +=
         end.status == -1 ? std::string("an unknown status") : "status " + std::to_string(end.status);
-    report.lastWords = lastLinesOf(end.output, kLastLines, kLineChars);
+    report.lastWords = lastLinesOf(end.output, lastLines, lineChars);
     return report;
 }
 

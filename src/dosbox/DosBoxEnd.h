@@ -19,7 +19,7 @@ struct DosBoxEnd {
 };
 
 // A DOSBox that ends sooner than this after its start did not run a game: it failed to start.
-inline constexpr std::chrono::seconds kQuickDosBoxEnd{5};
+inline constexpr std::chrono::seconds quickDosBoxEnd{5};
 
 // What the player is told about a DOSBox that ended badly.
 struct DosBoxEndReport {
@@ -36,7 +36,7 @@ struct DosBoxEndReport {
 };
 
 // Nothing for a DOSBox that ran for a while and ended with status 0, the way a game ends;
-// a report for one that ended within kQuickDosBoxEnd of its start or with any other status.
+// a report for one that ended within quickDosBoxEnd of its start or with any other status.
 std::optional<DosBoxEndReport> reportDosBoxEnd(const DosBoxEnd& end);
 
 // The last `maxLines` non-blank lines of `output`, with control and non-ASCII bytes made

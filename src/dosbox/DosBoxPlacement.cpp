@@ -129,7 +129,7 @@ DosBoxPlacement placeDosBox(const std::optional<WindowPlace>& wisp, const Emulat
             return placement;
         }
     }
-    if (emulator.system == HostSystem::Windows && wisp->area.width > 0 && wisp->area.height > 0) {
+    if (emulator.system == HostSystem::WINDOWS && wisp->area.width > 0 && wisp->area.height > 0) {
         // SDL on Windows (1.2 and 2 alike) puts the window's drawable area at the place it is
         // given and the frame around it: the frame's corner would stand a border to the left
         // and a title bar higher, its title off a screen whose top it reaches. Windows draws
@@ -138,10 +138,10 @@ DosBoxPlacement placeDosBox(const std::optional<WindowPlace>& wisp, const Emulat
         position->second += wisp->area.y - wisp->frame.y;
     }
     switch (emulator.windowPositionBy) {
-    case WindowPositionBy::Configuration:
+    case WindowPositionBy::CONFIGURATION:
         placement.windowPosition = position;
         break;
-    case WindowPositionBy::Environment:
+    case WindowPositionBy::ENVIRONMENT:
         // SDL 1.2 reads it when it opens its window.
         placement.environment.push_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(position->first) + "," +
                                         std::to_string(position->second));

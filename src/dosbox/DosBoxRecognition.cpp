@@ -54,11 +54,11 @@ std::string programIdentity(const std::string& path) {
 
 std::optional<DosBoxQuestion> dosBoxQuestion(const WispConf& conf, const ExtraSettings& extra, AskWhen when) {
     const std::string& path = conf.dosboxPath();
-    if (path.empty() || !canAskForVersion(path, thisSystem() == HostSystem::Windows)) {
+    if (path.empty() || !canAskForVersion(path, thisSystem() == HostSystem::WINDOWS)) {
         return std::nullopt;
     }
     std::string identity = programIdentity(path);
-    if (when == AskWhen::IfChanged && !identity.empty() && extra.get(dosBoxAskedSetting) == identity) {
+    if (when == AskWhen::IF_CHANGED && !identity.empty() && extra.get(dosBoxAskedSetting) == identity) {
         return std::nullopt;
     }
     return DosBoxQuestion{path, std::move(identity), when};
@@ -85,13 +85,13 @@ std::optional<std::string> takeDosBoxAnswer(WispConf& conf, ExtraSettings& extra
     }
     extra.set(dosBoxAskedSetting, answer.question.identity);
     switch (answer.version.kind) {
-    case DosBoxKind::Unknown:
+    case DosBoxKind::UNKNOWN:
         writeLog("DOSBox did not tell which emulator it is: " + path);
         return std::nullopt;
-    case DosBoxKind::NotDosBox:
+    case DosBoxKind::NOT_DOS_BOX:
         writeLog("The program chosen as DOSBox does not answer like one: " + path);
         return fileNameOf(path) + " does not answer like DOSBox: is it DOSBox?";
-    case DosBoxKind::Recognised:
+    case DosBoxKind::RECOGNISED:
         break;
     }
     if (extra.get(stagingChosenForSetting) == path) {
@@ -104,7 +104,7 @@ std::optional<std::string> takeDosBoxAnswer(WispConf& conf, ExtraSettings& extra
     extra.set(stagingChosenForSetting, "");
     const EmulatorProfile& emulator = emulatorProfile(answer.version.family);
     writeLog(std::string(emulator.name) + " recognised at " + path);
-    if (answer.question.when == AskWhen::IfChanged && !changed) {
+    if (answer.question.when == AskWhen::IF_CHANGED && !changed) {
         // Asked on its own at the start, it only confirmed what the settings say.
         return std::nullopt;
     }

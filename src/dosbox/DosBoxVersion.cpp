@@ -50,18 +50,18 @@ bool namesDosBox(std::string_view text) {
 
 VersionAnswer dosBoxKindFromVersion(const ProgramOutput& output) {
     if (!output.exitStatus || output.truncated) {
-        return {DosBoxKind::Unknown};
+        return {DosBoxKind::UNKNOWN};
     }
     if (*output.exitStatus != 0) {
-        return {DosBoxKind::NotDosBox};
+        return {DosBoxKind::NOT_DOS_BOX};
     }
     std::string_view line = firstLineWithText(output.text);
     for (const EmulatorProfile& profile : allEmulatorProfiles()) {
         if (versionAfter(line, profile.versionPrefix)) {
-            return {DosBoxKind::Recognised, profile.family};
+            return {DosBoxKind::RECOGNISED, profile.family};
         }
     }
-    return {namesDosBox(output.text) ? DosBoxKind::Unknown : DosBoxKind::NotDosBox};
+    return {namesDosBox(output.text) ? DosBoxKind::UNKNOWN : DosBoxKind::NOT_DOS_BOX};
 }
 
 bool canAskForVersion(const std::string& dosboxPath, bool windowsHost) {

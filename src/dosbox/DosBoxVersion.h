@@ -13,11 +13,11 @@ namespace wisp {
 //               starting something), or it names a DOSBox of no known family
 //   Recognised  one of the families of allEmulatorProfiles (`family`)
 //   NotDosBox   the program ended by itself but failed, or answered without naming any DOSBox
-enum class DosBoxKind { Unknown, Recognised, NotDosBox };
+enum class DosBoxKind { UNKNOWN, RECOGNISED, NOT_DOS_BOX };
 
 struct VersionAnswer {
-    DosBoxKind kind = DosBoxKind::Unknown;
-    EmulatorFamily family = EmulatorFamily::Classic;
+    DosBoxKind kind = DosBoxKind::UNKNOWN;
+    EmulatorFamily family = EmulatorFamily::CLASSIC;
     bool operator==(const VersionAnswer&) const = default;
 };
 

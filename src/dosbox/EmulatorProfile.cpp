@@ -44,15 +44,15 @@ constexpr std::array<MemoryLayout, 1> stagingWindows{{{0x40, 0x1010000}}};
 // Both answer "--version" within a fraction of a second natively; under Wine Staging for
 // Windows takes about 3.5 s.
 const std::array<EmulatorProfile, 4> profiles{{
-    {EmulatorFamily::Classic, HostSystem::Linux, "Classic DOSBox", "DOSBox version ", 3000ms, false,
-     classicTerms, WindowPositionBy::Environment, 640, 400, false, "dosbox", glibcChunk},
-    {EmulatorFamily::Staging, HostSystem::Linux, "DOSBox Staging", "dosbox-staging, version ", 3000ms, true,
-     stagingTerms, WindowPositionBy::Configuration, 640, 480, true, "org.dosbox-staging.dosbox-staging",
+    {EmulatorFamily::CLASSIC, HostSystem::LINUX, "Classic DOSBox", "DOSBox version ", 3000ms, false,
+     classicTerms, WindowPositionBy::ENVIRONMENT, 640, 400, false, "dosbox", glibcChunk},
+    {EmulatorFamily::STAGING, HostSystem::LINUX, "DOSBox Staging", "dosbox-staging, version ", 3000ms, true,
+     stagingTerms, WindowPositionBy::CONFIGURATION, 640, 480, true, "org.dosbox-staging.dosbox-staging",
      glibcChunk},
-    {EmulatorFamily::Classic, HostSystem::Windows, "Classic DOSBox", "DOSBox version ", 3000ms, false,
-     classicTerms, WindowPositionBy::Environment, 640, 400, false, "SDL_app", classicWindows},
-    {EmulatorFamily::Staging, HostSystem::Windows, "DOSBox Staging", "dosbox-staging, version ", 15000ms,
-     true, stagingTerms, WindowPositionBy::Configuration, 640, 480, true, "SDL_app", stagingWindows},
+    {EmulatorFamily::CLASSIC, HostSystem::WINDOWS, "Classic DOSBox", "DOSBox version ", 3000ms, false,
+     classicTerms, WindowPositionBy::ENVIRONMENT, 640, 400, false, "SDL_app", classicWindows},
+    {EmulatorFamily::STAGING, HostSystem::WINDOWS, "DOSBox Staging", "dosbox-staging, version ", 15000ms,
+     true, stagingTerms, WindowPositionBy::CONFIGURATION, 640, 480, true, "SDL_app", stagingWindows},
 }};
 
 } // namespace
@@ -76,11 +76,11 @@ std::span<const EmulatorProfile> allEmulatorProfiles() {
 }
 
 const EmulatorProfile& emulatorProfile(const WispConf& conf) {
-    return emulatorProfile(conf.stagingCompat() ? EmulatorFamily::Staging : EmulatorFamily::Classic);
+    return emulatorProfile(conf.stagingCompat() ? EmulatorFamily::STAGING : EmulatorFamily::CLASSIC);
 }
 
 void setEmulatorFamily(WispConf& conf, EmulatorFamily family) {
-    conf.setStagingCompat(family == EmulatorFamily::Staging);
+    conf.setStagingCompat(family == EmulatorFamily::STAGING);
 }
 
 } // namespace wisp

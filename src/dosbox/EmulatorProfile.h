@@ -13,11 +13,11 @@ class WispConf;
 
 // The DOSBox families Wisp writes for. A family is told apart by its answer to "--version";
 // the files Wisp writes, the window it opens and where its memory lies follow from it.
-enum class EmulatorFamily { Classic, Staging };
+enum class EmulatorFamily { CLASSIC, STAGING };
 
 // The systems Wisp runs on; an emulator may differ between them (its window class, how long
 // it takes to answer, where its memory lies).
-enum class HostSystem { Linux, Windows };
+enum class HostSystem { LINUX, WINDOWS };
 
 // The system this build runs on (chosen by the build: linux/ or win32/).
 HostSystem thisSystem();
@@ -25,9 +25,9 @@ HostSystem thisSystem();
 // How the emulator is told where its window goes.
 enum class WindowPositionBy {
     // SDL_VIDEO_WINDOW_POS=x,y in its environment (SDL 1.2 reads it when it opens its window).
-    Environment,
+    ENVIRONMENT,
     // An option of the [sdl] section of its configuration (`ConfigTerms::windowPosition`).
-    Configuration,
+    CONFIGURATION,
 };
 
 // The settings of the configuration Wisp writes, in the terms this emulator reads without a

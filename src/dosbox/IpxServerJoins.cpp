@@ -6,7 +6,7 @@ namespace wisp {
 
 namespace {
 
-constexpr std::string_view kConnect = "IPXSERVER: Connect from ";
+constexpr std::string_view connect = "IPXSERVER: Connect from ";
 
 // Four decimal numbers up to 255 with dots between, nothing else.
 bool dottedQuad(std::string_view text) {
@@ -41,11 +41,11 @@ std::string IpxServerJoins::connectAddress(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
         line.remove_suffix(1);
     }
-    size_t at = line.find(kConnect);
+    size_t at = line.find(connect);
     if (at == std::string_view::npos) {
         return {};
     }
-    std::string_view address = line.substr(at + kConnect.size());
+    std::string_view address = line.substr(at + connect.size());
     return dottedQuad(address) ? std::string(address) : std::string();
 }
 

@@ -48,7 +48,7 @@ OMFConf::OMFConf(std::span<const uint8_t> source) {
 OMFConf OMFConf::loadFile(const std::filesystem::path& file) {
     std::vector<uint8_t> bytes;
     try {
-        bytes = readFile(file, fileSize, Overflow::Truncate); // bytes after the layout are not used
+        bytes = readFile(file, fileSize, Overflow::TRUNCATE); // bytes after the layout are not used
     } catch (const std::exception& e) {
         reportLoadError(e.what());
         return OMFConf();

@@ -30,7 +30,7 @@ std::optional<std::string> sensibleText(const std::string& text, bool emptyAllow
 }
 
 std::optional<int> sensibleHar(uint8_t id) {
-    if (id >= Replay::Hars.size()) {
+    if (id >= Replay::harNames.size()) {
         return std::nullopt;
     }
     return id;
@@ -135,7 +135,7 @@ PilotFile PilotFile::load(const std::filesystem::path& file) {
     try {
         return PilotFile(readFile(file, maxFileSize));
     } catch (const FileTooLarge&) {
-        PilotFile pilot(readFile(file, blockSize, Overflow::Truncate));
+        PilotFile pilot(readFile(file, blockSize, Overflow::TRUNCATE));
         pilot.problem = "The file is larger than " + std::to_string(maxFileSize / 1024) + " KB";
         return pilot;
     }
@@ -146,7 +146,7 @@ std::string PilotFile::nameText() const {
 }
 
 std::string PilotFile::harText() const {
-    return harId ? std::string(Replay::Hars[static_cast<size_t>(*harId)]) : "HAR unknown";
+    return harId ? std::string(Replay::harNames[static_cast<size_t>(*harId)]) : "HAR unknown";
 }
 
 std::string PilotFile::rankText() const {

@@ -141,7 +141,7 @@ Replay::Replay(std::span<const uint8_t> source, std::filesystem::path path, int6
     EventWalk walk = walkEvents(source, in.position());
     eventCount_ = walk.count;
     lastTick_ = walk.lastTick;
-    if (keep == Keep::Summary) {
+    if (keep == Keep::SUMMARY) {
         problem_ = std::move(walk.problem);
         return;
     }
@@ -173,10 +173,10 @@ Replay Replay::loadSummary(const std::filesystem::path& file) {
     int64_t timestamp = fileTimestamp(file);
     try {
         std::vector<uint8_t> bytes = readFile(file, maxFileSize);
-        return Replay(bytes, file, timestamp, Keep::Summary);
+        return Replay(bytes, file, timestamp, Keep::SUMMARY);
     } catch (const FileTooLarge&) {
-        std::vector<uint8_t> header = readFile(file, headerSize, Overflow::Truncate);
-        Replay replay(header, file, timestamp, Keep::Summary);
+        std::vector<uint8_t> header = readFile(file, headerSize, Overflow::TRUNCATE);
+        Replay replay(header, file, timestamp, Keep::SUMMARY);
         replay.problem_ = "The file is larger than " + std::to_string(maxFileSize / (1024 * 1024)) +
                           " MiB, so its events were not read";
         return replay;
@@ -184,16 +184,16 @@ Replay Replay::loadSummary(const std::filesystem::path& file) {
 }
 
 std::string_view Replay::stage() const {
-    return nameAt(Stages, selectedStage_);
+    return nameAt(stageNames, selectedStage_);
 }
 std::string_view Replay::p1Har() const {
-    return nameAt(Hars, p1HarId_);
+    return nameAt(harNames, p1HarId_);
 }
 std::string_view Replay::p2Har() const {
-    return nameAt(Hars, p2HarId_);
+    return nameAt(harNames, p2HarId_);
 }
 std::string_view Replay::getRounds() const {
-    return nameAt(Rounds, rounds_);
+    return nameAt(roundNames, rounds_);
 }
 
 } // namespace wisp

@@ -27,13 +27,13 @@ public:
         bool operator==(const EventDescriptor&) const = default;
     };
 
-    static constexpr std::array<std::string_view, 5> Stages{"Stadium", "Danger Room", "Power Plant",
-                                                            "Fire Pit", "Desert"};
-    static constexpr std::array<std::string_view, 11> Hars{"Jaguar",   "Shadow",  "Thorn",    "Pyros",
-                                                           "Electra",  "Katana",  "Shredder", "Flail",
-                                                           "Gargoyle", "Chronos", "Wisp"};
-    static constexpr std::array<std::string_view, 4> Rounds{"Best of One", "Best 2 of 3", "Best 3 of 5",
-                                                            "Best 4 of 7"};
+    static constexpr std::array<std::string_view, 5> stageNames{"Stadium", "Danger Room", "Power Plant",
+                                                                "Fire Pit", "Desert"};
+    static constexpr std::array<std::string_view, 11> harNames{"Jaguar",   "Shadow",  "Thorn",    "Pyros",
+                                                               "Electra",  "Katana",  "Shredder", "Flail",
+                                                               "Gargoyle", "Chronos", "Wisp"};
+    static constexpr std::array<std::string_view, 4> roundNames{"Best of One", "Best 2 of 3", "Best 3 of 5",
+                                                                "Best 4 of 7"};
     // Shown for a stage, HAR or match length whose index lies outside its table.
     static constexpr std::string_view unknownName = "Unknown";
 
@@ -47,8 +47,8 @@ public:
 
     // What a parsed replay keeps of its event records.
     enum class Keep {
-        AllEvents, // every record; a record cut short is an error
-        Summary,   // only their number and the last tick; a record cut short is noted in problem()
+        ALL_EVENTS, // every record; a record cut short is an error
+        SUMMARY,    // only their number and the last tick; a record cut short is noted in problem()
     };
 
     // Payload bytes that follow the event header of an event with this id.
@@ -57,7 +57,7 @@ public:
     // Parses a whole replay file held in memory. Throws FormatError when it ends inside the
     // header, or, keeping all events, inside an event record.
     Replay(std::span<const uint8_t> source, std::filesystem::path path, int64_t timestamp,
-           Keep keep = Keep::AllEvents);
+           Keep keep = Keep::ALL_EVENTS);
 
     // Reads `file` and its time. Throws when the file cannot be read or is malformed, or is
     // larger than maxFileSize.

@@ -28,7 +28,7 @@ bool SoundCard::isGravisEnabled(const std::filesystem::path& omfPath) {
     }
     try {
         const std::vector<uint8_t> bytes =
-            readFile(file, cardNameOffset + gravisName.size(), Overflow::Truncate);
+            readFile(file, cardNameOffset + gravisName.size(), Overflow::TRUNCATE);
         ByteReader in(bytes);
         in.skip(cardNameOffset);
         auto name = in.bytes(gravisName.size());

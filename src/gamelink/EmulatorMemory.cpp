@@ -84,7 +84,7 @@ void EmulatorMemory::keepInFrame(int64_t offset, std::span<const uint8_t> input)
 }
 
 bool EmulatorMemory::inBounds(int64_t address, size_t size) {
-    return address >= 0 && address <= kSize && size <= static_cast<uint64_t>(kSize - address);
+    return address >= 0 && address <= memorySize && size <= static_cast<uint64_t>(memorySize - address);
 }
 
 bool EmulatorMemory::allowed(int64_t offset, size_t size) {

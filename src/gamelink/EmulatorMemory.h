@@ -22,7 +22,7 @@ namespace wisp {
 class EmulatorMemory {
 public:
     // Size of the emulated machine's memory (DOSBox's memsize=16).
-    static constexpr int64_t kSize = 0x1000000;
+    static constexpr int64_t memorySize = 0x1000000;
 
     // The memory has been found: emulated address 0 is at `entryPointer` inside `memory`'s
     // process. `entryPointer` must not be 0.

@@ -15,18 +15,18 @@ namespace wisp {
 
 namespace {
 
-constexpr uint64_t kPage = 0x1000;
-constexpr int32_t kReadWriteAllocation = 4;
-constexpr uint64_t kEmulatedSize = static_cast<uint64_t>(EmulatorMemory::kSize);
-constexpr uint64_t kTailSize = 16;
+constexpr uint64_t pageSize = 0x1000;
+constexpr int32_t readWriteAllocation = 4;
+constexpr uint64_t emulatedSize = static_cast<uint64_t>(EmulatorMemory::memorySize);
+constexpr uint64_t tailSize = 16;
 // Pages of the round read at once, between looks at the clock.
-constexpr uint64_t kRoundSlice = 16;
-constexpr uint64_t kTailStart = static_cast<uint64_t>(emulatedMarks::kFarJumpAddress);
+constexpr uint64_t roundSlice = 16;
+constexpr uint64_t tailStart = static_cast<uint64_t>(emulatedMarks::farJumpAddress);
 // For a candidate page p, the ROM tails of all in-page offsets: from p + 16 + 0xFFFF0 (the
 // next page boundary after p + 0xFF000) on.
-constexpr uint64_t kPieceStart = kEntryOffsetsInPage.front() + kTailStart;
-constexpr uint64_t kPieceSize = kEntryOffsetsInPage.back() - kEntryOffsetsInPage.front() + kTailSize;
-static_assert(kPieceStart % kPage == 0 && kPieceSize <= kPage, "one candidate page, one page read");
+constexpr uint64_t pieceStart = entryOffsetsInPage.front() + tailStart;
+constexpr uint64_t pieceSize = entryOffsetsInPage.back() - entryOffsetsInPage.front() + tailSize;
+static_assert(pieceStart % pageSize == 0 && pieceSize <= pageSize, "one candidate page, one page read");
 
 // A stretch of the other process's address space that is private, readable and writable
 // throughout.
@@ -34,12 +34,12 @@ struct Run {
     uint64_t base = 0;
     uint64_t end = 0;
     // The first and the last page at which a machine could begin.
-    uint64_t firstPage() const { return (base + kPage - 1) & ~(kPage - 1); }
-    uint64_t lastPage() const { return (end - kEmulatedSize - kEntryOffsetsInPage.front()) & ~(kPage - 1); }
+    uint64_t firstPage() const { return (base + pageSize - 1) & ~(pageSize - 1); }
+    uint64_t lastPage() const { return (end - emulatedSize - entryOffsetsInPage.front()) & ~(pageSize - 1); }
     bool holdsMachine() const {
-        return end - base >= kEmulatedSize + kEntryOffsetsInPage.front() && firstPage() <= lastPage();
+        return end - base >= emulatedSize + entryOffsetsInPage.front() && firstPage() <= lastPage();
     }
-    uint64_t pages() const { return holdsMachine() ? (lastPage() - firstPage()) / kPage + 1 : 0; }
+    uint64_t pages() const { return holdsMachine() ? (lastPage() - firstPage()) / pageSize + 1 : 0; }
 };
 
 // Private readable, writable mappings, with those that touch merged into one run: the
@@ -61,17 +61,16 @@ std::vector<Run> readWriteRuns(const std::vector<MemoryRegion>& regions) {
 
 bool insideRun(const std::vector<Run>& runs, uint64_t entry) {
     return std::any_of(runs.begin(), runs.end(), [&](const Run& run) {
-        return entry >= run.base && entry <= run.end && run.end - entry >= kEmulatedSize;
+        return entry >= run.base && entry <= run.end && run.end - entry >= emulatedSize;
     });
 }
 
 // Whether 16 bytes read from emulated 0xFFFF0 are the emulated machine's ROM tail.
 bool tailMatches(const uint8_t* tail) {
     using namespace emulatedMarks;
-    return tail[0] == kFarJump &&
-           std::memcmp(tail + (kBiosDateAddress - kFarJumpAddress), kBiosDate.data(), kBiosDate.size()) ==
-               0 &&
-           tail[kModelAddress - kFarJumpAddress] == kModel;
+    return tail[0] == farJump &&
+           std::memcmp(tail + (biosDateAddress - farJumpAddress), biosDate.data(), biosDate.size()) == 0 &&
+           tail[modelAddress - farJumpAddress] == model;
 }
 
 // The candidate pages of one attempt and what was read for them.
@@ -86,11 +85,11 @@ public:
     int collect(ProcessMemory& memory, const std::vector<Run>& runs, std::vector<uint64_t>& tailed) {
         std::sort(pages_.begin(), pages_.end());
         pages_.erase(std::unique(pages_.begin(), pages_.end()), pages_.end());
-        buffer_.assign(pages_.size() * kPieceSize, 0);
+        buffer_.assign(pages_.size() * pieceSize, 0);
         std::vector<ReadPiece> pieces;
         pieces.reserve(pages_.size());
         for (size_t i = 0; i < pages_.size(); ++i) {
-            pieces.push_back({pages_[i] + kPieceStart, buffer_.data() + i * kPieceSize, kPieceSize});
+            pieces.push_back({pages_[i] + pieceStart, buffer_.data() + i * pieceSize, pieceSize});
         }
         std::vector<bool> good(pages_.size(), true);
         int failure = pieces.empty() ? 0 : memory.readMany(pieces);
@@ -120,10 +119,10 @@ public:
             if (!good[i]) {
                 continue;
             }
-            for (uint64_t offset : kEntryOffsetsInPage) {
+            for (uint64_t offset : entryOffsetsInPage) {
                 uint64_t entry = pages_[i] + offset;
                 if (insideRun(runs, entry) &&
-                    tailMatches(buffer_.data() + i * kPieceSize + (offset - kEntryOffsetsInPage.front()))) {
+                    tailMatches(buffer_.data() + i * pieceSize + (offset - entryOffsetsInPage.front()))) {
                     tailed.push_back(entry);
                 }
             }
@@ -144,7 +143,7 @@ std::optional<uint64_t> verified(ProcessMemory& memory, std::vector<uint64_t> ta
     std::vector<ReadPiece> pieces;
     for (size_t i = 0; i < tailed.size(); ++i) {
         pieces.push_back(
-            {tailed[i] + static_cast<uint64_t>(emulatedMarks::kMemorySizeAddress), sizes[i].data(), 2});
+            {tailed[i] + static_cast<uint64_t>(emulatedMarks::memorySizeAddress), sizes[i].data(), 2});
     }
     if (!pieces.empty() && memory.readMany(pieces) != 0) {
         for (size_t i = 0; i < tailed.size(); ++i) {
@@ -154,7 +153,7 @@ std::optional<uint64_t> verified(ProcessMemory& memory, std::vector<uint64_t> ta
         }
     }
     for (size_t i = 0; i < tailed.size(); ++i) {
-        if ((sizes[i][0] | sizes[i][1] << 8) == emulatedMarks::kMemorySizeKiB) {
+        if ((sizes[i][0] | sizes[i][1] << 8) == emulatedMarks::memorySizeKiB) {
             return tailed[i];
         }
     }
@@ -164,7 +163,7 @@ std::optional<uint64_t> verified(ProcessMemory& memory, std::vector<uint64_t> ta
 // A region of the size an emulator's profile gives its memory on its own, allocated
 // read-write: the layout it matches.
 const MemoryLayout* regionLayout(const MemoryRegion& r) {
-    if (r.allocationProtect != kReadWriteAllocation) {
+    if (r.allocationProtect != readWriteAllocation) {
         return nullptr;
     }
     for (const EmulatorProfile& profile : allEmulatorProfiles()) {
@@ -183,8 +182,8 @@ void windowsCandidates(ProcessMemory& memory, const std::vector<MemoryRegion>& r
     for (const MemoryRegion& r : regions) {
         if (const MemoryLayout* layout = regionLayout(r)) {
             uint64_t entry = r.base + layout->entryOffset;
-            std::array<uint8_t, kTailSize> tail{};
-            if (insideRun(runs, entry) && memory.read(entry + kTailStart, tail) == 0 &&
+            std::array<uint8_t, tailSize> tail{};
+            if (insideRun(runs, entry) && memory.read(entry + tailStart, tail) == 0 &&
                 tailMatches(tail.data())) {
                 tailed.push_back(entry);
             }
@@ -235,8 +234,8 @@ std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
     // And the start of every region big enough on its own: a heap block of its own, which
     // a run of neighbouring read-write mappings can hide in its middle.
     for (const MemoryRegion& r : regions) {
-        if (r.readable && r.writable && !r.shared && r.size >= kEmulatedSize + kEntryOffsetsInPage.front()) {
-            likely.add(r.base & ~(kPage - 1));
+        if (r.readable && r.writable && !r.shared && r.size >= emulatedSize + entryOffsetsInPage.front()) {
+            likely.add(r.base & ~(pageSize - 1));
         }
     }
     // The likely pages are read in every attempt: when none of them can be, nothing can.
@@ -256,7 +255,7 @@ std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
     uint64_t next = cursor_;
     while (budget > 0) {
         PageBatch slice;
-        uint64_t take = std::min<uint64_t>(budget, kRoundSlice);
+        uint64_t take = std::min<uint64_t>(budget, roundSlice);
         budget -= take;
         for (int pass = 0; pass < 2 && take > 0; ++pass) {
             for (const Run& run : runs) {
@@ -264,10 +263,10 @@ std::optional<uint64_t> EmulatedMemorySearch::search(ProcessMemory& memory) {
                     continue;
                 }
                 for (uint64_t page = std::max(run.firstPage(), next); page <= run.lastPage() && take > 0;
-                     page += kPage) {
+                     page += pageSize) {
                     slice.add(page);
                     --take;
-                    next = page + kPage;
+                    next = page + pageSize;
                 }
                 if (take == 0) {
                     break;
@@ -298,12 +297,12 @@ std::optional<uint64_t> findEmulatedMemory(ProcessMemory& memory) {
 
 bool machineMarksAt(ProcessMemory& memory, uint64_t entry) {
     std::array<uint8_t, 16> tail{};
-    return memory.read(entry + kTailStart, tail) == 0 && tailMatches(tail.data());
+    return memory.read(entry + tailStart, tail) == 0 && tailMatches(tail.data());
 }
 
 std::string missingMarksAt(ProcessMemory& memory, uint64_t entry) {
     std::array<uint8_t, 16> tail{};
-    if (int error = memory.read(entry + kTailStart, tail); error != 0) {
+    if (int error = memory.read(entry + tailStart, tail); error != 0) {
         return "its ROM cannot be read there (error " + std::to_string(error) + ")";
     }
     static constexpr char hex[] = "0123456789ABCDEF";

@@ -16,14 +16,14 @@ namespace wisp {
 // (memsize=16): the BIOS ROM's tail (a far jump, the BIOS date text, the machine model
 // byte) and, about 1 MiB away, the BIOS data area's conventional memory size in KiB.
 namespace emulatedMarks {
-constexpr int64_t kFarJumpAddress = 0xFFFF0;
-constexpr uint8_t kFarJump = 0xEA;
-constexpr int64_t kBiosDateAddress = 0xFFFF5;
-constexpr std::string_view kBiosDate = "01/01/92";
-constexpr int64_t kModelAddress = 0xFFFFE;
-constexpr uint8_t kModel = 0xFC;
-constexpr int64_t kMemorySizeAddress = 0x413;
-constexpr uint16_t kMemorySizeKiB = 640;
+constexpr int64_t farJumpAddress = 0xFFFF0;
+constexpr uint8_t farJump = 0xEA;
+constexpr int64_t biosDateAddress = 0xFFFF5;
+constexpr std::string_view biosDate = "01/01/92";
+constexpr int64_t modelAddress = 0xFFFFE;
+constexpr uint8_t model = 0xFC;
+constexpr int64_t memorySizeAddress = 0x413;
+constexpr uint16_t memorySizeKiB = 640;
 } // namespace emulatedMarks
 
 // Whether the emulated machine's ROM tail (the far jump, the BIOS date, the model byte) still
@@ -36,7 +36,7 @@ std::string missingMarksAt(ProcessMemory& memory, uint64_t entry);
 // the emulator profiles (16 for glibc's malloc, 32 and 0x40 for the Windows builds' regions). With these the
 // ROM's tail of one candidate page lies in a single page of the process, so each candidate page costs one
 // page read.
-constexpr std::array<uint64_t, 4> kEntryOffsetsInPage = {16, 32, 48, 64};
+constexpr std::array<uint64_t, 4> entryOffsetsInPage = {16, 32, 48, 64};
 
 // What the last attempt that did not find the machine saw, so that the player can be told
 // why the game is not found.
@@ -69,8 +69,8 @@ struct SearchOutcome {
 // Candidates: a region of the exact size an emulator profile gives its memory (MemoryLayout,
 // e.g. 0x1001000 bytes) allocated read-write (allocation protection 4) gives its base plus
 // the layout's offset (32 there); the start of every private read-write region of 16 MiB
-// or more gives each of kEntryOffsetsInPage; and every page of a run of private, readable, writable
-// mappings gives the page plus each of kEntryOffsetsInPage where the whole 16 MiB fits in
+// or more gives each of entryOffsetsInPage; and every page of a run of private, readable, writable
+// mappings gives the page plus each of entryOffsetsInPage where the whole 16 MiB fits in
 // the run. A candidate is accepted only when the marks above stand where they must, so a
 // stray copy of the BIOS text cannot be taken for the machine. Reads only, in small batches.
 //
@@ -82,9 +82,9 @@ struct SearchOutcome {
 // machine answers the lowest accepted address among the candidates it looked at.
 class EmulatedMemorySearch {
 public:
-    static constexpr size_t kDefaultPagesPerAttempt = 512;
+    static constexpr size_t defaultPagesPerAttempt = 512;
 
-    explicit EmulatedMemorySearch(size_t pagesPerAttempt = kDefaultPagesPerAttempt)
+    explicit EmulatedMemorySearch(size_t pagesPerAttempt = defaultPagesPerAttempt)
         : pagesPerAttempt_(pagesPerAttempt) {}
 
     // Ends an attempt's round early once it has taken this long (reading another process

@@ -8,8 +8,8 @@ void GameLink::selectionDown(int player) {
     if (isVsScreen() || isMatchStarted()) {
         return;
     }
-    const auto address = static_cast<uint32_t>(player == 0 ? gameAddress::kP1SelectionCursor
-                                                           : gameAddress::kP2SelectionCursor);
+    const auto address =
+        static_cast<uint32_t>(player == 0 ? gameAddress::p1SelectionCursor : gameAddress::p2SelectionCursor);
     if (readByte(address) == std::optional<uint8_t>(5)) {
         writeByte(address, 10);
     }

@@ -3,8 +3,8 @@
 namespace wisp {
 
 void GameRecords::readPilotPointers() {
-    p1struct_.ptrAddr = memory_.readMemoryInt(gameAddress::kP1PilotPointer);
-    p2struct_.ptrAddr = memory_.readMemoryInt(gameAddress::kP2PilotPointer);
+    p1struct_.ptrAddr = memory_.readMemoryInt(gameAddress::p1PilotPointer);
+    p2struct_.ptrAddr = memory_.readMemoryInt(gameAddress::p2PilotPointer);
 }
 
 bool GameRecords::isMatchStarted() {
@@ -12,11 +12,11 @@ bool GameRecords::isMatchStarted() {
 }
 
 bool GameRecords::isVsScreen() {
-    return memory_.readMemoryInt(gameAddress::kVsScreenMark) == gameAddress::kVsScreenValue;
+    return memory_.readMemoryInt(gameAddress::vsScreenMark) == gameAddress::vsScreenValue;
 }
 
 bool GameRecords::isHarSelect() {
-    return (memory_.readMemoryInt(gameAddress::kHarSelectFlag) & 0x80000000u) != 0;
+    return (memory_.readMemoryInt(gameAddress::harSelectFlag) & 0x80000000u) != 0;
 }
 
 } // namespace wisp

@@ -13,21 +13,21 @@ namespace wisp {
 struct PilotStruct {
     int64_t ptrAddr = 0;
 
-    static constexpr int64_t kNameOffset = 0x4;
-    static constexpr size_t kNameSize = 18;
-    static constexpr int64_t kEnhancementOffset = 0xA6;
-    static constexpr size_t kEnhancementCount = 11;
-    static constexpr int64_t kHpOffset = 0x108;
-    static constexpr int64_t kHpMaxOffset = 0x10A;
+    static constexpr int64_t nameOffset = 0x4;
+    static constexpr size_t nameSize = 18;
+    static constexpr int64_t enhancementOffset = 0xA6;
+    static constexpr size_t enhancementCount = 11;
+    static constexpr int64_t hpOffset = 0x108;
+    static constexpr int64_t hpMaxOffset = 0x10A;
     // Bytes from the base to the end of the last field Wisp touches.
-    static constexpr size_t kUsedSize = kHpMaxOffset + 2;
+    static constexpr size_t usedSize = hpMaxOffset + 2;
 
-    int64_t name() const { return ptrAddr + kNameOffset; }
-    int64_t enhancementLevel() const { return ptrAddr + kEnhancementOffset; }
-    int64_t hp() const { return ptrAddr + kHpOffset; }
-    int64_t hpMax() const { return ptrAddr + kHpMaxOffset; }
+    int64_t name() const { return ptrAddr + nameOffset; }
+    int64_t enhancementLevel() const { return ptrAddr + enhancementOffset; }
+    int64_t hp() const { return ptrAddr + hpOffset; }
+    int64_t hpMax() const { return ptrAddr + hpMaxOffset; }
     // Whether the record is set and every field Wisp touches lies inside emulated memory.
-    bool usable() const { return ptrAddr != 0 && EmulatorMemory::inBounds(ptrAddr, kUsedSize); }
+    bool usable() const { return ptrAddr != 0 && EmulatorMemory::inBounds(ptrAddr, usedSize); }
 };
 
 // A fighting robot's record (fixed base).
@@ -50,17 +50,17 @@ struct VideoStruct {
 };
 
 namespace gameAddress {
-constexpr int64_t kP1PilotPointer = 0x1F7978;
-constexpr int64_t kP2PilotPointer = 0x1F797C;
-constexpr int64_t kP1Har = 0x215038;
-constexpr int64_t kP2Har = 0x220038;
-constexpr int64_t kVideo = 0x1FEB5C;
-constexpr int64_t kVsScreenMark = 0x2460F0;
-constexpr uint32_t kVsScreenValue = 0x82838283;
-constexpr int64_t kHarSelectFlag = 0x15E310;
+constexpr int64_t p1PilotPointer = 0x1F7978;
+constexpr int64_t p2PilotPointer = 0x1F797C;
+constexpr int64_t p1Har = 0x215038;
+constexpr int64_t p2Har = 0x220038;
+constexpr int64_t videoPointer = 0x1FEB5C;
+constexpr int64_t vsScreenMark = 0x2460F0;
+constexpr uint32_t vsScreenValue = 0x82838283;
+constexpr int64_t harSelectFlag = 0x15E310;
 // Player 1's and player 2's cursor bytes on the robot selection screen.
-constexpr int64_t kP1SelectionCursor = 0x1F77C6;
-constexpr int64_t kP2SelectionCursor = 0x1F4CDE;
+constexpr int64_t p1SelectionCursor = 0x1F77C6;
+constexpr int64_t p2SelectionCursor = 0x1F4CDE;
 } // namespace gameAddress
 
 // The five records and the screen probes over one emulated memory.
@@ -88,9 +88,9 @@ private:
     EmulatorMemory& memory_;
     PilotStruct p1struct_;
     PilotStruct p2struct_;
-    HarStruct p1har_{gameAddress::kP1Har};
-    HarStruct p2har_{gameAddress::kP2Har};
-    VideoStruct video_{gameAddress::kVideo};
+    HarStruct p1har_{gameAddress::p1Har};
+    HarStruct p2har_{gameAddress::p2Har};
+    VideoStruct video_{gameAddress::videoPointer};
 };
 
 } // namespace wisp

@@ -127,7 +127,7 @@ void LiveGameLink::forgetLife() {
 
 void LiveGameLink::watchClock(ProcessMemory& memory, uint64_t entry, int64_t now) {
     std::array<uint8_t, 4> bytes{};
-    if (memory.read(entry + kBiosTickCount, bytes) != 0) {
+    if (memory.read(entry + biosTickCount, bytes) != 0) {
         return;
     }
     const uint32_t ticks = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
@@ -139,7 +139,7 @@ void LiveGameLink::watchClock(ProcessMemory& memory, uint64_t entry, int64_t now
 }
 
 void LiveGameLink::judgeResponding(int64_t now) {
-    const bool stuck = aliveAt_ && now - *aliveAt_ >= kNotRespondingAfterMillis;
+    const bool stuck = aliveAt_ && now - *aliveAt_ >= notRespondingAfterMillis;
     if (stuck == notResponding_) {
         return;
     }
@@ -148,17 +148,17 @@ void LiveGameLink::judgeResponding(int64_t now) {
         writeLog("DOSBox is responding again");
     } else if (memory_.located()) {
         writeLog("DOSBox is not responding: the emulated machine's clock has stood still for " +
-                 std::to_string(kNotRespondingAfterMillis / 1000) + " s");
+                 std::to_string(notRespondingAfterMillis / 1000) + " s");
     } else {
         writeLog("DOSBox is not responding: the emulated machine's memory has been gone for " +
-                 std::to_string(kNotRespondingAfterMillis / 1000) + " s");
+                 std::to_string(notRespondingAfterMillis / 1000) + " s");
     }
 }
 
 std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
     if (memory_.located()) {
         const int64_t now = clock_.nowMillis();
-        if (now - seenInPlace_ < kRecheckMillis) {
+        if (now - seenInPlace_ < recheckMillis) {
             return std::nullopt;
         }
         if (machineMarksAt(memory, memory_.entryPointer())) {
@@ -170,7 +170,7 @@ std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
         // Nothing more goes to the place the machine has left; the search starts over.
         writeLog("The emulated machine is no longer where it was found (" +
                  missingMarksAt(memory, memory_.entryPointer()) + "); searching again in " +
-                 std::to_string(kSearchAgainAfterMillis / 1000) + " s unless DOSBox ends");
+                 std::to_string(searchAgainAfterMillis / 1000) + " s unless DOSBox ends");
         left_ = Departure{now, memory_.entryPointer()};
         memory_.detach();
         search_.reset();
@@ -179,7 +179,7 @@ std::optional<uint64_t> LiveGameLink::locate(ProcessMemory& memory) {
     }
     if (left_) {
         const int64_t now = clock_.nowMillis();
-        if (now - left_->at < kSearchAgainAfterMillis) {
+        if (now - left_->at < searchAgainAfterMillis) {
             judgeResponding(now);
             return std::nullopt;
         }
@@ -234,7 +234,7 @@ GameStatus LiveGameLink::status() {
     status.recordingMillis = inputs.empty() ? 0 : inputs.back().delay;
     status.currentSlot = training_.currentSlot();
     status.playingSlot = training_.playingSlot();
-    for (int slot = 0; slot < Training::kSlotCount; ++slot) {
+    for (int slot = 0; slot < Training::slotCount; ++slot) {
         if (!training_.slotInputs(slot).empty()) {
             status.filledSlots |= static_cast<uint8_t>(1U << slot);
         }
@@ -255,7 +255,7 @@ GameStatus LiveGameLink::status() {
         return status;
     }
     if (!status.located) {
-        if (searchSince_ && clock_.nowMillis() - *searchSince_ >= kNotFoundAfterMillis) {
+        if (searchSince_ && clock_.nowMillis() - *searchSince_ >= notFoundAfterMillis) {
             status.link = LinkState::NOT_FOUND;
             status.notFoundWhy = notFoundReason(search_.outcome(), throughLauncher_);
             if (!notFoundLogged_) {
@@ -267,7 +267,7 @@ GameStatus LiveGameLink::status() {
     }
     status.link = LinkState::FOUND;
     status.matchRunning = records_.isMatchStarted();
-    const std::array<int64_t, 2> pointers = {gameAddress::kP1PilotPointer, gameAddress::kP2PilotPointer};
+    const std::array<int64_t, 2> pointers = {gameAddress::p1PilotPointer, gameAddress::p2PilotPointer};
     const std::array<const HarStruct*, 2> hars = {&records_.p1har(), &records_.p2har()};
     for (size_t i = 0; i < 2; ++i) {
         // Read for the panel only: the pilot addresses the hooks write through stay as they are.

@@ -25,22 +25,22 @@ public:
     LiveGameLink(WispConf& settings, Clock& clock, ExtraSettings* extra = nullptr);
 
     // How long the search goes on before the player is told that the game is not found.
-    static constexpr int64_t kNotFoundAfterMillis = 10000;
+    static constexpr int64_t notFoundAfterMillis = 10000;
     // How often a located machine is checked to be still where it was found: an emulator may
     // set up its memory anew while starting (DOSBox Staging does) and leave the first place.
-    static constexpr int64_t kRecheckMillis = 100;
+    static constexpr int64_t recheckMillis = 100;
     // How long the search waits, once the machine has left its place, before it looks through
     // DOSBox's memory again. DOSBox frees the machine's memory on its way out, and under Wine a
     // look at the regions of a process (VirtualQueryEx) at the moment that process ends hangs
     // both for good. DOSBox 0.74-3 for Windows under Wine ended about a second after its
     // machine had gone, four and a half on a machine under heavy load; an emulator that set its
     // memory up anew is found this much later, before it would be taken not to be responding.
-    static constexpr int64_t kSearchAgainAfterMillis = 8000;
+    static constexpr int64_t searchAgainAfterMillis = 8000;
     // How long a located machine's clock (the BIOS tick count, 18.2 ticks a second) may stand
     // still, or the machine stay gone from DOSBox's memory, before DOSBox is taken not to be
     // responding.
-    static constexpr int64_t kNotRespondingAfterMillis = 10000;
-    static constexpr uint32_t kBiosTickCount = 0x46C;
+    static constexpr int64_t notRespondingAfterMillis = 10000;
+    static constexpr uint32_t biosTickCount = 0x46C;
 
     std::optional<uint64_t> locate(ProcessMemory& memory) override;
     void frameStarted() override { memory_.beginFrame(); }

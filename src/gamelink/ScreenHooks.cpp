@@ -13,7 +13,7 @@ namespace wisp {
 
 namespace {
 
-constexpr int32_t kRewriteFrames = 60;
+constexpr int32_t rewriteFrames = 60;
 
 bool isColorText(const std::string& text) {
     if (text.size() < 6) {
@@ -73,7 +73,7 @@ void ScreenHooks::vsScreenStarted() {
     uint8_t enhancement = static_cast<uint8_t>(settings_.enhancement() & 0xFF);
     bool p1 = pilotUsable(0);
     bool p2 = pilotUsable(1);
-    for (size_t i = 0; i < PilotStruct::kEnhancementCount; ++i) {
+    for (size_t i = 0; i < PilotStruct::enhancementCount; ++i) {
         int64_t step = static_cast<int64_t>(i);
         if (p1) {
             memory_.writeMemoryByte(records_.p1struct().enhancementLevel() + step, enhancement);
@@ -92,14 +92,14 @@ void ScreenHooks::matchStarted() {
 
 void ScreenHooks::duringVs() {
     ++skip_;
-    if (skip_ % kRewriteFrames == 0) {
+    if (skip_ % rewriteFrames == 0) {
         writeNamesAndColors();
     }
 }
 
 void ScreenHooks::duringSelect(bool harSelect) {
     ++skip_;
-    if (skip_ % kRewriteFrames == 0 && harSelect) {
+    if (skip_ % rewriteFrames == 0 && harSelect) {
         if (!pilotsRead_) {
             // No versus screen or reset has read them in this run yet.
             records_.readPilotPointers();
@@ -121,7 +121,7 @@ void ScreenHooks::writeNameAndColors(int player) {
         const std::string& name = player == 0 ? *settings_.p1Name() : *settings_.p2Name();
         const PilotStruct& pilot = player == 0 ? records_.p1struct() : records_.p2struct();
         // A name from an older settings file may hold letters the game cannot show.
-        memory_.writeMemoryString(pilot.name(), pilotNameForGame(name), PilotStruct::kNameSize);
+        memory_.writeMemoryString(pilot.name(), pilotNameForGame(name), PilotStruct::nameSize);
     }
     writeColors(player);
 }
@@ -146,7 +146,7 @@ void ScreenHooks::writeColors(int player) {
             continue;
         }
         const auto& c = (*colors)[k];
-        setPlayerColor(kColorSlots[player][k], c[0], c[1], c[2]);
+        setPlayerColor(colorSlots[player][k], c[0], c[1], c[2]);
     }
 }
 

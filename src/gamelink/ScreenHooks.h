@@ -20,7 +20,7 @@ class ScreenHooks {
 public:
     // Byte offsets into the palettes of each player's three colours (primary, secondary,
     // tertiary).
-    static constexpr std::array<std::array<int64_t, 3>, 2> kColorSlots = {{{96, 48, 0}, {240, 192, 144}}};
+    static constexpr std::array<std::array<int64_t, 3>, 2> colorSlots = {{{96, 48, 0}, {240, 192, 144}}};
 
     ScreenHooks(EmulatorMemory& memory, GameRecords& records, WispConf& settings)
         : memory_(memory), records_(records), settings_(settings) {}

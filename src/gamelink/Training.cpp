@@ -11,8 +11,8 @@ namespace wisp {
 
 namespace {
 
-constexpr uint32_t kStartY = 0xBE00;
-constexpr uint8_t kStandingAnimation = 11;
+constexpr uint32_t startY = 0xBE00;
+constexpr uint8_t standingAnimation = 11;
 
 // The action of player 2's that `binding` is in `bindings`, if any.
 std::optional<std::string_view> actionOf(const BindingMap& bindings, const InputBinding& binding) {
@@ -114,8 +114,8 @@ void Training::resetTo(uint32_t p1X, uint32_t p2X) {
         std::swap(p1X, p2X);
     }
     resetCharacters(true, true, true);
-    memory_.writeMemoryInt(records_.p1har().posY(), kStartY);
-    memory_.writeMemoryInt(records_.p2har().posY(), kStartY);
+    memory_.writeMemoryInt(records_.p1har().posY(), startY);
+    memory_.writeMemoryInt(records_.p2har().posY(), startY);
     memory_.writeMemoryInt(records_.p1har().posX(), p1X);
     memory_.writeMemoryInt(records_.p2har().posX(), p2X);
 }
@@ -137,8 +137,8 @@ void Training::resetCharacters(bool hp, bool stun, bool state) {
         memory_.writeMemoryInt(records_.p2har().stun(), 0);
     }
     if (state) {
-        memory_.writeMemoryByte(records_.p1har().anim(), kStandingAnimation);
-        memory_.writeMemoryByte(records_.p2har().anim(), kStandingAnimation);
+        memory_.writeMemoryByte(records_.p1har().anim(), standingAnimation);
+        memory_.writeMemoryByte(records_.p2har().anim(), standingAnimation);
     }
 }
 
@@ -208,7 +208,7 @@ void Training::recordInput(const InputBinding& mappedButton, bool up) {
 bool Training::startRound(int64_t nowMillis) {
     if (playbackMode_ == PlaybackMode::RANDOM) {
         std::vector<int> filled;
-        for (int slot = 0; slot < kSlotCount; ++slot) {
+        for (int slot = 0; slot < slotCount; ++slot) {
             if (!slots_[static_cast<size_t>(slot)].inputs.empty()) {
                 filled.push_back(slot);
             }
@@ -308,7 +308,7 @@ void Training::cyclePlaybackMode() {
 void Training::nextSlot() {
     finishRecording();
     endPlayback();
-    currentSlot_ = (currentSlot_ + 1) % kSlotCount;
+    currentSlot_ = (currentSlot_ + 1) % slotCount;
 }
 
 void Training::setDummyBindings(const BindingMap& player2) {
@@ -329,7 +329,7 @@ void Training::setDummyBindings(const BindingMap& player2) {
 void Training::loadSlots(const std::filesystem::path& settingsFolder) {
     slotFolder_ = settingsFolder;
     BindingMap bindings = dummyBindings_ ? *dummyBindings_ : getDefaultP2Config();
-    for (int index = 0; index < kSlotCount; ++index) {
+    for (int index = 0; index < slotCount; ++index) {
         Slot& slot = slots_[static_cast<size_t>(index)];
         slot = Slot{};
         std::filesystem::path file = dummySlotPath(settingsFolder, index);
@@ -384,7 +384,7 @@ void Training::keepHealthStep(int64_t nowMillis) {
     if (!keepHealth_ || !memory_.located()) {
         return;
     }
-    const std::array<int64_t, 2> pointers = {gameAddress::kP1PilotPointer, gameAddress::kP2PilotPointer};
+    const std::array<int64_t, 2> pointers = {gameAddress::p1PilotPointer, gameAddress::p2PilotPointer};
     const std::array<const HarStruct*, 2> hars = {&records_.p1har(), &records_.p2har()};
     for (size_t i = 0; i < 2; ++i) {
         std::optional<int64_t>& since = stunZeroSince_[i];
@@ -401,7 +401,7 @@ void Training::keepHealthStep(int64_t nowMillis) {
         }
         if (!since) {
             since = nowMillis;
-        } else if (nowMillis - *since >= kHealthRefillAfterMillis) {
+        } else if (nowMillis - *since >= healthRefillAfterMillis) {
             memory_.writeMemoryShort(pilot.hp(), hpMax);
             since.reset();
         }

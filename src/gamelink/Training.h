@@ -72,7 +72,7 @@ public:
     // The current slot's recording.
     const std::vector<RecordedInput>& recordedInputs() const { return slotInputs(currentSlot_); }
 
-    static constexpr int kSlotCount = 8;
+    static constexpr int slotCount = 8;
     // Player 2's bindings: what a recording's inputs are saved as, and what a loaded
     // recording plays as. The slots in memory follow a change.
     void setDummyBindings(const BindingMap& player2);
@@ -98,7 +98,7 @@ public:
 
     // Health kept full: after a hit, once a fighter's stun has stayed 0 for half a second, its
     // health is set back to its maximum. keepHealthStep runs once per frame of a match.
-    static constexpr int64_t kHealthRefillAfterMillis = 500;
+    static constexpr int64_t healthRefillAfterMillis = 500;
     bool keepHealth() const { return keepHealth_; }
 
     // Sides swapped: the position resets put player 1 where player 2 would stand and player 2
@@ -137,7 +137,7 @@ private:
     bool recordingActive_ = false;
     int32_t dummyPlaybackIndex_ = -1;
     int64_t lastTimestamp_ = 0;
-    std::array<Slot, kSlotCount> slots_;
+    std::array<Slot, slotCount> slots_;
     int currentSlot_ = 0;
     int playingSlot_ = 0;
     PlaybackMode playbackMode_ = PlaybackMode::ONCE;

@@ -38,10 +38,10 @@ std::ostream& operator<<(std::ostream& out, const Hat& hat) {
 }
 
 int32_t axisDirection(int32_t value) {
-    if (value < -kAxisDeadZone) {
+    if (value < -axisDeadZone) {
         return -1;
     }
-    if (value > kAxisDeadZone) {
+    if (value > axisDeadZone) {
         return 1;
     }
     return 0;

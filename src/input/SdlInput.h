@@ -63,7 +63,7 @@ std::ostream& operator<<(std::ostream& out, const Hat& hat);
 
 // Axis values beyond this distance from the centre count as pushed; the limit itself is
 // still centred.
-inline constexpr int32_t kAxisDeadZone = 12800;
+inline constexpr int32_t axisDeadZone = 12800;
 
 // -1, 0 or +1 for a signed 16-bit axis value.
 int32_t axisDirection(int32_t value);

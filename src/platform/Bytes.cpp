@@ -52,7 +52,7 @@ std::vector<uint8_t> readUpToLimit(size_t maxBytes, Overflow overflow, uint64_t 
         }
     }
     if (data.size() > maxBytes) {
-        if (overflow == Overflow::Refuse) {
+        if (overflow == Overflow::REFUSE) {
             throw FileTooLarge("Cannot read " + shownAs + ": the file is larger than " +
                                std::to_string(maxBytes) + " bytes");
         }

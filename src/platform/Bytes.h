@@ -87,8 +87,8 @@ private:
 
 // What readFile does with a file longer than its limit.
 enum class Overflow {
-    Truncate, // read the first `maxBytes` bytes; a format that ends there needs no more
-    Refuse,   // throw FileTooLarge
+    TRUNCATE, // read the first `maxBytes` bytes; a format that ends there needs no more
+    REFUSE,   // throw FileTooLarge
 };
 
 // Raised by readFile for a file longer than the caller allows.
@@ -103,9 +103,9 @@ public:
 // than its format can use. Throws std::runtime_error with the system's reason, or
 // FileTooLarge for a file longer than `maxBytes` when `overflow` is Refuse.
 std::vector<uint8_t> readFile(const std::filesystem::path& path, size_t maxBytes,
-                              Overflow overflow = Overflow::Refuse);
+                              Overflow overflow = Overflow::REFUSE);
 std::string readTextFile(const std::filesystem::path& path, size_t maxBytes,
-                         Overflow overflow = Overflow::Refuse);
+                         Overflow overflow = Overflow::REFUSE);
 
 // Writes `data` in place of `path` so that the file always holds either its old or its new
 // content: the data goes to a file of this process's own in the same folder, is flushed to

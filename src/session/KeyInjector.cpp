@@ -13,14 +13,14 @@ namespace wisp {
 namespace {
 
 // The actions of WispConf::getBoundInputs(true), in its order, as the player reads them.
-constexpr std::array<const char*, 14> kActionNames = {
-    "P1 esc",  "P2 esc", "P1 up",   "P1 down", "P1 left",  "P1 right", "P1 punch",
-    "P1 kick", "P2 up",  "P2 down", "P2 left", "P2 right", "P2 punch", "P2 kick"};
+constexpr std::array<const char*, 14> actionNames = {"P1 esc",   "P2 esc",   "P1 up",    "P1 down", "P1 left",
+                                                     "P1 right", "P1 punch", "P1 kick",  "P2 up",   "P2 down",
+                                                     "P2 left",  "P2 right", "P2 punch", "P2 kick"};
 
 // Player 1's six game bindings, then player 2's, follow the two esc bindings.
-constexpr size_t kP1First = 2;
-constexpr size_t kP2First = 8;
-constexpr size_t kGameActions = 6;
+constexpr size_t p1First = 2;
+constexpr size_t p2First = 8;
+constexpr size_t gameActions = 6;
 
 // Stores `value` under `key`, replacing an equal key's value in place.
 template <class V>
@@ -41,8 +41,8 @@ void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
     std::vector<std::optional<int32_t>> spare = assignSpareKeys(bound, conf.trainingKeys());
 
     dummyMapper_.clear();
-    for (size_t i = 0; i < kGameActions; ++i) {
-        putInOrder(dummyMapper_, bound[kP1First + i], bound[kP2First + i]);
+    for (size_t i = 0; i < gameActions; ++i) {
+        putInOrder(dummyMapper_, bound[p1First + i], bound[p2First + i]);
     }
 
     inputToKeyMapping_.clear();
@@ -52,11 +52,11 @@ void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
             continue;
         }
         if (!spare[i]) {
-            problems_.push_back(std::string(kActionNames[i]) + ": no free key for the pad");
+            problems_.push_back(std::string(actionNames[i]) + ": no free key for the pad");
             continue;
         }
         if (!sender_.canSend(*spare[i])) {
-            problems_.push_back(std::string(kActionNames[i]) + ": pad key missing on keyboard");
+            problems_.push_back(std::string(actionNames[i]) + ": pad key missing on keyboard");
         }
         putInOrder(inputToKeyMapping_, bound[i], *spare[i]);
     }
@@ -66,8 +66,8 @@ void KeyInjector::createJoyToKeyMappings(const WispConf& conf) {
     for (const auto& [input, key] : inputToKeyMapping_) {
         keys.push_back(key);
     }
-    for (size_t i = 0; i < kGameActions; ++i) {
-        if (auto key = keyboardKey(bound[kP2First + i]); key && virtKeyForSdlKey(*key)) {
+    for (size_t i = 0; i < gameActions; ++i) {
+        if (auto key = keyboardKey(bound[p2First + i]); key && virtKeyForSdlKey(*key)) {
             keys.push_back(*key);
         }
     }

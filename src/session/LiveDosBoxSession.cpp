@@ -17,7 +17,7 @@ public:
             return false;
         }
         // Where no watch reads them back, the oldest notes make room.
-        if (notes_.size() >= kMaxNotes) {
+        if (notes_.size() >= maxNotes) {
             notes_.pop_front();
         }
         notes_.push_back({{sdlKey, up}, std::chrono::steady_clock::now()});
@@ -28,7 +28,7 @@ public:
     std::vector<std::string> problems() const override { return inner_.problems(); }
 
 private:
-    static constexpr size_t kMaxNotes = 256;
+    static constexpr size_t maxNotes = 256;
     KeySender& inner_;
     std::deque<SentKey>& notes_;
 };
@@ -134,7 +134,7 @@ void LiveDosBoxSession::handDesktopKeys(SessionListener& listener) {
 
 bool LiveDosBoxSession::sentByUs(const WatchedKey& key) {
     auto now = std::chrono::steady_clock::now();
-    while (!sent_.empty() && now - sent_.front().at > kSentKeyMemory) {
+    while (!sent_.empty() && now - sent_.front().at > sentKeyMemory) {
         sent_.pop_front();
     }
     auto at = std::find_if(sent_.begin(), sent_.end(), [&](const SentKey& s) { return s.key == key; });

@@ -71,7 +71,7 @@ public:
     KeyWatch* keyWatch() { return keyWatch_.get(); }
 
     // How long a key this session sent waits to be seen by the desktop watch.
-    static constexpr std::chrono::milliseconds kSentKeyMemory{1000};
+    static constexpr std::chrono::milliseconds sentKeyMemory{1000};
 
 private:
     struct SentKey {

@@ -15,12 +15,12 @@ namespace wisp {
 
 namespace {
 
-constexpr size_t kWrapWidth = 48;
-constexpr size_t kMaxLines = 24;
-constexpr int kScale = 2;
-constexpr int kMargin = 16;
+constexpr size_t wrapWidth = 48;
+constexpr size_t maxMessageLines = 24;
+constexpr int scale = 2;
+constexpr int margin = 16;
 // Palette entries of the background the big font is drawn in (its brightest is the frame).
-constexpr int kBrightEntry = 15;
+constexpr int brightEntry = 15;
 
 template <typename T, void (*Free)(T*)> struct SdlDeleter {
     void operator()(T* p) const { Free(p); }
@@ -57,11 +57,11 @@ public:
     BoxText(SDL_Renderer* renderer, SDL_Texture* sheet, const OmfFont& font)
         : renderer_(renderer), sheet_(sheet), font_(font) {}
 
-    int lineHeight() const { return (font_.getGlyph('0').h + 2) * kScale; }
+    int lineHeight() const { return (font_.getGlyph('0').h + 2) * scale; }
     int width(std::string_view line) const {
         int w = 0;
         for (char c : line) {
-            w += (font_.getGlyph(c).w + 1) * kScale;
+            w += (font_.getGlyph(c).w + 1) * scale;
         }
         return w;
     }
@@ -69,9 +69,9 @@ public:
         for (char c : line) {
             OmfFont::Glyph g = font_.getGlyph(c);
             SDL_Rect from{g.x, g.y, g.w, g.h};
-            SDL_Rect to{x, y, g.w * kScale, g.h * kScale};
+            SDL_Rect to{x, y, g.w * scale, g.h * scale};
             SDL_RenderCopy(renderer_, sheet_, &from, &to);
-            x += (g.w + 1) * kScale;
+            x += (g.w + 1) * scale;
         }
     }
 
@@ -138,7 +138,7 @@ bool showErrorBoxWindow(const std::string& title, const std::string& message,
         return false;
     }
 
-    const std::vector<std::string> lines = wrapLines(message, kWrapWidth, kMaxLines);
+    const std::vector<std::string> lines = wrapLines(message, wrapWidth, maxMessageLines);
     WindowPtr window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 100, 100,
                                       SDL_WINDOW_HIDDEN));
     if (!window) {
@@ -165,28 +165,28 @@ bool showErrorBoxWindow(const std::string& title, const std::string& message,
         textWidth = std::max(textWidth, text.width(line));
     }
     const int lineHeight = text.lineHeight();
-    const int okHeight = lineHeight + 2 * kScale * 2;
-    const int width = std::max(textWidth + 2 * kMargin, 240);
-    const int height = kMargin + static_cast<int>(lines.size()) * lineHeight + kMargin + okHeight + kMargin;
+    const int okHeight = lineHeight + 2 * scale * 2;
+    const int width = std::max(textWidth + 2 * margin, 240);
+    const int height = margin + static_cast<int>(lines.size()) * lineHeight + margin + okHeight + margin;
     SDL_SetWindowSize(window.get(), width, height);
     SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowWindow(window.get());
     SDL_RaiseWindow(window.get());
 
     const auto& palette = background.paletteData();
-    const SDL_Color bright{palette[3 * kBrightEntry], palette[3 * kBrightEntry + 1],
-                           palette[3 * kBrightEntry + 2], 255};
-    const SDL_Rect okFrame{(width - text.width(ok)) / 2 - 4 * kScale, height - kMargin - okHeight,
-                           text.width(ok) + 8 * kScale, okHeight};
+    const SDL_Color bright{palette[3 * brightEntry], palette[3 * brightEntry + 1],
+                           palette[3 * brightEntry + 2], 255};
+    const SDL_Rect okFrame{(width - text.width(ok)) / 2 - 4 * scale, height - margin - okHeight,
+                           text.width(ok) + 8 * scale, okHeight};
     auto draw = [&] {
         SDL_SetRenderDrawColor(renderer.get(), 16, 12, 32, 255);
         SDL_RenderClear(renderer.get());
         for (size_t i = 0; i < lines.size(); ++i) {
-            text.draw(lines[i], kMargin, kMargin + static_cast<int>(i) * lineHeight);
+            text.draw(lines[i], margin, margin + static_cast<int>(i) * lineHeight);
         }
         SDL_SetRenderDrawColor(renderer.get(), bright.r, bright.g, bright.b, 255);
         SDL_RenderDrawRect(renderer.get(), &okFrame);
-        text.draw(ok, okFrame.x + 4 * kScale, okFrame.y + 2 * kScale + kScale);
+        text.draw(ok, okFrame.x + 4 * scale, okFrame.y + 2 * scale + scale);
         SDL_RenderPresent(renderer.get());
     };
     draw();

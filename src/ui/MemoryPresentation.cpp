@@ -12,21 +12,21 @@ namespace {
 // The rows and columns of `now` that differ from `before` (both 640 by 400 picture pixels,
 // `now` with `pitch` bytes a row), as one rectangle; empty when nothing differs.
 PixelRect changedPart(const uint8_t* now, int pitch, const std::vector<uint32_t>& before) {
-    const size_t rowBytes = static_cast<size_t>(kPictureWidth) * 4;
+    const size_t rowBytes = static_cast<size_t>(pictureWidth) * 4;
     auto row = [&](int y) { return now + static_cast<size_t>(y) * static_cast<size_t>(pitch); };
-    auto old = [&](int y) { return before.data() + static_cast<size_t>(y) * kPictureWidth; };
+    auto old = [&](int y) { return before.data() + static_cast<size_t>(y) * pictureWidth; };
     int top = 0;
-    while (top < kPictureHeight && std::memcmp(row(top), old(top), rowBytes) == 0) {
+    while (top < pictureHeight && std::memcmp(row(top), old(top), rowBytes) == 0) {
         ++top;
     }
-    if (top == kPictureHeight) {
+    if (top == pictureHeight) {
         return {};
     }
-    int bottom = kPictureHeight - 1;
+    int bottom = pictureHeight - 1;
     while (std::memcmp(row(bottom), old(bottom), rowBytes) == 0) {
         --bottom;
     }
-    int left = kPictureWidth;
+    int left = pictureWidth;
     int right = -1;
     for (int y = top; y <= bottom; ++y) {
         uint32_t pixel = 0;
@@ -37,7 +37,7 @@ PixelRect changedPart(const uint8_t* now, int pitch, const std::vector<uint32_t>
                 break;
             }
         }
-        for (int x = kPictureWidth - 1; x > right; --x) {
+        for (int x = pictureWidth - 1; x > right; --x) {
             std::memcpy(&pixel, row(y) + static_cast<size_t>(x) * 4, 4);
             if (pixel != old(y)[x]) {
                 right = x;
@@ -88,7 +88,7 @@ std::unique_ptr<MemoryPresentation> MemoryPresentation::start(SDL_Window* window
     }
     const Uint32 format =
         out->format->BytesPerPixel == 4 ? out->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_RGB888);
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, kPictureWidth, kPictureHeight, 32, format);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, pictureWidth, pictureHeight, 32, format);
     SDL_Renderer* renderer = picture != nullptr ? SDL_CreateSoftwareRenderer(picture) : nullptr;
     if (renderer == nullptr) {
         writeLog(std::string("Drawing in memory could not be set up: ") + SDL_GetError());
@@ -114,16 +114,15 @@ void MemoryPresentation::present(bool whole, PictureScaling scaling, std::pair<i
         return;
     }
     const PicturePlace place = placePicture(out->w, out->h, scaling);
-    const int k = place.rect.w / kPictureWidth;
-    const bool byWhole = !place.smooth && k >= 1 && place.rect.w == kPictureWidth * k &&
-                         place.rect.h == kPictureHeight * k &&
-                         out->format->format == picture_->format->format;
+    const int k = place.rect.w / pictureWidth;
+    const bool byWhole = !place.smooth && k >= 1 && place.rect.w == pictureWidth * k &&
+                         place.rect.h == pictureHeight * k && out->format->format == picture_->format->format;
     whole = whole || shownPixels_.empty() || !byWhole || std::pair{out->w, out->h} != shownOutput ||
             !(place.rect == shown.rect);
     shownOutput = {out->w, out->h};
     shown = place;
     const auto* pixels = static_cast<const uint8_t*>(picture_->pixels);
-    PixelRect part{0, 0, kPictureWidth, kPictureHeight};
+    PixelRect part{0, 0, pictureWidth, pictureHeight};
     if (!whole) {
         part = changedPart(pixels, picture_->pitch, shownPixels_);
         if (part.empty()) {
@@ -157,11 +156,11 @@ void MemoryPresentation::present(bool whole, PictureScaling scaling, std::pair<i
     } else {
         SDL_UpdateWindowSurfaceRects(window_, &shownRect, 1);
     }
-    shownPixels_.resize(static_cast<size_t>(kPictureWidth) * kPictureHeight);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        std::memcpy(shownPixels_.data() + static_cast<size_t>(y) * kPictureWidth,
+    shownPixels_.resize(static_cast<size_t>(pictureWidth) * pictureHeight);
+    for (int y = 0; y < pictureHeight; ++y) {
+        std::memcpy(shownPixels_.data() + static_cast<size_t>(y) * pictureWidth,
                     pixels + static_cast<size_t>(y) * static_cast<size_t>(picture_->pitch),
-                    static_cast<size_t>(kPictureWidth) * 4);
+                    static_cast<size_t>(pictureWidth) * 4);
     }
 }
 

@@ -50,17 +50,17 @@ void MenuFonts::initialize(WispWindow& window, PCXImage& font1image, PCXImage& f
     fonts_.push_back(std::move(big));
     fonts_.push_back(std::move(small));
 
-    bigFont_shadow = makeBigFont(window, font1image, *bigFont_, shadowColor);
-    bigFont_normal = makeBigFont(window, font1image, *bigFont_, normalColor);
-    bigFont_highlight1 = makeBigFont(window, font1image, *bigFont_, highlight1Color);
-    bigFont_highlight2 = makeBigFont(window, font1image, *bigFont_, highlight2Color);
-    bigFont_red = makeBigFont(window, font1image, *bigFont_, redColor);
-    bigFont_red_lighter = makeBigFont(window, font1image, *bigFont_, redLighterColor);
+    bigFontShadow = makeBigFont(window, font1image, *bigFont_, shadowColor);
+    bigFontNormal = makeBigFont(window, font1image, *bigFont_, normalColor);
+    bigFontHighlight1 = makeBigFont(window, font1image, *bigFont_, highlight1Color);
+    bigFontHighlight2 = makeBigFont(window, font1image, *bigFont_, highlight2Color);
+    bigFontRed = makeBigFont(window, font1image, *bigFont_, redColor);
+    bigFontRedLighter = makeBigFont(window, font1image, *bigFont_, redLighterColor);
 
-    smallFont_red = makeSmallFont(window, font2image, *smallFont_, smallRedFirst);
-    smallFont_sand = makeSmallFont(window, font2image, *smallFont_, smallSandFirst);
-    smallFont_yellow = makeSmallFont(window, font2image, *smallFont_, smallYellowFirst);
-    smallFont_gray = makeSmallFont(window, font2image, *smallFont_, smallGrayFirst);
+    smallFontRed = makeSmallFont(window, font2image, *smallFont_, smallRedFirst);
+    smallFontSand = makeSmallFont(window, font2image, *smallFont_, smallSandFirst);
+    smallFontYellow = makeSmallFont(window, font2image, *smallFont_, smallYellowFirst);
+    smallFontGray = makeSmallFont(window, font2image, *smallFont_, smallGrayFirst);
 }
 
 } // namespace wisp

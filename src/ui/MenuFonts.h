@@ -53,16 +53,16 @@ public:
     const OmfFont* bigFont() const { return bigFont_; }
     const OmfFont* smallFont() const { return smallFont_; }
 
-    int bigFont_shadow = 0;
-    int bigFont_normal = 0;
-    int bigFont_highlight1 = 0;
-    int bigFont_highlight2 = 0;
-    int bigFont_red = 0;
-    int bigFont_red_lighter = 0;
-    int smallFont_red = 0;
-    int smallFont_sand = 0;
-    int smallFont_yellow = 0;
-    int smallFont_gray = 0;
+    int bigFontShadow = 0;
+    int bigFontNormal = 0;
+    int bigFontHighlight1 = 0;
+    int bigFontHighlight2 = 0;
+    int bigFontRed = 0;
+    int bigFontRedLighter = 0;
+    int smallFontRed = 0;
+    int smallFontSand = 0;
+    int smallFontYellow = 0;
+    int smallFontGray = 0;
 
 private:
     std::vector<std::unique_ptr<OmfFont>> fonts_;

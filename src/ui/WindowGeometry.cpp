@@ -10,24 +10,24 @@ PicturePlace placePicture(int outWidth, int outHeight, PictureScaling scaling) {
     if (outWidth <= 0 || outHeight <= 0) {
         return place;
     }
-    const int whole = std::min(outWidth / kPictureWidth, outHeight / kPictureHeight);
+    const int whole = std::min(outWidth / pictureWidth, outHeight / pictureHeight);
     int w = 0;
     int h = 0;
     if (whole >= 1 && scaling == PictureScaling::SHARP) {
-        w = kPictureWidth * whole;
-        h = kPictureHeight * whole;
+        w = pictureWidth * whole;
+        h = pictureHeight * whole;
     } else {
         // The proportions kept: whichever side is shorter in the picture's terms decides.
-        if (static_cast<long long>(outWidth) * kPictureHeight <=
-            static_cast<long long>(outHeight) * kPictureWidth) {
+        if (static_cast<long long>(outWidth) * pictureHeight <=
+            static_cast<long long>(outHeight) * pictureWidth) {
             w = outWidth;
-            h = static_cast<int>(static_cast<long long>(outWidth) * kPictureHeight / kPictureWidth);
+            h = static_cast<int>(static_cast<long long>(outWidth) * pictureHeight / pictureWidth);
         } else {
             h = outHeight;
-            w = static_cast<int>(static_cast<long long>(outHeight) * kPictureWidth / kPictureHeight);
+            w = static_cast<int>(static_cast<long long>(outHeight) * pictureWidth / pictureHeight);
         }
         place.smooth =
-            w % kPictureWidth != 0 || h % kPictureHeight != 0 || w / kPictureWidth != h / kPictureHeight;
+            w % pictureWidth != 0 || h % pictureHeight != 0 || w / pictureWidth != h / pictureHeight;
         if (scaling == PictureScaling::SHARP) {
             // Below the picture's own size nothing stays sharp; shrinking without smoothing
             // drops whole rows of the font.
@@ -43,15 +43,15 @@ std::optional<std::pair<int, int>> pointInPicture(const PicturePlace& place, int
     if (r.empty() || !r.contains(outX, outY)) {
         return std::nullopt;
     }
-    int x = static_cast<int>(static_cast<long long>(outX - r.x) * kPictureWidth / r.w);
-    int y = static_cast<int>(static_cast<long long>(outY - r.y) * kPictureHeight / r.h);
-    return std::pair{std::clamp(x, 0, kPictureWidth - 1), std::clamp(y, 0, kPictureHeight - 1)};
+    int x = static_cast<int>(static_cast<long long>(outX - r.x) * pictureWidth / r.w);
+    int y = static_cast<int>(static_cast<long long>(outY - r.y) * pictureHeight / r.h);
+    return std::pair{std::clamp(x, 0, pictureWidth - 1), std::clamp(y, 0, pictureHeight - 1)};
 }
 
 int firstWindowScale(int usableWidth, int usableHeight, int desktopScale) {
     const int fitsFourFifths =
-        std::min(usableWidth * 4 / 5 / kPictureWidth, usableHeight * 4 / 5 / kPictureHeight);
-    const int fitsWhole = std::min(usableWidth / kPictureWidth, usableHeight / kPictureHeight);
+        std::min(usableWidth * 4 / 5 / pictureWidth, usableHeight * 4 / 5 / pictureHeight);
+    const int fitsWhole = std::min(usableWidth / pictureWidth, usableHeight / pictureHeight);
     return std::max({1, fitsFourFifths, std::min(desktopScale, fitsWhole)});
 }
 
@@ -63,7 +63,7 @@ int scaleOfDpi(float dpi) {
 }
 
 std::optional<PixelRect> restorableRect(const PixelRect& saved, std::span<const PixelRect> displays) {
-    if (saved.w < kPictureWidth / 2 || saved.h < kPictureHeight / 2) {
+    if (saved.w < pictureWidth / 2 || saved.h < pictureHeight / 2) {
         return std::nullopt;
     }
     for (const PixelRect& display : displays) {

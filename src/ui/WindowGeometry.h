@@ -37,8 +37,8 @@ struct WindowPlacement {
 };
 
 // The size of the picture everything is drawn in.
-inline constexpr int kPictureWidth = 640;
-inline constexpr int kPictureHeight = 400;
+inline constexpr int pictureWidth = 640;
+inline constexpr int pictureHeight = 400;
 
 // Where the picture goes in an output of `outWidth` by `outHeight` pixels, centred, and
 // whether it is drawn with smoothing. An output smaller than the picture shows it shrunk to

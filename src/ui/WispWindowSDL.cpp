@@ -221,7 +221,7 @@ void WispWindowSDL::createWindow() {
             displays.push_back(PixelRect{b.x, b.y, b.w, b.h});
         }
     }
-    SDL_Rect usable{0, 0, kWidth, kHeight};
+    SDL_Rect usable{0, 0, baseWidth, baseHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && !displays.empty()) {
         usable = SDL_Rect{displays[0].x, displays[0].y, displays[0].w, displays[0].h};
     }
@@ -236,8 +236,8 @@ void WispWindowSDL::createWindow() {
     const int scale = firstWindowScale(usable.w, usable.h, desktopScale);
     int x = static_cast<int>(SDL_WINDOWPOS_CENTERED);
     int y = static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    int w = kWidth * scale;
-    int h = kHeight * scale;
+    int w = baseWidth * scale;
+    int h = baseHeight * scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     std::optional<PixelRect> kept;
     if (start_.saved) {
@@ -258,11 +258,11 @@ void WispWindowSDL::createWindow() {
         writeLog("First window size " + std::to_string(scale) + " times the picture for this desktop");
     }
     scaling_ = start_.scaling;
-    window_ = SDL_CreateWindow(kTitle, x, y, w, h, flags);
+    window_ = SDL_CreateWindow(windowTitle, x, y, w, h, flags);
     if (window_ == nullptr) {
         return;
     }
-    SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+    SDL_SetWindowMinimumSize(window_, baseWidth / 2, baseHeight / 2);
     createRenderer();
     if (renderer_ == nullptr) {
         return;
@@ -292,8 +292,8 @@ std::optional<std::string> softwareRasterizer(SDL_Renderer* renderer) {
     }
     using GetString = const unsigned char* (*)(unsigned int);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    constexpr unsigned int glRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(glRenderer) : nullptr;
     if (name == nullptr) {
         return std::nullopt;
     }
@@ -350,8 +350,8 @@ void WispWindowSDL::createRenderer() {
         return;
     }
     presentation_ = Presentation::TEXTURE;
-    picture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, baseWidth,
+                                 baseHeight);
     if (picture_ != nullptr && SDL_SetRenderTarget(renderer_, picture_) == 0) {
         SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
         return;
@@ -363,7 +363,7 @@ void WispWindowSDL::createRenderer() {
         picture_ = nullptr;
     }
     presentation_ = Presentation::LOGICAL;
-    SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
+    SDL_RenderSetLogicalSize(renderer_, baseWidth, baseHeight);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
 }
 
@@ -466,7 +466,7 @@ PicturePlace WispWindowSDL::picturePlace() const {
 std::optional<std::pair<int, int>> WispWindowSDL::toPicture(int windowX, int windowY) const {
     if (presentation_ == Presentation::LOGICAL) {
         // The renderer's own scaling gave the event the picture's coordinates already.
-        if (windowX < 0 || windowY < 0 || windowX >= kWidth || windowY >= kHeight) {
+        if (windowX < 0 || windowY < 0 || windowX >= baseWidth || windowY >= baseHeight) {
             return std::nullopt;
         }
         return std::pair{windowX, windowY};
@@ -485,7 +485,7 @@ std::optional<std::pair<int, int>> WispWindowSDL::toPicture(int windowX, int win
 
 int WispWindowSDL::wholeScale(float dpi, int usableWidth, int usableHeight) {
     int scale = static_cast<int>(dpi / 96.0f + 0.01f);
-    while (scale > 1 && (kWidth * scale > usableWidth || kHeight * scale > usableHeight)) {
+    while (scale > 1 && (baseWidth * scale > usableWidth || baseHeight * scale > usableHeight)) {
         --scale;
     }
     return std::max(scale, 1);

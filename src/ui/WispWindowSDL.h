@@ -27,9 +27,9 @@ class OmfFontRenderer;
 // than a small one.
 class WispWindowSDL : public WispWindow {
 public:
-    static constexpr int kWidth = 640;
-    static constexpr int kHeight = 400;
-    static constexpr const char* kTitle = "Wisp Project";
+    static constexpr int baseWidth = 640;
+    static constexpr int baseHeight = 400;
+    static constexpr const char* windowTitle = "Wisp Project";
 
     // `dialogs`: the desktop's dialogs, which the dialog calls go to; without them, a derived
     // window answers those calls itself.
@@ -182,8 +182,8 @@ private:
     std::optional<std::pair<int, int>> lastPointer_;
     // The last presented frame's drawable area and where the picture went in it: what the
     // pointer is mapped through.
-    std::pair<int, int> shownOutput_{kWidth, kHeight};
-    PicturePlace shown_{PixelRect{0, 0, kWidth, kHeight}, false};
+    std::pair<int, int> shownOutput_{baseWidth, baseHeight};
+    PicturePlace shown_{PixelRect{0, 0, baseWidth, baseHeight}, false};
     std::vector<std::unique_ptr<OmfFontRenderer>> fontRenderers_;
     bool joyEnabled_ = false;
     WakeSource* wakeSource_ = nullptr;

@@ -57,7 +57,7 @@ inline std::string emulatorName(const ::testing::TestParamInfo<Emulator>& info) 
 // Settings for running `emulator` as a player who told the program which one it is.
 inline void useEmulator(WispConf& conf, const Emulator& emulator) {
     conf.setDosboxPath(emulator.path);
-    setEmulatorFamily(conf, emulator.staging ? EmulatorFamily::Staging : EmulatorFamily::Classic);
+    setEmulatorFamily(conf, emulator.staging ? EmulatorFamily::STAGING : EmulatorFamily::CLASSIC);
 }
 
 // Staging reads (and on its first start writes) a primary configuration of the player's in

@@ -598,7 +598,7 @@ TEST_P(LiveLinkTest, AStoppedDosBoxIsNotRespondingUntilItGoesOnAndEnterEndsIt) {
     // Nothing went wrong: the one line the panel may hold says only that the two windows do
     // not fit side by side on the test's small screen.
     for (const std::string& problem : project->games().problems()) {
-        EXPECT_EQ(problem, GameSession::kNoRoomLine);
+        EXPECT_EQ(problem, GameSession::noRoomLine);
     }
     EXPECT_TRUE(popups.popups.empty());
 }

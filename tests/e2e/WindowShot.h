@@ -16,8 +16,8 @@ inline void saveWindowShot(X11Container& window, const std::string& name) {
     if (folder == nullptr || window.sdlRenderer() == nullptr) {
         return;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, X11Container::kWidth, X11Container::kHeight, 32,
-                                                          SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+        0, X11Container::baseWidth, X11Container::baseHeight, 32, SDL_PIXELFORMAT_RGBA32);
     if (surface == nullptr) {
         return;
     }

@@ -20,7 +20,7 @@ namespace wisp::test {
 // pages come into being when first touched (zeros until written). Every write is noted.
 class FakeProcessMemory : public ProcessMemory {
 public:
-    static constexpr uint64_t kPage = 0x1000;
+    static constexpr uint64_t pageSize = 0x1000;
 
     struct Write {
         uint64_t address;
@@ -38,7 +38,7 @@ public:
     // Sets bytes without noting a write (the other process's own doing).
     void poke(uint64_t address, std::span<const uint8_t> bytes) {
         for (size_t i = 0; i < bytes.size(); ++i) {
-            page(address + i)[(address + i) % kPage] = bytes[i];
+            page(address + i)[(address + i) % pageSize] = bytes[i];
         }
     }
     void pokeText(uint64_t address, std::string_view text) {
@@ -148,9 +148,9 @@ private:
     // A page at a time: one look-up each.
     void copyOut(uint64_t address, uint8_t* out, size_t size) const {
         while (size > 0) {
-            size_t inPage = static_cast<size_t>(address % kPage);
-            size_t chunk = std::min(size, static_cast<size_t>(kPage) - inPage);
-            auto it = pages_.find(address / kPage);
+            size_t inPage = static_cast<size_t>(address % pageSize);
+            size_t chunk = std::min(size, static_cast<size_t>(pageSize) - inPage);
+            auto it = pages_.find(address / pageSize);
             if (it == pages_.end()) {
                 std::fill_n(out, chunk, uint8_t{0});
             } else {
@@ -163,11 +163,11 @@ private:
     }
     // Pages never written read as zeros.
     uint8_t byteAt(uint64_t address) const {
-        auto it = pages_.find(address / kPage);
-        return it == pages_.end() ? 0 : it->second[address % kPage];
+        auto it = pages_.find(address / pageSize);
+        return it == pages_.end() ? 0 : it->second[address % pageSize];
     }
-    std::array<uint8_t, kPage>& page(uint64_t address) {
-        auto [it, inserted] = pages_.try_emplace(address / kPage);
+    std::array<uint8_t, pageSize>& page(uint64_t address) {
+        auto [it, inserted] = pages_.try_emplace(address / pageSize);
         if (inserted) {
             it->second.fill(0);
         }
@@ -175,7 +175,7 @@ private:
     }
 
     std::vector<MemoryRegion> regions_;
-    std::map<uint64_t, std::array<uint8_t, kPage>> pages_;
+    std::map<uint64_t, std::array<uint8_t, pageSize>> pages_;
 };
 
 } // namespace wisp::test

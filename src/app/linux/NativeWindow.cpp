@@ -49,7 +49,7 @@ void waitForErrorBoxes(std::chrono::milliseconds limit) {
 }
 
 std::optional<int> runAsErrorBoxHelper(int argc, char** argv) {
-    if (argc < 2 || std::string_view(argv[1]) != ErrorBoxes::kBoxModeArgument) {
+    if (argc < 2 || std::string_view(argv[1]) != ErrorBoxes::boxModeArgument) {
         return std::nullopt;
     }
     auto request = parseErrorBoxArguments(std::vector<std::string>(argv + 2, argv + argc));

@@ -94,13 +94,13 @@ void ConfigMenu::render(WispWindow& window, int frame) {
     }
     const SettingsRow& selected = rows[static_cast<size_t>(selectedIndex_)];
     if (std::string problem = selected.problem ? selected.problem() : std::string(); !problem.empty()) {
-        showHint(window, problem, parts.fonts.smallFont_red);
+        showHint(window, problem, parts.fonts.smallFontRed);
         return;
     }
-    showHint(window, std::string(selected.help), parts.fonts.smallFont_gray);
+    showHint(window, std::string(selected.help), parts.fonts.smallFontGray);
     // For a pad's player only: the others have what the box needs in their hands.
     if (!selected.keyboardNote.empty() && padInUse()) {
-        showHint(window, std::string(selected.keyboardNote), parts.fonts.smallFont_yellow, hintCoordY + 32);
+        showHint(window, std::string(selected.keyboardNote), parts.fonts.smallFontYellow, hintCoordY + 32);
     }
 }
 
@@ -115,7 +115,7 @@ void ConfigMenu::drawRow(WispWindow& window, const SettingsRow& row, int index, 
     }
     if (row.path) {
         // Over the moon: on a dark backing.
-        showBacked(window, reversedText(row.path()), parts.fonts.smallFont_yellow, valueX,
+        showBacked(window, reversedText(row.path()), parts.fonts.smallFontYellow, valueX,
                    (row.y + pathBelow) * scale, TextAlignment::RIGHT);
     }
 }

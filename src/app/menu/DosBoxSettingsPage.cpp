@@ -29,7 +29,7 @@ bool isGeneratedConf(const std::string& chosen, const std::filesystem::path& gen
 
 DosBoxSettingsPage::DosBoxSettingsPage(MenuContext& parts) : SettingsPage(parts) {
     MenuContext* const context = &parts;
-    rows_ = {
+    pageRows = {
         {.label = "Is DOSBox Staging?",
          .y = 20,
          .run =

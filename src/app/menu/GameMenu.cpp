@@ -312,13 +312,13 @@ void GameMenu::render(WispWindow& window, int frame) {
             }
         }
         const Row& selected = rows()[static_cast<size_t>(selectedIndex_)];
-        showHint(window, helpText(selected), parts.fonts.smallFont_gray);
+        showHint(window, helpText(selected), parts.fonts.smallFontGray);
         if (selected.colorsOf != 0) {
             renderSwatches(window, selected.colorsOf == 1 ? parts.conf.p1Colors() : parts.conf.p2Colors());
         }
         // What a pad cannot do here, for a pad's player only.
         if (!selected.keyboardNote.empty() && padInUse()) {
-            showHint(window, std::string(selected.keyboardNote), parts.fonts.smallFont_yellow,
+            showHint(window, std::string(selected.keyboardNote), parts.fonts.smallFontYellow,
                      hintCoordY + 32);
         }
         break;

@@ -54,7 +54,7 @@ GameSettingsPage::GameSettingsPage(MenuContext& parts) : SettingsPage(parts) {
                                },
                            .red = [setupFile] { return setupFile->omfConfig() == nullptr; }};
     };
-    rows_ = {
+    pageRows = {
         {.label = "Run Setup",
          .y = 20,
          .run =

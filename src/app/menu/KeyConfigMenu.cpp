@@ -174,7 +174,7 @@ void KeyConfigMenu::render(WispWindow& window, int frame) {
     } else if (currentState_ == KeyConfigState::AWAIT || currentState_ == KeyConfigState::TRAININGAWAIT) {
         hint = "Press any key, gamepad, or joystick input.";
     }
-    showHint(window, hint, parts.fonts.smallFont_gray);
+    showHint(window, hint, parts.fonts.smallFontGray);
 }
 
 void KeyConfigMenu::renderBindings(WispWindow& window, int frame, bool training) {

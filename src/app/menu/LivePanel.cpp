@@ -57,7 +57,7 @@ void LivePanel::render(WispWindow& window, int frame) {
             renderReversed(window, "Copy Address", 604, 36, false, frame, false, copyAddressRow);
             const bool done = copied_ == *address;
             window.showText(reversedText(done ? "Copied" : "or Ctrl+C"),
-                            done ? parts.fonts.smallFont_yellow : parts.fonts.smallFont_gray, 604, 56,
+                            done ? parts.fonts.smallFontYellow : parts.fonts.smallFontGray, 604, 56,
                             TextAlignment::RIGHT);
         }
         if (parts.gameState.status().link == LinkState::NOT_RESPONDING) {
@@ -92,9 +92,9 @@ void LivePanel::renderGamePanel(WispWindow& window, int frame) {
     auto pilot = [](const std::optional<std::string>& name) {
         return name && !name->empty() ? *name : std::string("the game's own pilot");
     };
-    window.showText("Pilot 1  " + pilot(conf.p1Name()), fonts.smallFont_sand, 208, 180);
-    window.showText("Pilot 2  " + pilot(conf.p2Name()), fonts.smallFont_sand, 208, 196);
-    window.showText("Enhancement  " + std::to_string(conf.enhancement()), fonts.smallFont_sand, 208, 212);
+    window.showText("Pilot 1  " + pilot(conf.p1Name()), fonts.smallFontSand, 208, 180);
+    window.showText("Pilot 2  " + pilot(conf.p2Name()), fonts.smallFontSand, 208, 196);
+    window.showText("Enhancement  " + std::to_string(conf.enhancement()), fonts.smallFontSand, 208, 212);
     renderLinkState(window, 208, 236, frame);
 }
 
@@ -102,28 +102,28 @@ void LivePanel::renderLinkState(WispWindow& window, int x, int y, int frame) {
     const GameStatus& status = parts.gameState.status();
     const MenuFonts& fonts = parts.fonts;
     if (status.link == LinkState::NOT_RESPONDING) {
-        window.showText("DOSBox is not responding", fonts.smallFont_red, x, y);
-        window.showText("It may be paused. Enter or a click here ends it:", fonts.smallFont_gray, x, y + 14);
+        window.showText("DOSBox is not responding", fonts.smallFontRed, x, y);
+        window.showText("It may be paused. Enter or a click here ends it:", fonts.smallFontGray, x, y + 14);
         renderText(window, "End DOSBox", x, y + 30, true, frame, false, endDosBoxRow);
         return;
     }
     if (status.link != LinkState::NOT_FOUND) {
-        window.showText(gameStateLine(), fonts.smallFont_gray, x, y);
+        window.showText(gameStateLine(), fonts.smallFontGray, x, y);
         return;
     }
-    window.showText("The game was not found in DOSBox's memory:", fonts.smallFont_red, x, y);
-    window.showText("names, colours and training cannot work.", fonts.smallFont_red, x, y + 14);
+    window.showText("The game was not found in DOSBox's memory:", fonts.smallFontRed, x, y);
+    window.showText("names, colours and training cannot work.", fonts.smallFontRed, x, y + 14);
     // The reason, cut at blanks into lines that fit between `x` and the window's right edge
     // (the small font's letters are about 9 pixels wide on screen).
-    const size_t kLine = static_cast<size_t>(std::max(20, (640 - x - 16) / 9));
+    const size_t lineChars = static_cast<size_t>(std::max(20, (640 - x - 16) / 9));
     std::string why = status.notFoundWhy;
     int line = 2;
     while (!why.empty() && line < 6) {
-        size_t cut = why.size() <= kLine ? why.size() : why.rfind(' ', kLine);
+        size_t cut = why.size() <= lineChars ? why.size() : why.rfind(' ', lineChars);
         if (cut == std::string::npos || cut == 0) {
-            cut = std::min(kLine, why.size());
+            cut = std::min(lineChars, why.size());
         }
-        window.showText(why.substr(0, cut), fonts.smallFont_red, x, y + 14 * line++);
+        window.showText(why.substr(0, cut), fonts.smallFontRed, x, y + 14 * line++);
         why.erase(0, std::min(why.size(), cut + 1));
     }
 }
@@ -134,11 +134,11 @@ void LivePanel::renderTraining(WispWindow& window, int frame) {
     TrainingMapping keys = parts.conf.trainingConfig();
     // One line per training action from y 100, 21 apart while they fit: the last line starts
     // no lower than 255, a line and more above the health lines at 276.
-    constexpr int kTop = 100;
-    constexpr int kLastTop = 255;
+    constexpr int top = 100;
+    constexpr int lastTop = 255;
     const int step =
-        std::min(21, (kLastTop - kTop) / std::max(1, static_cast<int>(trainingActions.size()) - 1));
-    int y = kTop;
+        std::min(21, (lastTop - top) / std::max(1, static_cast<int>(trainingActions.size()) - 1));
+    int y = top;
     for (const TrainingActionRow& row : trainingActions) {
         InputBinding binding = keys.get(row.action);
         const bool on = (status.trainingOn >> static_cast<unsigned>(row.action) & 1U) != 0;
@@ -159,11 +159,11 @@ void LivePanel::renderTraining(WispWindow& window, int frame) {
     const char* mode = status.playbackMode == "repeat"   ? "repeat until stopped"
                        : status.playbackMode == "random" ? "a random slot each time"
                                                          : "once";
-    window.showText(slots + "   Playback " + mode, fonts.smallFont_sand, 120, 56);
-    window.showText(status.keepHealth ? "Health kept full" : "Health not kept full", fonts.smallFont_sand,
-                    120, 70);
+    window.showText(slots + "   Playback " + mode, fonts.smallFontSand, 120, 56);
+    window.showText(status.keepHealth ? "Health kept full" : "Health not kept full", fonts.smallFontSand, 120,
+                    70);
     if (!status.slotProblem.empty()) {
-        window.showText(status.slotProblem, fonts.smallFont_red, 300, 70);
+        window.showText(status.slotProblem, fonts.smallFontRed, 300, 70);
     }
 
     auto seconds = [](int64_t millis) {
@@ -181,12 +181,12 @@ void LivePanel::renderTraining(WispWindow& window, int frame) {
     } else {
         dummy = "Nothing recorded for the dummy yet";
     }
-    window.showText(dummy, status.recording ? fonts.smallFont_red : fonts.smallFont_yellow, 120, 40);
+    window.showText(dummy, status.recording ? fonts.smallFontRed : fonts.smallFontYellow, 120, 40);
 
     // Each player's last inputs, newest first ("+": still held, else frames held).
     const InputDisplay& inputs = parts.input.display();
-    window.showText("Inputs 1  " + inputs.line(0), fonts.smallFont_sand, 120, 330);
-    window.showText("Inputs 2  " + inputs.line(1), fonts.smallFont_sand, 120, 346);
+    window.showText("Inputs 1  " + inputs.line(0), fonts.smallFontSand, 120, 330);
+    window.showText("Inputs 2  " + inputs.line(1), fonts.smallFontSand, 120, 346);
 
     if (!status.located || !status.matchRunning || status.link == LinkState::NOT_RESPONDING) {
         renderLinkState(window, 120, 276, frame);
@@ -196,7 +196,7 @@ void LivePanel::renderTraining(WispWindow& window, int frame) {
         const FighterStatus& f = status.fighters[i];
         window.showText("Player " + std::to_string(i + 1) + "  Health " + std::to_string(f.hp) + " of " +
                             std::to_string(f.hpMax) + "   Stun " + std::to_string(f.stun),
-                        fonts.smallFont_sand, 120, 276 + 16 * static_cast<int>(i));
+                        fonts.smallFontSand, 120, 276 + 16 * static_cast<int>(i));
     }
 }
 

@@ -349,14 +349,14 @@ void MainMenu::render(WispWindow& window, int frame) {
     if (quitAsked_) {
         showHint(window,
                  "Quit Wisp?  Select (Enter, or the pad's first button) quits.\nAny other input stays.",
-                 parts.fonts.smallFont_yellow);
+                 parts.fonts.smallFontYellow);
         return;
     }
     switch (selectedIndex_) {
     case playTab:
     case replayTab:
         if (!playable) {
-            showHint(window, "Check settings!", parts.fonts.smallFont_red);
+            showHint(window, "Check settings!", parts.fonts.smallFontRed);
         } else if (selectedIndex_ == playTab) {
             gameMenu_.render(window, frame);
         } else {

@@ -109,16 +109,16 @@ void renderPanelLines(WispWindow& window, const MenuFonts& fonts,
         case Look::TITLE:
         case Look::ADDRESS:
             // The menus' big font with its shadow.
-            window.showText(line.text, fonts.bigFont_shadow, line.x, line.y + 2);
+            window.showText(line.text, fonts.bigFontShadow, line.x, line.y + 2);
             window.showText(line.text,
-                            line.look == Look::TITLE ? fonts.bigFont_normal : fonts.bigFont_highlight1,
-                            line.x, line.y);
+                            line.look == Look::TITLE ? fonts.bigFontNormal : fonts.bigFontHighlight1, line.x,
+                            line.y);
             break;
         case Look::TEXT:
-            window.showText(line.text, fonts.smallFont_sand, line.x, line.y);
+            window.showText(line.text, fonts.smallFontSand, line.x, line.y);
             break;
         case Look::HINT:
-            window.showText(line.text, fonts.smallFont_gray, line.x, line.y);
+            window.showText(line.text, fonts.smallFontGray, line.x, line.y);
             break;
         }
     }

@@ -83,7 +83,7 @@ bool PilotKeyboard::pointAt(int key) {
 
 void PilotKeyboard::render(WispWindow& window, int frame) {
     window.showText((player_ == 0 ? "Pilot 1 name:  " : "Pilot 2 name:  ") + text_ + "_",
-                    parts.fonts.smallFont_yellow, keysX, keysY - 32);
+                    parts.fonts.smallFontYellow, keysX, keysY - 32);
     for (int row = 0; row <= letterRowCount; ++row) {
         for (int column = 0; column < rowLength(row); ++column) {
             const bool selected = row == row_ && column == column_;
@@ -98,7 +98,7 @@ void PilotKeyboard::render(WispWindow& window, int frame) {
         }
     }
     showHint(window, "Pad: the directions choose, Select types, Back leaves without a change.",
-             parts.fonts.smallFont_gray);
+             parts.fonts.smallFontGray);
 }
 
 } // namespace wisp

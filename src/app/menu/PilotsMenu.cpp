@@ -213,9 +213,9 @@ void PilotsMenu::render(WispWindow& window, int frame) {
     if (view_ == View::PILOTS) {
         if (pilots_.empty()) {
             renderText(window, "No pilots yet", MenuList::lineX, MenuList::firstLineY, false, frame);
-            window.showText(std::string(noPilots), fonts.smallFont_gray, x, y);
+            window.showText(std::string(noPilots), fonts.smallFontGray, x, y);
             if (!problem.empty()) {
-                window.showText(problem, fonts.smallFont_red, x, y + 32);
+                window.showText(problem, fonts.smallFontRed, x, y + 32);
             }
             return;
         }
@@ -233,13 +233,13 @@ void PilotsMenu::render(WispWindow& window, int frame) {
                                       (!row.pilot.problem.empty() ? row.pilot.problem
                                        : row.file                 ? shortStanding(*row.file)
                                                                   : std::string("Cannot be read"));
-            window.showText(reversedText(right), fonts.smallFont_yellow, standingX, top + 4,
+            window.showText(reversedText(right), fonts.smallFontYellow, standingX, top + 4,
                             TextAlignment::RIGHT);
         });
         const PilotRow& row = *chosenPilot();
         std::string first = row.pilot.shownName + ": ";
         first += row.pilot.problem.empty() ? standing(row.file) : row.pilot.problem;
-        window.showText(first, fonts.smallFont_sand, x, y);
+        window.showText(first, fonts.smallFontSand, x, y);
         std::string second;
         if (row.file && row.file->tournament && !row.file->tournament->empty()) {
             second = "Tournament: " + *row.file->tournament + ". ";
@@ -249,41 +249,40 @@ void PilotsMenu::render(WispWindow& window, int frame) {
         if (!row.pilot.inGameFolder) {
             second += " Deleted from the game folder.";
         }
-        window.showText(second, fonts.smallFont_yellow, x, y + 16);
+        window.showText(second, fonts.smallFontYellow, x, y + 16);
         if (!message_.empty()) {
-            window.showText(message_, messageIsProblem_ ? fonts.smallFont_red : fonts.smallFont_yellow, x,
+            window.showText(message_, messageIsProblem_ ? fonts.smallFontRed : fonts.smallFontYellow, x,
                             y + 32);
         } else if (!problem.empty()) {
-            window.showText(problem, fonts.smallFont_red, x, y + 32);
+            window.showText(problem, fonts.smallFontRed, x, y + 32);
         } else if (row.file && !row.file->problem.empty()) {
-            window.showText(row.file->problem, fonts.smallFont_red, x, y + 32);
+            window.showText(row.file->problem, fonts.smallFontRed, x, y + 32);
         }
         return;
     }
 
     const PilotRow& pilot = *chosenPilot();
-    window.showText("Copies of " + pilot.pilot.shownName + ", newest first", fonts.smallFont_sand,
+    window.showText("Copies of " + pilot.pilot.shownName + ", newest first", fonts.smallFontSand,
                     MenuList::lineX, MenuList::firstLineY - 18);
     copyList_.draw(static_cast<int>(copies_.size()), [&](int index, int top, bool highlighted) {
         const CopyRow& row = copies_[static_cast<size_t>(index)];
         renderText(window, row.copy.when, MenuList::lineX, top, highlighted, frame, false, index);
         window.showText(reversedText(row.file ? shortStanding(*row.file) : "Cannot be read"),
-                        fonts.smallFont_yellow, standingX, top + 4, TextAlignment::RIGHT);
+                        fonts.smallFontYellow, standingX, top + 4, TextAlignment::RIGHT);
     });
     const CopyRow& chosen = copies_[static_cast<size_t>(copyList_.selected())];
     if (view_ == View::CONFIRM) {
         window.showText("Restore " + pilot.pilot.shownName + " as kept at " + chosen.copy.when +
                             "?\nThe file in the game folder now is kept as a copy first.\n"
                             "Select (Enter, or the pad's first button) restores; any other input cancels.",
-                        fonts.smallFont_yellow, x, y);
+                        fonts.smallFontYellow, x, y);
         return;
     }
-    window.showText(standing(chosen.file), fonts.smallFont_sand, x, y);
-    window.showText("Select restores this copy; Back returns to the pilots.", fonts.smallFont_yellow, x,
+    window.showText(standing(chosen.file), fonts.smallFontSand, x, y);
+    window.showText("Select restores this copy; Back returns to the pilots.", fonts.smallFontYellow, x,
                     y + 16);
     if (!message_.empty()) {
-        window.showText(message_, messageIsProblem_ ? fonts.smallFont_red : fonts.smallFont_yellow, x,
-                        y + 32);
+        window.showText(message_, messageIsProblem_ ? fonts.smallFontRed : fonts.smallFontYellow, x, y + 32);
     }
 }
 

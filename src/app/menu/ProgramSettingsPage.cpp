@@ -26,7 +26,7 @@ ProgramSettingsPage::ProgramSettingsPage(MenuContext& parts) : SettingsPage(part
     WispConf* const settings = &parts.conf;
     ExtraSettings* const extras = &parts.extra;
     InputRouter* const input = &parts.input;
-    rows_ = {
+    pageRows = {
         {.label = "DOSBox location",
          .y = 20,
          .run = [this] { chooseDosBox(); },

@@ -173,7 +173,7 @@ void ReplayMenu::render(WispWindow& window, int frame) {
         // An empty tab would look broken: say why it is empty and how it fills.
         renderText(window, "No replays yet", MenuList::lineX, MenuList::firstLineY, false, frame);
         showHint(window, std::string(parts.conf.saveReplays() ? noReplaysSaving : noReplaysNotSaving),
-                 parts.fonts.smallFont_gray);
+                 parts.fonts.smallFontGray);
         return;
     }
     list_.draw(static_cast<int>(replays_.size()), [&](int index, int y, bool highlighted) {
@@ -184,8 +184,8 @@ void ReplayMenu::render(WispWindow& window, int frame) {
 
     const Replay& replay = replays_[static_cast<size_t>(list_.selected())];
     const MenuFonts& fonts = parts.fonts;
-    const int sand = fonts.smallFont_sand;
-    const int yellow = fonts.smallFont_yellow;
+    const int sand = fonts.smallFontSand;
+    const int yellow = fonts.smallFontYellow;
     const int x = hintCoordX;
     const int y = hintCoordY;
     const int y2 = hintCoordY + 16;
@@ -208,11 +208,11 @@ void ReplayMenu::render(WispWindow& window, int frame) {
     window.showText(std::string(replay.stage()), yellow, x + 472, y2);
 
     if (!replay.problem().empty()) {
-        showHint(window, replay.problem(), fonts.smallFont_red, hintCoordY + 32);
+        showHint(window, replay.problem(), fonts.smallFontRed, hintCoordY + 32);
     } else if (parts.setupFile.omfConfig() == nullptr) {
-        showHint(window, std::string(noSetupNote), fonts.smallFont_red, hintCoordY + 32);
+        showHint(window, std::string(noSetupNote), fonts.smallFontRed, hintCoordY + 32);
     } else if (!playablePath(replay)) {
-        showHint(window, std::string(unplayableNote), fonts.smallFont_red, hintCoordY + 32);
+        showHint(window, std::string(unplayableNote), fonts.smallFontRed, hintCoordY + 32);
     }
 }
 

@@ -37,11 +37,12 @@ public:
     SettingsPage(const SettingsPage&) = delete;
     SettingsPage& operator=(const SettingsPage&) = delete;
 
-    const std::vector<SettingsRow>& rows() const { return rows_; }
+    const std::vector<SettingsRow>& rows() const { return pageRows; }
     // Runs the row's action; a row outside the list does nothing.
     virtual void select(int row) {
-        if (row >= 0 && static_cast<size_t>(row) < rows_.size() && rows_[static_cast<size_t>(row)].run) {
-            rows_[static_cast<size_t>(row)].run();
+        if (row >= 0 && static_cast<size_t>(row) < pageRows.size() &&
+            pageRows[static_cast<size_t>(row)].run) {
+            pageRows[static_cast<size_t>(row)].run();
         }
     }
 
@@ -58,7 +59,7 @@ protected:
                                  const std::function<void(std::string)>& store);
 
     MenuContext& parts;
-    std::vector<SettingsRow> rows_;
+    std::vector<SettingsRow> pageRows;
 };
 
 } // namespace wisp

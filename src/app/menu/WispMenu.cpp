@@ -199,17 +199,17 @@ void WispMenu::drawLine(WispWindow& window, const std::string& text, int x, int 
         parts.lines.add(MenuLines::Line{rightAligned ? x - w : x, y, w, h + scale, this, row});
     }
     const TextAlignment align = rightAligned ? TextAlignment::RIGHT : TextAlignment::LEFT;
-    window.showText(text, fonts.bigFont_shadow, x, y + scale, align);
+    window.showText(text, fonts.bigFontShadow, x, y + scale, align);
 
-    int font = red ? fonts.bigFont_red : fonts.bigFont_normal;
+    int font = red ? fonts.bigFontRed : fonts.bigFontNormal;
     if (selected) {
         // The frame counter never goes negative, but keep the phase in 0..119 regardless.
         int phase = ((frame % (2 * blinkFrames)) + 2 * blinkFrames) % (2 * blinkFrames);
         bool first = phase < blinkFrames;
         if (red) {
-            font = first ? fonts.bigFont_red : fonts.bigFont_red_lighter;
+            font = first ? fonts.bigFontRed : fonts.bigFontRedLighter;
         } else {
-            font = first ? fonts.bigFont_highlight1 : fonts.bigFont_highlight2;
+            font = first ? fonts.bigFontHighlight1 : fonts.bigFontHighlight2;
         }
     }
     window.showText(text, font, x, y, align);

@@ -3,7 +3,7 @@
 namespace wisp {
 
 HostSystem thisSystem() {
-    return HostSystem::Linux;
+    return HostSystem::LINUX;
 }
 
 } // namespace wisp

@@ -3,7 +3,7 @@
 namespace wisp {
 
 HostSystem thisSystem() {
-    return HostSystem::Windows;
+    return HostSystem::WINDOWS;
 }
 
 } // namespace wisp

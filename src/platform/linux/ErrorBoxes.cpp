@@ -57,8 +57,8 @@ bool ErrorBoxes::show(const std::string& title, const std::string& message) {
         return false;
     }
     std::string zenity = findProgram(zenity_, searchPath_ ? *searchPath_ : defaultSearchPath());
-    std::vector<std::string> argv{helper_, kBoxModeArgument, std::to_string(::getpid()), zenity,
-                                  title,   message};
+    std::vector<std::string> argv{helper_, boxModeArgument, std::to_string(::getpid()),
+                                  zenity,  title,           message};
     try {
         boxes_.push_back(spawnProgram(helper_, argv));
     } catch (const std::runtime_error& e) {

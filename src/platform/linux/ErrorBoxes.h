@@ -32,7 +32,7 @@ public:
     bool waitUntilClosed(std::chrono::milliseconds limit);
 
     // The argument that starts the helper's box mode.
-    static constexpr const char* kBoxModeArgument = "--wisp-error-box";
+    static constexpr const char* boxModeArgument = "--wisp-error-box";
 
 private:
     void reap();

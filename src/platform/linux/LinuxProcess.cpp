@@ -211,7 +211,7 @@ std::string LinuxChildProcess::lastOutput() const {
     if (outputFd_ < 0 || fstat(outputFd_, &st) != 0) {
         return {};
     }
-    const off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(kLastOutputBytes));
+    const off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(lastOutputBytes));
     std::string text(static_cast<size_t>(st.st_size - from), '\0');
     ssize_t got = pread(outputFd_, text.data(), text.size(), from);
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
@@ -229,7 +229,7 @@ std::optional<int> LinuxChildProcess::poll() {
     }
     // The child appends (O_APPEND): after emptying, its next line lands at the start.
     struct stat st {};
-    if (outputFd_ >= 0 && fstat(outputFd_, &st) == 0 && st.st_size > kMaxOutputFile &&
+    if (outputFd_ >= 0 && fstat(outputFd_, &st) == 0 && st.st_size > maxOutputFile &&
         ftruncate(outputFd_, 0) != 0) {
         // Tried again on the next poll.
     }

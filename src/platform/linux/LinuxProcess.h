@@ -53,11 +53,11 @@ private:
 };
 
 // Where a child's standard output and error go when its launcher keeps them: a file the
-// child appends to, emptied whenever a poll finds it larger than kMaxOutputFile, so that a
+// child appends to, emptied whenever a poll finds it larger than maxOutputFile, so that a
 // chatty program can never fill the disk (and never blocks on a full pipe).
-inline constexpr off_t kMaxOutputFile = 1 << 20;
+inline constexpr off_t maxOutputFile = 1 << 20;
 // How much of its end lastOutput() reads.
-inline constexpr size_t kLastOutputBytes = 4096;
+inline constexpr size_t lastOutputBytes = 4096;
 
 class LinuxChildProcess : public ChildProcess {
 public:
@@ -81,9 +81,9 @@ private:
 };
 
 // Where coreutils keeps the library its stdbuf command preloads, on Debian and elsewhere.
-inline const std::vector<std::filesystem::path> kStdbufLibraries = {"/usr/libexec/coreutils/libstdbuf.so",
-                                                                    "/usr/lib/coreutils/libstdbuf.so",
-                                                                    "/usr/lib64/coreutils/libstdbuf.so"};
+inline const std::vector<std::filesystem::path> stdbufLibraries = {"/usr/libexec/coreutils/libstdbuf.so",
+                                                                   "/usr/lib/coreutils/libstdbuf.so",
+                                                                   "/usr/lib64/coreutils/libstdbuf.so"};
 
 // `environment` for a program whose standard output goes to a file. The C library buffers
 // such output in blocks, so a line DOSBox prints (a player joining its IPX server) would
@@ -92,7 +92,7 @@ inline const std::vector<std::filesystem::path> kStdbufLibraries = {"/usr/libexe
 // exists; a program that is not linked against the C library dynamically ignores it.
 std::vector<std::string>
 lineBufferedEnvironment(std::vector<std::string> environment,
-                        const std::vector<std::filesystem::path>& libraries = kStdbufLibraries);
+                        const std::vector<std::filesystem::path>& libraries = stdbufLibraries);
 
 class LinuxProcessLauncher : public ProcessLauncher {
 public:

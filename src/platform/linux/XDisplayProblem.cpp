@@ -7,12 +7,12 @@
 namespace wisp {
 
 Display* openDisplayRetrying(const char* name) {
-    constexpr int kAttempts = 5;
+    constexpr int attempts = 5;
     for (int attempt = 1;; ++attempt) {
         if (Display* opened = XOpenDisplay(name)) {
             return opened;
         }
-        if (attempt == kAttempts) {
+        if (attempt == attempts) {
             return nullptr;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -29,8 +29,7 @@ std::atomic<pid_t> emergencyOwner{0};
 std::atomic<int> xtestOpcode{0};
 std::array<std::atomic<uint8_t>, 256> heldCount{};
 
-constexpr int kReleaseSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV,
-                                   SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int releaseSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction earlierActions[65];
 
 // Set once the handler has written on the idle connection: Xlib no longer knows its
@@ -125,7 +124,7 @@ void installSignalRelease() {
         return;
     }
     {
-        for (int signal : kReleaseSignals) {
+        for (int signal : releaseSignals) {
             struct sigaction earlier {};
             if (sigaction(signal, nullptr, &earlier) != 0 || earlier.sa_handler == SIG_IGN) {
                 continue; // an ignored signal ends nothing

@@ -217,10 +217,10 @@ int64_t fileModifiedMillis(const std::filesystem::path& path) {
         return 0;
     }
     // FILETIME counts 100 ns steps since 1601-01-01.
-    constexpr int64_t kEpochDifference = 116444736000000000LL;
+    constexpr int64_t epochDifference = 116444736000000000LL;
     int64_t ticks = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                     data.ftLastWriteTime.dwLowDateTime;
-    int64_t since1970 = ticks - kEpochDifference;
+    int64_t since1970 = ticks - epochDifference;
     // Whole milliseconds towards minus infinity, as for times before 1970.
     return since1970 >= 0 ? since1970 / 10000 : -((-since1970 + 9999) / 10000);
 }

@@ -130,16 +130,16 @@ INT_PTR CALLBACK textInputProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         auto* state = reinterpret_cast<TextInputState*>(lParam);
         SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
         SetWindowTextW(dialog, state->title.c_str());
-        SetDlgItemTextW(dialog, Win32Dialogs::kTextPromptId, state->prompt.c_str());
-        SetDlgItemTextW(dialog, Win32Dialogs::kTextEditId, state->initial.c_str());
+        SetDlgItemTextW(dialog, Win32Dialogs::textPromptId, state->prompt.c_str());
+        SetDlgItemTextW(dialog, Win32Dialogs::textEditId, state->initial.c_str());
         SetForegroundWindow(dialog);
-        SetFocus(GetDlgItem(dialog, Win32Dialogs::kTextEditId));
+        SetFocus(GetDlgItem(dialog, Win32Dialogs::textEditId));
         return FALSE; // the focus was set here
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
             auto* state = reinterpret_cast<TextInputState*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-            HWND edit = GetDlgItem(dialog, Win32Dialogs::kTextEditId);
+            HWND edit = GetDlgItem(dialog, Win32Dialogs::textEditId);
             std::wstring text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
             int length = GetWindowTextW(edit, text.data(), static_cast<int>(text.size()));
             text.resize(static_cast<size_t>(length > 0 ? length : 0));
@@ -171,10 +171,10 @@ UINT_PTR CALLBACK colorHook(HWND dialog, UINT message, WPARAM /*wParam*/, LPARAM
 
 std::optional<std::string> Win32Dialogs::showTextInput(const std::string& title, const std::string& prompt,
                                                        const std::string& initial) {
-    constexpr DWORD kStyle = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    DialogTemplate dialog(kStyle, 240, 70, 4);
-    dialog.item(SS_LEFT, 7, 7, 226, 18, kTextPromptId, 0x82, L"");
-    dialog.item(ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 28, 226, 14, kTextEditId, 0x81, L"");
+    constexpr DWORD dialogStyle = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    DialogTemplate dialog(dialogStyle, 240, 70, 4);
+    dialog.item(SS_LEFT, 7, 7, 226, 18, textPromptId, 0x82, L"");
+    dialog.item(ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 28, 226, 14, textEditId, 0x81, L"");
     dialog.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 129, 49, 50, 14, IDOK, 0x80, L"OK");
     dialog.item(BS_PUSHBUTTON | WS_TABSTOP, 183, 49, 50, 14, IDCANCEL, 0x80, L"Cancel");
 

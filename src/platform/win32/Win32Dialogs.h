@@ -31,8 +31,8 @@ public:
     bool showErrorBox(const std::string& title, const std::string& message) override;
 
     // Control ids of the text input box, for whoever drives it.
-    static constexpr int kTextPromptId = 100;
-    static constexpr int kTextEditId = 101;
+    static constexpr int textPromptId = 100;
+    static constexpr int textEditId = 101;
 
 private:
     HWND owner_ = nullptr;

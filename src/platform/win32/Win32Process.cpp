@@ -97,7 +97,7 @@ std::string Win32ChildProcess::lastOutput() const {
     std::string text;
     for (const std::wstring& folder : folders_) {
         for (const wchar_t* name : {L"stdout.txt", L"stderr.txt"}) {
-            std::string part = tailWrittenSince(folder + L"\\" + name, since, kLastOutputBytes);
+            std::string part = tailWrittenSince(folder + L"\\" + name, since, lastOutputBytes);
             if (!part.empty() && !text.empty() && text.back() != '\n') {
                 text += '\n';
             }

@@ -20,7 +20,7 @@ namespace wisp {
 // Its last output: started with -noconsole, a DOSBox writes its standard output and error to
 // stdout.txt and stderr.txt, in its own folder (SDL 1.2: DOSBox's own Windows releases) or in
 // the current folder (DOSBox Staging). lastOutput() reads the end of each (at most
-// kLastOutputBytes), stderr.txt last, from whichever folder has them, and only a file written
+// lastOutputBytes), stderr.txt last, from whichever folder has them, and only a file written
 // since this process started: an older one is another run's.
 class Win32ChildProcess : public ChildProcess {
 public:
@@ -38,7 +38,7 @@ public:
     bool end() override;
     HANDLE handle() const { return process_.get(); }
 
-    static constexpr size_t kLastOutputBytes = 4096;
+    static constexpr size_t lastOutputBytes = 4096;
 
 private:
     UniqueHandle process_;

@@ -194,8 +194,8 @@ int Win32ProcessMemory::read(uint64_t address, std::span<uint8_t> out) {
 
 int Win32ProcessMemory::readMany(std::span<const ReadPiece> pieces) {
     // Pieces at most this far apart share a span, up to this size.
-    constexpr uint64_t kGap = 16 * 1024;
-    constexpr uint64_t kMaxSpan = 256 * 1024;
+    constexpr uint64_t gap = 16 * 1024;
+    constexpr uint64_t maxSpan = 256 * 1024;
     if (pieces.size() < 2 || !process_) {
         return ProcessMemory::readMany(pieces);
     }
@@ -210,7 +210,7 @@ int Win32ProcessMemory::readMany(std::span<const ReadPiece> pieces) {
         for (; last < order.size(); ++last) {
             const ReadPiece& next = pieces[order[last]];
             const uint64_t nextEnd = std::max(end, next.address + next.size);
-            if (next.address > end + kGap || nextEnd - start > kMaxSpan) {
+            if (next.address > end + gap || nextEnd - start > maxSpan) {
                 break;
             }
             end = nextEnd;

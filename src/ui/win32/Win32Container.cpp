@@ -15,7 +15,7 @@ namespace wisp {
 namespace {
 
 // How long after a pad's last input it counts as in use.
-constexpr std::chrono::milliseconds kPadActiveTime{500};
+constexpr std::chrono::milliseconds padActiveTime{500};
 
 // SDL's own window procedure, which ours hands every message on to.
 WNDPROC sdlWindowProcedure = nullptr;
@@ -130,7 +130,7 @@ void Win32Container::waitForEvents(int timeoutMillis) {
     // still for a while: under Wine each wait costs about 40 us of server calls, so a pad
     // held still would cost 4 % of a core at one a millisecond. A press after stillness is
     // seen 1 ms later on average, within a game's frame either way.
-    const int padPollMillis = WaitClock::now() - lastControllerInput() < kPadActiveTime ? 1 : 2;
+    const int padPollMillis = WaitClock::now() - lastControllerInput() < padActiveTime ? 1 : 2;
     for (;;) {
         int left = millisUntil(deadline);
         if (left <= 0) {

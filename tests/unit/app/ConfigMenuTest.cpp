@@ -51,13 +51,13 @@ TEST_F(ConfigMenuTest, CategoryList) {
     start({.setupExe = false});
     press(kLeft);
     const auto& drawn = frame(0);
-    expectLine(drawn, "Wisp Project Settings", 36, 40, fonts().bigFont_highlight1);
+    expectLine(drawn, "Wisp Project Settings", 36, 40, fonts().bigFontHighlight1);
     // The game's settings need DOSBox and the game's setup program.
-    expectLine(drawn, "OMF2097 Settings", 36, 66, fonts().bigFont_red);
-    expectLine(drawn, "DOSBox Settings", 36, 92, fonts().bigFont_normal);
-    EXPECT_TRUE(has(drawn, text("Change settings for this app.", fonts().smallFont_gray, 28, 302)));
+    expectLine(drawn, "OMF2097 Settings", 36, 66, fonts().bigFontRed);
+    expectLine(drawn, "DOSBox Settings", 36, 92, fonts().bigFontNormal);
+    EXPECT_TRUE(has(drawn, text("Change settings for this app.", fonts().smallFontGray, 28, 302)));
     press(kDown, 2);
-    EXPECT_TRUE(has(frame(0), text("Change settings for DOSBox.", fonts().smallFont_gray, 28, 302)));
+    EXPECT_TRUE(has(frame(0), text("Change settings for DOSBox.", fonts().smallFontGray, 28, 302)));
     EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
 }
 
@@ -68,19 +68,19 @@ TEST_F(ConfigMenuTest, ProgramSettingsShowPathsAndToggles) {
     ASSERT_EQ(config().currentState(), CState::WISPCONF);
     auto reversed = [](std::string s) { return std::string(s.rbegin(), s.rend()); };
     const auto& drawn = frame(0);
-    expectLine(drawn, "DOSBox location", 36, 40, fonts().bigFont_highlight1);
-    EXPECT_TRUE(has(drawn, text(reversed((dir / "DOSBox.exe").string()), fonts().smallFont_yellow, 604, 66,
+    expectLine(drawn, "DOSBox location", 36, 40, fonts().bigFontHighlight1);
+    EXPECT_TRUE(has(drawn, text(reversed((dir / "DOSBox.exe").string()), fonts().smallFontYellow, 604, 66,
                                 TextAlignment::RIGHT)));
-    expectLine(drawn, "OMF location", 36, 92, fonts().bigFont_normal);
+    expectLine(drawn, "OMF location", 36, 92, fonts().bigFontNormal);
     EXPECT_TRUE(
-        has(drawn, text(reversed(game.string()), fonts().smallFont_yellow, 604, 118, TextAlignment::RIGHT)));
-    expectLine(drawn, "Joystick Support", 36, 144, fonts().bigFont_normal);
-    expectLine(drawn, "On", 604, 144, fonts().bigFont_normal, TextAlignment::RIGHT);
-    expectLine(drawn, "Save Replays", 36, 170, fonts().bigFont_normal);
-    expectLine(drawn, "Off", 604, 170, fonts().bigFont_normal, TextAlignment::RIGHT);
-    expectLine(drawn, "Attract Mode", 36, 196, fonts().bigFont_normal);
-    expectLine(drawn, "Off", 604, 196, fonts().bigFont_normal, TextAlignment::RIGHT);
-    EXPECT_TRUE(has(drawn, text("Set the location for DOSBox", fonts().smallFont_gray, 28, 302)));
+        has(drawn, text(reversed(game.string()), fonts().smallFontYellow, 604, 118, TextAlignment::RIGHT)));
+    expectLine(drawn, "Joystick Support", 36, 144, fonts().bigFontNormal);
+    expectLine(drawn, "On", 604, 144, fonts().bigFontNormal, TextAlignment::RIGHT);
+    expectLine(drawn, "Save Replays", 36, 170, fonts().bigFontNormal);
+    expectLine(drawn, "Off", 604, 170, fonts().bigFontNormal, TextAlignment::RIGHT);
+    expectLine(drawn, "Attract Mode", 36, 196, fonts().bigFontNormal);
+    expectLine(drawn, "Off", 604, 196, fonts().bigFontNormal, TextAlignment::RIGHT);
+    EXPECT_TRUE(has(drawn, text("Set the location for DOSBox", fonts().smallFontGray, 28, 302)));
 
     // Joystick support off: the window is told and the value turns, highlighted with its row.
     goToRow(2);
@@ -88,11 +88,11 @@ TEST_F(ConfigMenuTest, ProgramSettingsShowPathsAndToggles) {
     EXPECT_FALSE(project->wispConf().joyEnabled());
     EXPECT_EQ(window.joystickEnabled.back(), false);
     const auto& after = frame(0);
-    expectLine(after, "Off", 604, 144, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+    expectLine(after, "Off", 604, 144, fonts().bigFontHighlight1, TextAlignment::RIGHT);
     EXPECT_TRUE(
         has(after, text("Turn this off if you are using a program like AntiMicro to map controllers to "
                         "the\nkeyboard.",
-                        fonts().smallFont_gray, 28, 302)));
+                        fonts().smallFontGray, 28, 302)));
     struct Toggle {
         int row;
         bool (WispConf::*value)() const;
@@ -159,7 +159,7 @@ TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
     EXPECT_EQ(window.fileDialogs.back().filter, "*.conf");
     EXPECT_EQ(window.fileDialogs.back().filterDesc, "DOSBox configuration file");
     EXPECT_EQ(project->wispConf().confPath(), custom);
-    EXPECT_TRUE(has(frame(0), text(std::string(custom.rbegin(), custom.rend()), fonts().smallFont_yellow, 604,
+    EXPECT_TRUE(has(frame(0), text(std::string(custom.rbegin(), custom.rend()), fonts().smallFontYellow, 604,
                                    118, TextAlignment::RIGHT)));
     press(kEnter);
     EXPECT_EQ(window.fileDialogs.back().start, custom);
@@ -173,8 +173,8 @@ TEST_F(ConfigMenuTest, FileAndFolderDialogs) {
     press(kEnter);
     EXPECT_TRUE(project->wispConf().userConf());
     const auto& drawn = frame(0);
-    expectLine(drawn, "Yes", 604, 40, fonts().bigFont_normal, TextAlignment::RIGHT);
-    expectLine(drawn, "Yes", 604, 66, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+    expectLine(drawn, "Yes", 604, 40, fonts().bigFontNormal, TextAlignment::RIGHT);
+    expectLine(drawn, "Yes", 604, 66, fonts().bigFontHighlight1, TextAlignment::RIGHT);
 }
 
 TEST_F(ConfigMenuTest, DialogThatNeverAppearedChangesNothingAndIsReportedOnce) {
@@ -310,24 +310,24 @@ TEST_F(ConfigMenuTest, GameSpeedAndPowerWrap) {
     omf.setP2power(4);
 
     const auto& drawn = frame(0);
-    expectLine(drawn, "100%", 604, 144, fonts().bigFont_normal, TextAlignment::RIGHT);
-    expectLine(drawn, "2.0x", 604, 170, fonts().bigFont_normal, TextAlignment::RIGHT);
-    expectLine(drawn, "0.8x", 604, 196, fonts().bigFont_normal, TextAlignment::RIGHT);
-    expectLine(drawn, "Run Setup", 36, 40, fonts().bigFont_highlight1);
+    expectLine(drawn, "100%", 604, 144, fonts().bigFontNormal, TextAlignment::RIGHT);
+    expectLine(drawn, "2.0x", 604, 170, fonts().bigFontNormal, TextAlignment::RIGHT);
+    expectLine(drawn, "0.8x", 604, 196, fonts().bigFontNormal, TextAlignment::RIGHT);
+    expectLine(drawn, "Run Setup", 36, 40, fonts().bigFontHighlight1);
 
     goToRow(4);
     press(kEnter);
     EXPECT_EQ(omf.speed(), 0);
-    expectLine(frame(0), "0%", 604, 144, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+    expectLine(frame(0), "0%", 604, 144, fonts().bigFontHighlight1, TextAlignment::RIGHT);
     omf.setSpeed(12); // a value read from the file above the range
-    expectLine(frame(0), "120%", 604, 144, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+    expectLine(frame(0), "120%", 604, 144, fonts().bigFontHighlight1, TextAlignment::RIGHT);
     press(kEnter);
     EXPECT_EQ(omf.speed(), 2);
 
     goToRow(5);
     press(kEnter);
     EXPECT_EQ(omf.p1power(), 0);
-    expectLine(frame(0), "0.444x", 604, 170, fonts().bigFont_highlight1, TextAlignment::RIGHT);
+    expectLine(frame(0), "0.444x", 604, 170, fonts().bigFontHighlight1, TextAlignment::RIGHT);
 
     struct Toggle {
         int row;
@@ -377,8 +377,8 @@ TEST_F(ConfigMenuTest, GameSettingsNeedSetupOrASetupFile) {
         const bool haveCfg = c.setup.setupCfg;
         const bool canSetup = c.setup.dosbox && c.setup.setupExe;
         const auto& drawn = frame(0);
-        EXPECT_EQ(fontOf(drawn, "Run Setup"), canSetup ? fonts().bigFont_highlight1 : fonts().bigFont_red);
-        EXPECT_EQ(fontOf(drawn, "Hyper Mode"), haveCfg ? fonts().bigFont_normal : fonts().bigFont_red);
+        EXPECT_EQ(fontOf(drawn, "Run Setup"), canSetup ? fonts().bigFontHighlight1 : fonts().bigFontRed);
+        EXPECT_EQ(fontOf(drawn, "Hyper Mode"), haveCfg ? fonts().bigFontNormal : fonts().bigFontRed);
         EXPECT_EQ(hasText(drawn, "%08"), haveCfg); // speed 80%, drawn reversed
         press(kEnter);
         EXPECT_EQ(session.commands.size(), canSetup ? 1u : 0u);
@@ -417,7 +417,7 @@ TEST_F(ConfigMenuTest, CancelGoesBackToTheCategoryThatWasOpen) {
         press(kEscape);
         EXPECT_EQ(config().currentState(), CState::MENU);
         EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
-        EXPECT_EQ(fontOf(frame(0), c.highlighted), fonts().bigFont_highlight1);
+        EXPECT_EQ(fontOf(frame(0), c.highlighted), fonts().bigFontHighlight1);
     }
 }
 

@@ -30,7 +30,7 @@ WindowPlace wispAt(int x, int y, ScreenArea usable) {
 // A start hands the placement on: DOSBox 0.74 in its environment, Staging in omf.conf; on
 // Windows the place of the window's inside, within a frame like Wisp's.
 TEST(DosBoxPlacementTest, AStartPlacesDosBoxBesideTheWindow) {
-    const std::string place = thisSystem() == HostSystem::Windows ? "1400,80" : "1396,50";
+    const std::string place = thisSystem() == HostSystem::WINDOWS ? "1400,80" : "1396,50";
     test::TempDir dir;
     const fs::path game = dir.path() / "game";
     fs::create_directories(game);
@@ -124,7 +124,7 @@ TEST(DosBoxPlacementTest, WispsWindowMakesRoomWhileTheGameRunsAndGoesBackAfterIt
         project.onStart(window, session);
         project.games().startVs();
         const auto& problems = project.games().problems();
-        EXPECT_EQ(std::count(problems.begin(), problems.end(), GameSession::kNoRoomLine),
+        EXPECT_EQ(std::count(problems.begin(), problems.end(), GameSession::noRoomLine),
                   c.noRoomSaid ? 1 : 0);
         if (c.playerMoves) {
             window.windowPlace->frame.x += 200;

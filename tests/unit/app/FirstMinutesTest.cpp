@@ -243,12 +243,11 @@ TEST_F(FirstMinutesTest, TheLinesAtTheBottomNeverOverlap) {
         };
         std::vector<Box> boxes;
         for (const Draw& d : drawn) {
-            if (d.kind != Draw::Kind::TEXT || d.y < 300 || d.id == f.bigFont_shadow) {
+            if (d.kind != Draw::Kind::TEXT || d.y < 300 || d.id == f.bigFontShadow) {
                 continue;
             }
-            const bool big = d.id == f.bigFont_normal || d.id == f.bigFont_red ||
-                             d.id == f.bigFont_highlight1 || d.id == f.bigFont_highlight2 ||
-                             d.id == f.bigFont_red_lighter;
+            const bool big = d.id == f.bigFontNormal || d.id == f.bigFontRed || d.id == f.bigFontHighlight1 ||
+                             d.id == f.bigFontHighlight2 || d.id == f.bigFontRedLighter;
             const OmfFont* font = big ? f.bigFont() : f.smallFont();
             ASSERT_NE(font, nullptr);
             class Measure : public OmfFontRenderer {
@@ -365,11 +364,11 @@ TEST_F(FirstMinutesTest, GameSettingsThatCannotOpenSayWhatIsMissing) {
         }
         press(kLeft);
         press(kDown);
-        EXPECT_EQ(fontOf(frame(0), "OMF2097 Settings"), fonts().bigFont_red);
+        EXPECT_EQ(fontOf(frame(0), "OMF2097 Settings"), fonts().bigFontRed);
         press(kEnter);
         EXPECT_EQ(menu().currentState(), State::MENU);
         const auto& drawn = frame(0);
-        EXPECT_TRUE(has(drawn, text(c.says, fonts().smallFont_red, 28, 302))) << c.says;
+        EXPECT_TRUE(has(drawn, text(c.says, fonts().smallFontRed, 28, 302))) << c.says;
     }
     // The help of "Is DOSBox Staging?" says what the switch does.
     project.reset();
@@ -381,7 +380,7 @@ TEST_F(FirstMinutesTest, GameSettingsThatCannotOpenSayWhatIsMissing) {
     EXPECT_TRUE(
         has(frame(0), text("On for DOSBox Staging: Wisp writes its key map in Staging's key numbers\nand "
                            "its configuration in Staging's terms. Set when Wisp asks DOSBox its version.",
-                           fonts().smallFont_gray, 28, 302)));
+                           fonts().smallFontGray, 28, 302)));
 }
 
 // Three colour boxes in turn; Cancel ends them and keeps what was there. A colour never

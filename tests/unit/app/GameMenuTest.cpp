@@ -13,7 +13,7 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
         std::vector<Draw> shown;
     };
     start();
-    const int normal = fonts().bigFont_normal;
+    const int normal = fonts().bigFontNormal;
     Case cases[] = {
         {0,
          "-c \"file0001 two_player\"",
@@ -23,7 +23,7 @@ TEST_F(GameMenuTest, StartsEachWayAndShowsWhatRuns) {
          "-c \"file0001 two_player\"",
          GameMenu::State::TRAINING,
          {text("F1", normal, 120, 100), text("Reset left side", normal, 280, 100),
-          text("Looking for the game in DOSBox's memory", fonts().smallFont_gray, 120, 276)}},
+          text("Looking for the game in DOSBox's memory", fonts().smallFontGray, 120, 276)}},
         {2,
          "-c \"file0001 advanced\"",
          GameMenu::State::GAME,
@@ -74,7 +74,7 @@ TEST_F(GameMenuTest, TrainingPanelListsEveryActionWithItsKey) {
     press(kDown, 1);
     press(kEnter);
     const auto& drawn = frame(0);
-    const int normal = fonts().bigFont_normal;
+    const int normal = fonts().bigFontNormal;
     int above = -1;
     for (const TrainingActionRow& row : trainingActions) {
         SCOPED_TRACE(std::string(row.name));
@@ -130,11 +130,11 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          false,
          0,
          0,
-         {text("Nothing recorded for the dummy yet", f.smallFont_yellow, 120, 40),
-          text("Slot 2    1 [.] 3  .  .  .  .  .    Playback a random slot each time", f.smallFont_sand, 120,
+         {text("Nothing recorded for the dummy yet", f.smallFontYellow, 120, 40),
+          text("Slot 2    1 [.] 3  .  .  .  .  .    Playback a random slot each time", f.smallFontSand, 120,
                56),
-          text("Health not kept full", f.smallFont_sand, 120, 70),
-          text("Looking for the game in DOSBox's memory", f.smallFont_gray, 120, 276)}},
+          text("Health not kept full", f.smallFontSand, 120, 70),
+          text("Looking for the game in DOSBox's memory", f.smallFontGray, 120, 276)}},
         {1,
          true,
          true,
@@ -142,11 +142,11 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          false,
          7,
          0,
-         {text("Recording the dummy  7 inputs", f.smallFont_red, 120, 40),
-          text("Health kept full", f.smallFont_sand, 120, 70),
-          text("training/slot-5 cannot be read", f.smallFont_red, 300, 70),
-          text("Player 1  Health 200 of 250   Stun 0", f.smallFont_sand, 120, 276),
-          text("Player 2  Health 37 of 250   Stun 1234", f.smallFont_sand, 120, 292)}},
+         {text("Recording the dummy  7 inputs", f.smallFontRed, 120, 40),
+          text("Health kept full", f.smallFontSand, 120, 70),
+          text("training/slot-5 cannot be read", f.smallFontRed, 300, 70),
+          text("Player 1  Health 200 of 250   Stun 0", f.smallFontSand, 120, 276),
+          text("Player 2  Health 37 of 250   Stun 1234", f.smallFontSand, 120, 292)}},
         {1,
          true,
          true,
@@ -154,7 +154,7 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          true,
          7,
          3,
-         {text("Dummy playing slot 3  input 3 of 7", f.smallFont_yellow, 120, 40)}},
+         {text("Dummy playing slot 3  input 3 of 7", f.smallFontYellow, 120, 40)}},
         {1,
          true,
          false,
@@ -162,8 +162,8 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          false,
          7,
          0,
-         {text("Dummy recording ready  7 inputs  2.5 s", f.smallFont_yellow, 120, 40),
-          text("In the game's menus", f.smallFont_gray, 120, 276)}},
+         {text("Dummy recording ready  7 inputs  2.5 s", f.smallFontYellow, 120, 40),
+          text("In the game's menus", f.smallFontGray, 120, 276)}},
         {0,
          true,
          true,
@@ -171,9 +171,9 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
          false,
          0,
          0,
-         {text("Pilot 1  CRYSTAL", f.smallFont_sand, 208, 180),
-          text("Pilot 2  the game's own pilot", f.smallFont_sand, 208, 196),
-          text("Enhancement  2", f.smallFont_sand, 208, 212), text("Fight!", f.smallFont_gray, 208, 236)}},
+         {text("Pilot 1  CRYSTAL", f.smallFontSand, 208, 180),
+          text("Pilot 2  the game's own pilot", f.smallFontSand, 208, 196),
+          text("Enhancement  2", f.smallFontSand, 208, 212), text("Fight!", f.smallFontGray, 208, 236)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
@@ -207,12 +207,11 @@ TEST_F(GameMenuTest, LivePanelShowsWhatTheGameDoes) {
         if (c.item == 1) {
             // A reset bound to a pad shows the pad's name, not a fixed F key; record and keep
             // health say what pressing them does now.
-            const int reset = panelLineY(drawn, "Reset center", f.bigFont_normal);
-            EXPECT_TRUE(has(drawn, text("Joy 0 Button 3", f.bigFont_normal, 120, reset)));
-            EXPECT_GE(panelLineY(drawn, c.recording ? "Stop recording" : "Record dummy", f.bigFont_normal),
-                      0);
+            const int reset = panelLineY(drawn, "Reset center", f.bigFontNormal);
+            EXPECT_TRUE(has(drawn, text("Joy 0 Button 3", f.bigFontNormal, 120, reset)));
+            EXPECT_GE(panelLineY(drawn, c.recording ? "Stop recording" : "Record dummy", f.bigFontNormal), 0);
             EXPECT_GE(panelLineY(drawn, c.recording ? "Stop keeping health full" : "Keep health full",
-                                 f.bigFont_normal),
+                                 f.bigFontNormal),
                       0);
         }
         project->dosBoxFinished();
@@ -252,9 +251,9 @@ TEST_F(GameMenuTest, ADosBoxNotRespondingIsOfferedToBeEnded) {
             project->runPass();
         }
         const auto& drawn = frame(0);
-        EXPECT_TRUE(has(drawn, text("DOSBox is not responding", f.smallFont_red, c.x, c.y)));
+        EXPECT_TRUE(has(drawn, text("DOSBox is not responding", f.smallFontRed, c.x, c.y)));
         EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const Draw& d) {
-            return d.text == "End DOSBox" && d.x == c.x && d.y == c.y + 30 && d.id != f.bigFont_shadow;
+            return d.text == "End DOSBox" && d.x == c.x && d.y == c.y + 30 && d.id != f.bigFontShadow;
         }));
 
         press(kDown);
@@ -300,9 +299,9 @@ TEST_F(GameMenuTest, HighlightWrapsAtOnce) {
     // The line drawn last is the colour of pilot 2.
     press(kUp);
     EXPECT_EQ(menu().gameMenu().selectedIndex(), 7);
-    EXPECT_EQ(fontOf(frame(0), "Pilot 2 Color"), fonts().bigFont_highlight1);
+    EXPECT_EQ(fontOf(frame(0), "Pilot 2 Color"), fonts().bigFontHighlight1);
     press(kDown);
-    EXPECT_EQ(fontOf(frame(0), "Two Player Versus"), fonts().bigFont_highlight1);
+    EXPECT_EQ(fontOf(frame(0), "Two Player Versus"), fonts().bigFontHighlight1);
 }
 
 TEST_F(GameMenuTest, EnhancementCyclesAndShowsAtOnce) {
@@ -314,9 +313,9 @@ TEST_F(GameMenuTest, EnhancementCyclesAndShowsAtOnce) {
         EXPECT_EQ(project->wispConf().enhancement(), expected);
         EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
         const auto& drawn = frame(0);
-        expectLine(drawn, std::to_string(expected), 360, 144, fonts().bigFont_highlight1);
+        expectLine(drawn, std::to_string(expected), 360, 144, fonts().bigFontHighlight1);
         EXPECT_TRUE(has(drawn, text("Enable enhancements, some robots benefit more than others!",
-                                    fonts().smallFont_gray, 28, 302)));
+                                    fonts().smallFontGray, 28, 302)));
     }
 }
 
@@ -361,7 +360,7 @@ TEST_F(GameMenuTest, PilotPromptsAndTheirHelpLines) {
         }
         EXPECT_EQ(asked, c.dialogs);
         EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
-        EXPECT_TRUE(has(frame(0), text(c.help, fonts().smallFont_gray, 28, 302)));
+        EXPECT_TRUE(has(frame(0), text(c.help, fonts().smallFontGray, 28, 302)));
     }
     EXPECT_EQ(project->wispConf().p1Name(), "Zed");
     EXPECT_EQ(project->wispConf().p2Name(), "");
@@ -403,7 +402,7 @@ TEST_F(GameMenuTest, PilotNamesAreStoredAsTheGameShowsThem) {
             EXPECT_EQ(popups.front().rfind(c.popup, 0), 0u) << popups.front();
         }
         EXPECT_TRUE(has(frame(0), text("Set P1 Pilot Name     Leave Blank For Defaults\n" + c.stored,
-                                       fonts().smallFont_gray, 28, 302)));
+                                       fonts().smallFontGray, 28, 302)));
     }
 }
 

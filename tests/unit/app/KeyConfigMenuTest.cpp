@@ -22,17 +22,17 @@ TEST_F(KeyConfigMenuTest, ListUnderTheControlsTab) {
     start();
     press(kRight);
     const auto& drawn = frame(0);
-    expectLine(drawn, "Set Controllers", 36, 40, fonts().bigFont_highlight1);
-    expectLine(drawn, "Player 1 Controls", 36, 66, fonts().bigFont_normal);
-    expectLine(drawn, "Player 2 Controls", 36, 92, fonts().bigFont_normal);
-    expectLine(drawn, "Training Mode Controls", 36, 118, fonts().bigFont_normal);
-    EXPECT_TRUE(has(drawn, text("Set your in-game controls.", fonts().smallFont_gray, 28, 302)));
+    expectLine(drawn, "Set Controllers", 36, 40, fonts().bigFontHighlight1);
+    expectLine(drawn, "Player 1 Controls", 36, 66, fonts().bigFontNormal);
+    expectLine(drawn, "Player 2 Controls", 36, 92, fonts().bigFontNormal);
+    expectLine(drawn, "Training Mode Controls", 36, 118, fonts().bigFontNormal);
+    EXPECT_TRUE(has(drawn, text("Set your in-game controls.", fonts().smallFontGray, 28, 302)));
     // "Set Controllers" opens nothing.
     press(kEnter);
     EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
     EXPECT_EQ(keys().currentState(), KState::MENU);
     press(kUp);
-    EXPECT_EQ(fontOf(frame(0), "Training Mode Controls"), fonts().bigFont_highlight1);
+    EXPECT_EQ(fontOf(frame(0), "Training Mode Controls"), fonts().bigFontHighlight1);
 }
 
 TEST_F(KeyConfigMenuTest, PlayerSetOpensOnItsFirstRowAndCapturesTheNextPress) {
@@ -49,15 +49,15 @@ TEST_F(KeyConfigMenuTest, PlayerSetOpensOnItsFirstRowAndCapturesTheNextPress) {
                 {"Right", "Right", 118}, {"Punch", "Return", 144}, {"Kick", "Right Shift", 170},
                 {"Menu", "Escape", 222}};
     for (const Row& r : rows) {
-        int font = std::string(r.label) == "Up" ? fonts().bigFont_highlight1 : fonts().bigFont_normal;
+        int font = std::string(r.label) == "Up" ? fonts().bigFontHighlight1 : fonts().bigFontNormal;
         expectLine(drawn, r.label, 36, r.y, font);
         expectLine(drawn, r.value, 180, r.y, font);
     }
-    EXPECT_TRUE(has(drawn, text(rowHint, fonts().smallFont_gray, 28, 302)));
+    EXPECT_TRUE(has(drawn, text(rowHint, fonts().smallFontGray, 28, 302)));
 
     // Up from "Up" wraps to "Menu".
     press(kUp);
-    EXPECT_EQ(fontOf(frame(0), "Menu"), fonts().bigFont_highlight1);
+    EXPECT_EQ(fontOf(frame(0), "Menu"), fonts().bigFontHighlight1);
 
     // Kick: the value turns into a red "?" until the next press, a pad button here.
     press(kUp);
@@ -65,17 +65,17 @@ TEST_F(KeyConfigMenuTest, PlayerSetOpensOnItsFirstRowAndCapturesTheNextPress) {
     press(kEnter);
     EXPECT_EQ(keys().currentState(), KState::AWAIT);
     drawn = frame(0);
-    expectLine(drawn, "?", 180, 170, fonts().bigFont_red);
-    EXPECT_EQ(fontOf(frame(60), "?"), fonts().bigFont_red_lighter);
-    EXPECT_TRUE(has(drawn, text(awaitHint, fonts().smallFont_gray, 28, 302)));
+    expectLine(drawn, "?", 180, 170, fonts().bigFontRed);
+    EXPECT_EQ(fontOf(frame(60), "?"), fonts().bigFontRedLighter);
+    EXPECT_TRUE(has(drawn, text(awaitHint, fonts().smallFontGray, 28, 302)));
     EXPECT_EQ(project->wispConf().p1Config().kick(), KeyConfigMenu::placeholder());
 
     press(padButton(3));
     EXPECT_EQ(keys().currentState(), KState::CONFIGURE);
     EXPECT_EQ(project->wispConf().p1Config().kick(), padButton(3));
     drawn = frame(0);
-    expectLine(drawn, "Joy 0 Button 3", 180, 170, fonts().bigFont_highlight1);
-    expectLine(drawn, "Kick", 36, 170, fonts().bigFont_highlight1);
+    expectLine(drawn, "Joy 0 Button 3", 180, 170, fonts().bigFontHighlight1);
+    expectLine(drawn, "Kick", 36, 170, fonts().bigFontHighlight1);
 }
 
 TEST_F(KeyConfigMenuTest, EveryPressIsTakenAsTheBindingEscapeIncluded) {
@@ -128,8 +128,7 @@ TEST_F(KeyConfigMenuTest, TrainingSet) {
                 {"Reset (Left)", "F1", 118},  {"Reset (Right)", "F3", 144},   {"Next Dummy Slot", "F6", 170},
                 {"Playback Mode", "F7", 196}, {"Keep Health Full", "F8", 222}};
     for (const Row& r : rows) {
-        int font =
-            std::string(r.label) == "Dummy Record" ? fonts().bigFont_highlight1 : fonts().bigFont_normal;
+        int font = std::string(r.label) == "Dummy Record" ? fonts().bigFontHighlight1 : fonts().bigFontNormal;
         expectLine(drawn, r.label, 36, r.y, font);
         expectLine(drawn, r.value, 300, r.y, font);
     }
@@ -148,7 +147,7 @@ TEST_F(KeyConfigMenuTest, LeavingASetChecksTheBindings) {
     press(kEscape);
     EXPECT_EQ(menu().currentState(), MainMenu::State::MENU);
     EXPECT_EQ(project->wispConf().errors(), std::vector<std::string>{"Duplicate inputs detected"});
-    EXPECT_EQ(fontOf(frame(0), "Player 1 Controls"), fonts().bigFont_highlight1);
+    EXPECT_EQ(fontOf(frame(0), "Player 1 Controls"), fonts().bigFontHighlight1);
 }
 
 TEST_F(KeyConfigMenuTest, APendingCaptureIsSavedAsThePlaceholder) {

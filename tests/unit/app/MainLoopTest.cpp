@@ -225,7 +225,7 @@ TEST_F(MainLoopTest, FrameDrawsBackgroundBandAndSettingsProblems) {
     EXPECT_EQ(second.text, "DOSBox location not configured!");
     EXPECT_EQ(second.y, 358);
     EXPECT_EQ(first.x, 20);
-    EXPECT_EQ(first.id, project->menuFonts().bigFont_red);
+    EXPECT_EQ(first.id, project->menuFonts().bigFontRed);
     EXPECT_EQ(first.align, TextAlignment::LEFT);
 }
 
@@ -237,7 +237,7 @@ TEST_F(MainLoopTest, FrameShowsInputProblemsWhenAPadIsBound) {
         std::vector<std::pair<std::string, int>> shown;
         for (const auto& draw : window.frames.back()) {
             if (draw.kind == RecordingWindow::Draw::Kind::TEXT &&
-                draw.id == project->menuFonts().bigFont_red && draw.x == 20) {
+                draw.id == project->menuFonts().bigFontRed && draw.x == 20) {
                 shown.emplace_back(draw.text, draw.y);
             }
         }

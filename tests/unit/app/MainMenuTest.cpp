@@ -10,11 +10,11 @@ class MainMenuTest : public MenuTest {};
 TEST_F(MainMenuTest, TabRowWithThePlayListAbove) {
     start();
     const auto& drawn = frame(0);
-    expectLine(drawn, "Play", 28, 280, fonts().bigFont_highlight1);
-    expectLine(drawn, "Controls", 124, 280, fonts().bigFont_normal);
-    expectLine(drawn, "Replay", 280, 280, fonts().bigFont_normal);
-    expectLine(drawn, "Pilots", 400, 280, fonts().bigFont_normal);
-    expectLine(drawn, "Settings", 504, 280, fonts().bigFont_normal);
+    expectLine(drawn, "Play", 28, 280, fonts().bigFontHighlight1);
+    expectLine(drawn, "Controls", 124, 280, fonts().bigFontNormal);
+    expectLine(drawn, "Replay", 280, 280, fonts().bigFontNormal);
+    expectLine(drawn, "Pilots", 400, 280, fonts().bigFontNormal);
+    expectLine(drawn, "Settings", 504, 280, fonts().bigFontNormal);
 
     struct Item {
         const char* label;
@@ -25,10 +25,10 @@ TEST_F(MainMenuTest, TabRowWithThePlayListAbove) {
     for (const Item& item : items) {
         bool first = std::string(item.label) == "Two Player Versus";
         expectLine(drawn, item.label, item.x, item.y,
-                   first ? fonts().bigFont_highlight1 : fonts().bigFont_normal);
+                   first ? fonts().bigFontHighlight1 : fonts().bigFontNormal);
     }
-    expectLine(drawn, "0", 360, 144, fonts().bigFont_normal);
-    EXPECT_TRUE(has(drawn, text("Fight against another player!", fonts().smallFont_gray, 28, 302)));
+    expectLine(drawn, "0", 360, 144, fonts().bigFontNormal);
+    EXPECT_TRUE(has(drawn, text("Fight against another player!", fonts().smallFontGray, 28, 302)));
     EXPECT_FALSE(hasText(drawn, "Check settings!"));
 }
 
@@ -48,7 +48,7 @@ TEST_F(MainMenuTest, TabsWrapAndOtherInputsLeaveThemAlone) {
         press(s.input);
         EXPECT_EQ(menu().selectedIndex(), s.tab);
         EXPECT_EQ(menu().currentState(), State::MENU);
-        EXPECT_EQ(fontOf(frame(0), s.highlighted), fonts().bigFont_highlight1);
+        EXPECT_EQ(fontOf(frame(0), s.highlighted), fonts().bigFontHighlight1);
     }
     // Up and down on the Play tab move through the game menu, not the tabs.
     press(kDown);
@@ -61,15 +61,15 @@ TEST_F(MainMenuTest, WithoutDosboxPlayIsRedAndPlayTabsAskToCheckSettings) {
     start({.dosbox = false});
     EXPECT_FALSE(menu().canPlay());
     auto drawn = frame(0);
-    expectLine(drawn, "Play", 28, 280, fonts().bigFont_red);
-    EXPECT_EQ(fontOf(frame(60), "Play"), fonts().bigFont_red_lighter);
-    EXPECT_TRUE(has(drawn, text("Check settings!", fonts().smallFont_red, 28, 302)));
+    expectLine(drawn, "Play", 28, 280, fonts().bigFontRed);
+    EXPECT_EQ(fontOf(frame(60), "Play"), fonts().bigFontRedLighter);
+    EXPECT_TRUE(has(drawn, text("Check settings!", fonts().smallFontRed, 28, 302)));
     EXPECT_FALSE(hasText(drawn, "Two Player Versus"));
 
     press(kEnter);
     EXPECT_EQ(menu().currentState(), State::MENU);
     press(kRight, 2);
-    EXPECT_TRUE(has(frame(0), text("Check settings!", fonts().smallFont_red, 28, 302)));
+    EXPECT_TRUE(has(frame(0), text("Check settings!", fonts().smallFontRed, 28, 302)));
     press(kEnter);
     EXPECT_EQ(menu().currentState(), State::MENU);
     EXPECT_TRUE(session.commands.empty());
@@ -256,7 +256,7 @@ TEST_F(MainMenuTest, GameEndReturnsToTheTabsOnTheSameTab) {
     project->dosBoxFinished();
     EXPECT_EQ(menu().currentState(), State::MENU);
     EXPECT_EQ(menu().selectedIndex(), 2);
-    EXPECT_EQ(fontOf(frame(0), "Replay"), fonts().bigFont_highlight1);
+    EXPECT_EQ(fontOf(frame(0), "Replay"), fonts().bigFontHighlight1);
 }
 
 TEST_F(MainMenuTest, SetupRunFromSettingsReturnsToTheGameSettings) {

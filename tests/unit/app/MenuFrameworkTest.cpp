@@ -64,11 +64,11 @@ TEST_F(MenuLineTest, SelectedLinesBlinkEverySixtyFramesWithAShadowBelow) {
         int frame;
         int font;
     } cases[] = {
-        {true, false, 0, fonts().bigFont_highlight1},   {true, false, 59, fonts().bigFont_highlight1},
-        {true, false, 60, fonts().bigFont_highlight2},  {true, false, 119, fonts().bigFont_highlight2},
-        {true, false, 120, fonts().bigFont_highlight1}, {true, true, 59, fonts().bigFont_red},
-        {true, true, 60, fonts().bigFont_red_lighter},  {false, false, 60, fonts().bigFont_normal},
-        {false, true, 60, fonts().bigFont_red},
+        {true, false, 0, fonts().bigFontHighlight1},   {true, false, 59, fonts().bigFontHighlight1},
+        {true, false, 60, fonts().bigFontHighlight2},  {true, false, 119, fonts().bigFontHighlight2},
+        {true, false, 120, fonts().bigFontHighlight1}, {true, true, 59, fonts().bigFontRed},
+        {true, true, 60, fonts().bigFontRedLighter},   {false, false, 60, fonts().bigFontNormal},
+        {false, true, 60, fonts().bigFontRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -76,7 +76,7 @@ TEST_F(MenuLineTest, SelectedLinesBlinkEverySixtyFramesWithAShadowBelow) {
         window.startRender();
         lines.renderText(window, "Play", 28, 280, c.selected, c.frame, c.red);
         window.endRender();
-        EXPECT_EQ(window.frames.back(), (std::vector<Draw>{text("Play", fonts().bigFont_shadow, 28, 282),
+        EXPECT_EQ(window.frames.back(), (std::vector<Draw>{text("Play", fonts().bigFontShadow, 28, 282),
                                                            text("Play", c.font, 28, 280)}));
     }
 }
@@ -89,8 +89,8 @@ TEST_F(MenuLineTest, ReversedLineEndsAtItsX) {
     window.endRender();
     // Right alignment lays characters out leftwards, so the text goes in reversed.
     EXPECT_EQ(window.frames.back(),
-              (std::vector<Draw>{text("ffO", fonts().bigFont_shadow, 600, 146, TextAlignment::RIGHT),
-                                 text("ffO", fonts().bigFont_normal, 600, 144, TextAlignment::RIGHT)}));
+              (std::vector<Draw>{text("ffO", fonts().bigFontShadow, 600, 146, TextAlignment::RIGHT),
+                                 text("ffO", fonts().bigFontNormal, 600, 144, TextAlignment::RIGHT)}));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
         std::optional<Place> place;
         for (const Draw& d : drawn) {
             if (d.kind == Draw::Kind::TEXT && d.text == label && d.align == TextAlignment::LEFT &&
-                d.id != fonts().bigFont_shadow && (!place || d.x < place->x)) {
+                d.id != fonts().bigFontShadow && (!place || d.x < place->x)) {
                 place = Place{d.y, d.x};
             }
         }
@@ -39,7 +39,7 @@ protected:
     std::string highlighted(const std::vector<Draw>& drawn) {
         const Draw* found = nullptr;
         for (const Draw& d : drawn) {
-            if (d.kind == Draw::Kind::TEXT && d.id == fonts().bigFont_highlight1 &&
+            if (d.kind == Draw::Kind::TEXT && d.id == fonts().bigFontHighlight1 &&
                 d.align == TextAlignment::LEFT &&
                 (found == nullptr || Place{d.y, d.x} < Place{found->y, found->x})) {
                 found = &d;
@@ -159,7 +159,7 @@ TEST_F(MenuOrderTest, HelpTextsFitTheWindow) {
         ASSERT_NE(font, nullptr);
         for (size_t i = 0; i < c.lines.size(); ++i) {
             for (const Draw& d : frame(0)) {
-                if (d.kind != Draw::Kind::TEXT || d.id != fonts().smallFont_gray) {
+                if (d.kind != Draw::Kind::TEXT || d.id != fonts().smallFontGray) {
                     continue;
                 }
                 size_t begin = 0;
@@ -191,10 +191,10 @@ TEST_F(MenuOrderTest, AnEmptyReplayTabSaysHowReplaysAreKept) {
         project->wispConf().setSaveReplays(saving);
         press(kRight, 2);
         const auto& drawn = frame(0);
-        expectLine(drawn, "No replays yet", 36, 40, fonts().bigFont_normal);
+        expectLine(drawn, "No replays yet", 36, 40, fonts().bigFontNormal);
         EXPECT_TRUE(has(
             drawn, text(std::string(saving ? ReplayMenu::noReplaysSaving : ReplayMenu::noReplaysNotSaving),
-                        fonts().smallFont_gray, 28, 302)));
+                        fonts().smallFontGray, 28, 302)));
     }
 }
 

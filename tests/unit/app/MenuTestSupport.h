@@ -276,13 +276,13 @@ protected:
                     TextAlignment align = TextAlignment::LEFT) {
         SCOPED_TRACE("line \"" + s + "\"");
         std::string shown = align == TextAlignment::RIGHT ? std::string(s.rbegin(), s.rend()) : s;
-        EXPECT_TRUE(has(drawn, text(shown, fonts().bigFont_shadow, x, y + 2, align)));
+        EXPECT_TRUE(has(drawn, text(shown, fonts().bigFontShadow, x, y + 2, align)));
         EXPECT_TRUE(has(drawn, text(shown, font, x, y, align)));
     }
     // The font a line with this text was drawn in (its shadow aside), or -1.
     int fontOf(const std::vector<Draw>& drawn, const std::string& s) {
         for (const Draw& d : drawn) {
-            if (d.kind == Draw::Kind::TEXT && d.text == s && d.id != fonts().bigFont_shadow) {
+            if (d.kind == Draw::Kind::TEXT && d.text == s && d.id != fonts().bigFontShadow) {
                 return d.id;
             }
         }

@@ -60,10 +60,10 @@ protected:
 TEST_F(NetworkGameTest, TheTwoNetworkItemsAreVisitedWhereTheyAreDrawn) {
     start();
     const auto& drawn = frame();
-    expectLine(drawn, "Two Player Versus", 36, 40, fonts().bigFont_highlight1);
-    expectLine(drawn, "Pilot 2 Color", 360, 196, fonts().bigFont_normal);
-    expectLine(drawn, "Host Network Game", 36, 118, fonts().bigFont_normal);
-    expectLine(drawn, "Join Network Game", 360, 118, fonts().bigFont_normal);
+    expectLine(drawn, "Two Player Versus", 36, 40, fonts().bigFontHighlight1);
+    expectLine(drawn, "Pilot 2 Color", 360, 196, fonts().bigFontNormal);
+    expectLine(drawn, "Host Network Game", 36, 118, fonts().bigFontNormal);
+    expectLine(drawn, "Join Network Game", 360, 118, fonts().bigFontNormal);
     highlight(8);
     EXPECT_TRUE(hasText(frame(), "Host a game over the network on UDP port 21300.\nYour opponent joins it."));
     press(kDown);
@@ -441,7 +441,7 @@ TEST_F(NetworkGameTest, TheNetworkPortIsSetInTheDosboxSettings) {
     frame();
     ASSERT_EQ(config.selectedIndex(), 3);
     const auto& drawn = frame();
-    expectLine(drawn, "Network Port", 36, 144, fonts().bigFont_highlight1);
+    expectLine(drawn, "Network Port", 36, 144, fonts().bigFontHighlight1);
     EXPECT_TRUE(hasText(drawn, std::string("00312")));
     struct Case {
         std::string answer;
@@ -471,7 +471,7 @@ TEST_F(NetworkGameTest, TheRouterRequestIsTurnedOnAndOffInTheDosboxSettings) {
     frame();
     ASSERT_EQ(config.selectedIndex(), 4);
     auto drawn = frame();
-    expectLine(drawn, "Open Router Port (UPnP)", 36, 170, fonts().bigFont_highlight1);
+    expectLine(drawn, "Open Router Port (UPnP)", 36, 170, fonts().bigFontHighlight1);
     EXPECT_TRUE(hasText(drawn, "When hosting, ask your router (UPnP) to forward the Network Port to this\n"
                                "machine while the game runs."));
     EXPECT_TRUE(hasText(drawn, "seY"));

@@ -33,10 +33,10 @@ TEST_F(PilotsMenuTest, ListsEachPilotWithItsStandingAndThoseOnlyKeptAsDeleted) {
     project->games().pilots().waitIdle();
     openTab();
     const auto& drawn = frame(0);
-    expectLine(drawn, "BROKEN.CHR", 36, 40, fonts().bigFont_red);
-    expectLine(drawn, "Crystal (deleted)", 36, 66, fonts().bigFont_red);
-    expectLine(drawn, "Crystal Devroe", 36, 92, fonts().bigFont_normal);
-    const int yellow = fonts().smallFont_yellow;
+    expectLine(drawn, "BROKEN.CHR", 36, 40, fonts().bigFontRed);
+    expectLine(drawn, "Crystal (deleted)", 36, 66, fonts().bigFontRed);
+    expectLine(drawn, "Crystal Devroe", 36, 92, fonts().bigFontNormal);
+    const int yellow = fonts().smallFontYellow;
     EXPECT_TRUE(has(drawn, text(reversedText("BROKEN.CHR  A folder, not a file"), yellow, 612, 44,
                                 TextAlignment::RIGHT)));
     EXPECT_TRUE(
@@ -47,7 +47,7 @@ TEST_F(PilotsMenuTest, ListsEachPilotWithItsStandingAndThoseOnlyKeptAsDeleted) {
     press(kDown, 2);
     const auto& details = frame(0);
     EXPECT_TRUE(has(details, text("PILOT.CHR: Crystal Devroe, Electra, Rank 2 of 4, 12 won, 3 lost, $45000",
-                                  fonts().smallFont_sand, 28, 302)));
+                                  fonts().smallFontSand, 28, 302)));
     EXPECT_TRUE(has(
         details, text("Tournament: North American Open. 1 copy kept: Select lists them.", yellow, 28, 318)));
 }
@@ -92,7 +92,7 @@ TEST_F(PilotsMenuTest, RestoreAsksFirstIsRefusedWhileDosBoxRunsAndKeepsTheFileIt
     project->games().setRunningForTest(false);
     EXPECT_EQ(gameFile(), pilot(14));
     EXPECT_EQ(pilots().message(), std::string("Not restored. ") + PilotKeeper::runningRefusal);
-    EXPECT_TRUE(has(frame(0), text(pilots().message(), fonts().smallFont_red, 28, 334)));
+    EXPECT_TRUE(has(frame(0), text(pilots().message(), fonts().smallFontRed, 28, 334)));
 
     // The pad's first button asks and restores; the file it replaced is kept first.
     press(hat(4)); // down from the last copy: round to the newest
@@ -142,7 +142,7 @@ TEST_F(PilotsMenuTest, CopiesThatCannotBeKeptAreSaid) {
         0u)
         << problem;
     openTab();
-    EXPECT_TRUE(has(frame(0), text(problem, fonts().smallFont_red, 28, 334)));
+    EXPECT_TRUE(has(frame(0), text(problem, fonts().smallFontRed, 28, 334)));
     // The file in the way is left as it was.
     EXPECT_EQ(readFile(dir / "pilots", 100),
               std::vector<uint8_t>({'i', 'n', ' ', 't', 'h', 'e', ' ', 'w', 'a', 'y'}));

@@ -38,9 +38,9 @@ TEST_F(ReplayMenuTest, DetailsOfTheHighlightedReplay) {
     start();
     openTab();
     const auto& drawn = frame(0);
-    expectLine(drawn, "2024-03-07T09:05:03", 36, 40, fonts().bigFont_highlight1);
-    const int sand = fonts().smallFont_sand;
-    const int yellow = fonts().smallFont_yellow;
+    expectLine(drawn, "2024-03-07T09:05:03", 36, 40, fonts().bigFontHighlight1);
+    const int sand = fonts().smallFontSand;
+    const int yellow = fonts().smallFontYellow;
     std::vector<Draw> details = {
         text("Crystal/Jaguar vs. Shirro/Chronos", sand, 28, 302),
         text("0201 - emarf tsaL", yellow, 612, 302, TextAlignment::RIGHT),
@@ -66,14 +66,14 @@ TEST_F(ReplayMenuTest, ReplaysWithoutEventsOrWithUnknownIndexesShowPlaceholders)
     start();
     openTab();
     const auto& drawn = frame(0);
-    EXPECT_TRUE(has(drawn, text("Crystal/Unknown vs. Shirro/Unknown", fonts().smallFont_sand, 28, 302)));
+    EXPECT_TRUE(has(drawn, text("Crystal/Unknown vs. Shirro/Unknown", fonts().smallFontSand, 28, 302)));
     EXPECT_TRUE(
-        has(drawn, text("enon - emarf tsaL", fonts().smallFont_yellow, 612, 302, TextAlignment::RIGHT)));
-    EXPECT_TRUE(has(drawn, text("Unknown", fonts().smallFont_yellow, 500, 318)));
-    EXPECT_TRUE(has(drawn, text("Best 4 of 7", fonts().smallFont_yellow, 98, 318)));
+        has(drawn, text("enon - emarf tsaL", fonts().smallFontYellow, 612, 302, TextAlignment::RIGHT)));
+    EXPECT_TRUE(has(drawn, text("Unknown", fonts().smallFontYellow, 500, 318)));
+    EXPECT_TRUE(has(drawn, text("Best 4 of 7", fonts().smallFontYellow, 98, 318)));
     // Hyper and rehit on.
-    EXPECT_TRUE(has(drawn, text("On", fonts().smallFont_yellow, 360, 318)));
-    EXPECT_TRUE(has(drawn, text("On", fonts().smallFont_yellow, 456, 318)));
+    EXPECT_TRUE(has(drawn, text("On", fonts().smallFontYellow, 360, 318)));
+    EXPECT_TRUE(has(drawn, text("On", fonts().smallFontYellow, 456, 318)));
     press(kEnter);
     EXPECT_NE(lastCommand().find("play ODD.REC"), std::string::npos);
 }
@@ -89,13 +89,13 @@ TEST_F(ReplayMenuTest, ListScrollsEightLinesAtATime) {
         std::vector<std::string> lines;
         int highlighted = -1;
         for (const Draw& d : drawn) {
-            if (d.id == fonts().bigFont_shadow || d.y >= 280) {
+            if (d.id == fonts().bigFontShadow || d.y >= 280) {
                 continue;
             }
             if (d.text.rfind("2024-03-07T09:", 0) == 0) {
                 EXPECT_EQ(d.x, 36);
                 EXPECT_EQ(d.y, 40 + 26 * static_cast<int>(lines.size()));
-                if (d.id == fonts().bigFont_highlight1) {
+                if (d.id == fonts().bigFontHighlight1) {
                     highlighted = static_cast<int>(lines.size());
                 }
                 lines.push_back(d.text.substr(14, 2));
@@ -146,8 +146,8 @@ TEST_F(ReplayMenuTest, ReplaysDosCannotOpenAreMarkedAndNeverPlayed) {
         session.commands.clear();
         const auto& drawn = frame(0);
         std::string date = replayTimeText(march7 + 60000 * c.index);
-        EXPECT_EQ(fontOf(drawn, date), c.playable ? fonts().bigFont_highlight1 : fonts().bigFont_red);
-        EXPECT_EQ(has(drawn, text(std::string(ReplayMenu::unplayableNote), fonts().smallFont_red, 28, 334)),
+        EXPECT_EQ(fontOf(drawn, date), c.playable ? fonts().bigFontHighlight1 : fonts().bigFontRed);
+        EXPECT_EQ(has(drawn, text(std::string(ReplayMenu::unplayableNote), fonts().smallFontRed, 28, 334)),
                   !c.playable);
         press(kEnter);
         EXPECT_EQ(session.commands.size(), c.playable ? 1u : 0u);
@@ -174,7 +174,7 @@ TEST_F(ReplayMenuTest, ReplayBeforeTheGameOptionsWereReadSaysWhyOnScreen) {
     addReplay("CRYSTAL.REC", {}, march7);
     start({.setupCfg = false});
     openTab();
-    const Draw note = text(std::string(ReplayMenu::noSetupNote), fonts().smallFont_red, 28, 334);
+    const Draw note = text(std::string(ReplayMenu::noSetupNote), fonts().smallFontRed, 28, 334);
     EXPECT_TRUE(has(frame(0), note));
     press(kEnter);
     EXPECT_TRUE(session.commands.empty());
@@ -226,9 +226,9 @@ TEST_F(ReplayMenuTest, ReplaysWhoseEventsCannotBeReadAreListedInRedWithTheReason
         session.commands.clear();
         const auto& drawn = frame(0);
         EXPECT_EQ(fontOf(drawn, replayTimeText(c.time)),
-                  c.note ? fonts().bigFont_red : fonts().bigFont_highlight1);
+                  c.note ? fonts().bigFontRed : fonts().bigFontHighlight1);
         if (c.note) {
-            EXPECT_TRUE(has(drawn, text(c.note, fonts().smallFont_red, 28, 334)));
+            EXPECT_TRUE(has(drawn, text(c.note, fonts().smallFontRed, 28, 334)));
         }
         press(kEnter);
         EXPECT_EQ(session.commands.size(), c.note ? 0u : 1u);

@@ -184,8 +184,8 @@ protected:
     std::pair<int, int> screenPoint(int px, int py) {
         PixelRect r = onScreen();
         PicturePlace place = window->picturePlace();
-        return {r.x + place.rect.x + px * place.rect.w / kPictureWidth + place.rect.w / kPictureWidth / 2,
-                r.y + place.rect.y + py * place.rect.h / kPictureHeight + place.rect.h / kPictureHeight / 2};
+        return {r.x + place.rect.x + px * place.rect.w / pictureWidth + place.rect.w / pictureWidth / 2,
+                r.y + place.rect.y + py * place.rect.h / pictureHeight + place.rect.h / pictureHeight / 2};
     }
 
     // A hand's move: the pointer comes from a pixel beside the point.
@@ -322,21 +322,21 @@ protected:
     // Whether the screen shows exactly the picture last drawn, scaled by whole steps.
     void expectScreenIsThePicture(const std::string& when) {
         SCOPED_TRACE(when);
-        std::vector<uint32_t> picture(static_cast<size_t>(kPictureWidth) * kPictureHeight);
+        std::vector<uint32_t> picture(static_cast<size_t>(pictureWidth) * pictureHeight);
         ASSERT_EQ(SDL_RenderReadPixels(window->sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB888, picture.data(),
-                                       kPictureWidth * 4),
+                                       pictureWidth * 4),
                   0)
             << SDL_GetError();
         Shot s = shot("presented");
         const PixelRect at = window->picturePlace().rect;
-        const int k = at.w / kPictureWidth;
+        const int k = at.w / pictureWidth;
         ASSERT_GE(k, 1);
         int wrong = 0;
         std::string first;
         for (int yy = 0; yy < at.h; ++yy) {
             for (int xx = 0; xx < at.w; ++xx) {
                 const uint32_t want =
-                    picture[static_cast<size_t>(yy / k) * kPictureWidth + static_cast<size_t>(xx / k)] &
+                    picture[static_cast<size_t>(yy / k) * pictureWidth + static_cast<size_t>(xx / k)] &
                     0xFFFFFF;
                 if (s.at(at.x + xx, at.y + yy) != want && wrong++ == 0) {
                     first = std::to_string(xx / k) + "," + std::to_string(yy / k);
@@ -390,13 +390,13 @@ TEST_P(PresentationTest, PictureFillsEverySizeSharpByWholeStepsOrSmoothly) {
         EXPECT_GT(insideLit, c.picture.w * c.picture.h / 4) << "the picture is missing";
         // Picture pixels (each 2 by 2 drawn pixels of the artwork and fonts) become whole
         // squares of one colour; smoothing mixes colours across the edges of glyphs.
-        const int k = c.picture.w / kPictureWidth;
+        const int k = c.picture.w / pictureWidth;
         int mixedBlocks = 0;
         int blocks = 0;
-        for (int py = 0; py < kPictureHeight; py += 2) {
-            for (int px = 0; px < kPictureWidth; px += 2) {
-                const int bx = c.picture.x + px * c.picture.w / kPictureWidth;
-                const int by = c.picture.y + py * c.picture.h / kPictureHeight;
+        for (int py = 0; py < pictureHeight; py += 2) {
+            for (int px = 0; px < pictureWidth; px += 2) {
+                const int bx = c.picture.x + px * c.picture.w / pictureWidth;
+                const int by = c.picture.y + py * c.picture.h / pictureHeight;
                 const int side = std::max(1, 2 * k);
                 const uint32_t first = s.at(bx, by);
                 bool mixed = false;

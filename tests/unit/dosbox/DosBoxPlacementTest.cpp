@@ -20,10 +20,10 @@ WindowPlace wispAt(int x, int y, ScreenArea usable) {
     return {{x, y, 1288, 834}, usable, {x + 4, y + 30, 1280, 800}};
 }
 
-const EmulatorProfile& classic = emulatorProfile(EmulatorFamily::Classic, HostSystem::Linux);
-const EmulatorProfile& staging = emulatorProfile(EmulatorFamily::Staging, HostSystem::Linux);
-const EmulatorProfile& windowsClassic = emulatorProfile(EmulatorFamily::Classic, HostSystem::Windows);
-const EmulatorProfile& windowsStaging = emulatorProfile(EmulatorFamily::Staging, HostSystem::Windows);
+const EmulatorProfile& classic = emulatorProfile(EmulatorFamily::CLASSIC, HostSystem::LINUX);
+const EmulatorProfile& staging = emulatorProfile(EmulatorFamily::STAGING, HostSystem::LINUX);
+const EmulatorProfile& windowsClassic = emulatorProfile(EmulatorFamily::CLASSIC, HostSystem::WINDOWS);
+const EmulatorProfile& windowsStaging = emulatorProfile(EmulatorFamily::STAGING, HostSystem::WINDOWS);
 
 TEST(DosBoxPlacementTest, BesideWispWhereTheScreenHasRoom) {
     const ScreenArea dosbox{0, 0, 648, 434};

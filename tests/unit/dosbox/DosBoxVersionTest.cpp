@@ -29,10 +29,10 @@ ProgramOutput ended(std::string text, int status = 0) {
     return ProgramOutput{std::move(text), status, false};
 }
 
-constexpr VersionAnswer classic{DosBoxKind::Recognised, EmulatorFamily::Classic};
-constexpr VersionAnswer staging{DosBoxKind::Recognised, EmulatorFamily::Staging};
-constexpr VersionAnswer unknown{DosBoxKind::Unknown};
-constexpr VersionAnswer notDosBox{DosBoxKind::NotDosBox};
+constexpr VersionAnswer classic{DosBoxKind::RECOGNISED, EmulatorFamily::CLASSIC};
+constexpr VersionAnswer staging{DosBoxKind::RECOGNISED, EmulatorFamily::STAGING};
+constexpr VersionAnswer unknown{DosBoxKind::UNKNOWN};
+constexpr VersionAnswer notDosBox{DosBoxKind::NOT_DOS_BOX};
 
 struct VersionCase {
     const char* name;

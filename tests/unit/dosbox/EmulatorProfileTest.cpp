@@ -20,30 +20,30 @@ TEST(EmulatorProfileTest, EachFamilyIsDescribedOnceOnEachSystem) {
         EXPECT_FALSE(profile.versionPrefix.empty());
         EXPECT_FALSE(profile.windowClass.empty());
         EXPECT_FALSE(profile.memory.empty());
-        EXPECT_EQ(profile.windowPositionBy == WindowPositionBy::Configuration,
+        EXPECT_EQ(profile.windowPositionBy == WindowPositionBy::CONFIGURATION,
                   !profile.config.windowPosition.empty())
             << profile.name;
         EXPECT_EQ(&emulatorProfile(profile.family, profile.system), &profile);
     }
-    for (EmulatorFamily family : {EmulatorFamily::Classic, EmulatorFamily::Staging}) {
-        for (HostSystem system : {HostSystem::Linux, HostSystem::Windows}) {
+    for (EmulatorFamily family : {EmulatorFamily::CLASSIC, EmulatorFamily::STAGING}) {
+        for (HostSystem system : {HostSystem::LINUX, HostSystem::WINDOWS}) {
             EXPECT_TRUE(seen.contains({family, system}));
         }
     }
     test::TempDir dir;
     WispConf conf(dir.path() / "wispcfg.json");
-    EXPECT_EQ(emulatorProfile(conf).family, EmulatorFamily::Classic);
-    setEmulatorFamily(conf, EmulatorFamily::Staging);
+    EXPECT_EQ(emulatorProfile(conf).family, EmulatorFamily::CLASSIC);
+    setEmulatorFamily(conf, EmulatorFamily::STAGING);
     EXPECT_TRUE(conf.stagingCompat());
-    EXPECT_EQ(emulatorProfile(conf).family, EmulatorFamily::Staging);
+    EXPECT_EQ(emulatorProfile(conf).family, EmulatorFamily::STAGING);
     EXPECT_EQ(emulatorProfile(conf).system, thisSystem());
 }
 
 // What was measured on the real emulators, where it differs between them.
 TEST(EmulatorProfileTest, TheFamiliesDifferAsMeasured) {
-    const EmulatorProfile& classic = emulatorProfile(EmulatorFamily::Classic, HostSystem::Linux);
-    const EmulatorProfile& staging = emulatorProfile(EmulatorFamily::Staging, HostSystem::Linux);
-    const EmulatorProfile& stagingWindows = emulatorProfile(EmulatorFamily::Staging, HostSystem::Windows);
+    const EmulatorProfile& classic = emulatorProfile(EmulatorFamily::CLASSIC, HostSystem::LINUX);
+    const EmulatorProfile& staging = emulatorProfile(EmulatorFamily::STAGING, HostSystem::LINUX);
+    const EmulatorProfile& stagingWindows = emulatorProfile(EmulatorFamily::STAGING, HostSystem::WINDOWS);
     // Key numbering: F1 is SDL 1.2's 282 to classic DOSBox, scan code 58 to Staging.
     EXPECT_EQ(classic.mapperKeys().at(282), 282);
     EXPECT_EQ(staging.mapperKeys().at(282), 58);
@@ -52,7 +52,7 @@ TEST(EmulatorProfileTest, TheFamiliesDifferAsMeasured) {
     // Window: Staging's takes its place from the configuration, classic's from SDL 1.2's
     // environment; Staging for Windows is an SDL_app window and slow to answer under Wine.
     EXPECT_EQ(staging.config.windowPosition, "window_position");
-    EXPECT_EQ(classic.windowPositionBy, WindowPositionBy::Environment);
+    EXPECT_EQ(classic.windowPositionBy, WindowPositionBy::ENVIRONMENT);
     EXPECT_EQ(staging.windowClass, "org.dosbox-staging.dosbox-staging");
     EXPECT_EQ(stagingWindows.windowClass, "SDL_app");
     EXPECT_GT(stagingWindows.versionTimeLimit, std::chrono::milliseconds(3500));

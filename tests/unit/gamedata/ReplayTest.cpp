@@ -26,8 +26,8 @@ inline void setModificationTime(const std::filesystem::path& path,
                                 std::chrono::sys_time<std::chrono::milliseconds> when) {
 #ifdef _WIN32
     // FILETIME counts 100 ns steps since 1601-01-01.
-    constexpr int64_t kEpochDifference = 116444736000000000LL;
-    int64_t ticks = when.time_since_epoch().count() * 10000 + kEpochDifference;
+    constexpr int64_t epochDifference = 116444736000000000LL;
+    int64_t ticks = when.time_since_epoch().count() * 10000 + epochDifference;
     FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
     HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

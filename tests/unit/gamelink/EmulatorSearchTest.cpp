@@ -124,7 +124,7 @@ TEST(EmulatorSearchTest, EveryProfilesMemoryLayoutIsFound) {
     for (const EmulatorProfile& profile : allEmulatorProfiles()) {
         for (const MemoryLayout& layout : profile.memory) {
             SCOPED_TRACE(std::string(profile.name) +
-                         (profile.system == HostSystem::Windows ? ", Windows" : ", Linux") + ", offset " +
+                         (profile.system == HostSystem::WINDOWS ? ", Windows" : ", Linux") + ", offset " +
                          std::to_string(layout.entryOffset));
             FakeProcessMemory process;
             process.addRegion(kLow, 0x2e1d000);

@@ -78,7 +78,7 @@ TEST_F(LiveGameLinkTest, AMachineThatMovesIsFollowedAndItsOldPlaceLeftAlone) {
     // Still in place: checked now and then, never searched for again.
     int listed = process.regionCalls;
     for (int i = 0; i < 5; ++i) {
-        clock.advance(LiveGameLink::kRecheckMillis);
+        clock.advance(LiveGameLink::recheckMillis);
         EXPECT_EQ(link.locate(process), std::nullopt);
     }
     EXPECT_EQ(process.regionCalls, listed);
@@ -91,13 +91,13 @@ TEST_F(LiveGameLinkTest, AMachineThatMovesIsFollowedAndItsOldPlaceLeftAlone) {
     process.poke32(kSecondEntry + 0x1F7978, 0x300000);
     process.poke32(kSecondEntry + 0x1F797C, 0x310000);
     process.poke32(kSecondEntry + 0x2460F0, 0x82838283);
-    clock.advance(LiveGameLink::kRecheckMillis);
+    clock.advance(LiveGameLink::recheckMillis);
     flushRepeatedLine();
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(link.locate(process), std::nullopt);
     EXPECT_FALSE(link.located());
     listed = process.regionCalls;
-    for (int64_t waited = 100; waited < LiveGameLink::kSearchAgainAfterMillis; waited += 100) {
+    for (int64_t waited = 100; waited < LiveGameLink::searchAgainAfterMillis; waited += 100) {
         clock.advance(100);
         EXPECT_EQ(link.locate(process), std::nullopt);
     }
@@ -145,7 +145,7 @@ TEST_F(LiveGameLinkTest, AMachineWhosePlaceCannotBeReadIsNoLongerWritten) {
     process.placeMachine(kEntry);
     ASSERT_EQ(link.locate(process), kEntry);
     process.failReads = EFAULT;
-    clock.advance(LiveGameLink::kRecheckMillis);
+    clock.advance(LiveGameLink::recheckMillis);
     EXPECT_EQ(link.locate(process), std::nullopt);
     EXPECT_FALSE(link.located());
     process.writes.clear();
@@ -379,12 +379,12 @@ TEST(LiveGameLinkLifeTest, ADosBoxWithoutSignOfLifeForTenSecondsIsNotResponding)
         uint32_t ticks = 1234;
         // One pass of the loop every 100 ms; the emulated clock ticks about every 55 ms.
         auto run = [&](int64_t millis, Still still) {
-            for (int64_t t = 0; t < millis; t += LiveGameLink::kRecheckMillis) {
-                clock.advance(LiveGameLink::kRecheckMillis);
+            for (int64_t t = 0; t < millis; t += LiveGameLink::recheckMillis) {
+                clock.advance(LiveGameLink::recheckMillis);
                 if (still != Still::CLOCK) {
                     ticks += 2;
                 }
-                process.poke32(kEntry + LiveGameLink::kBiosTickCount, ticks);
+                process.poke32(kEntry + LiveGameLink::biosTickCount, ticks);
                 link.locate(process);
             }
         };

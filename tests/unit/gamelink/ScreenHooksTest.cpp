@@ -46,7 +46,7 @@ protected:
                              int player) {
         for (size_t k = 0; k < 3; ++k) {
             auto ramp = generateFlatColor(colors[k][0], colors[k][1], colors[k][2]);
-            int64_t slot = ScreenHooks::kColorSlots[player][k];
+            int64_t slot = ScreenHooks::colorSlots[player][k];
             size_t skip = slot == 0 || slot == 144 ? 3 : 0;
             for (int64_t palette : {kPalette, kSelectPalette}) {
                 for (size_t i = skip; i < 48; ++i) {

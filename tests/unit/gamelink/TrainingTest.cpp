@@ -17,8 +17,8 @@ using test::kEntry;
 
 constexpr int64_t kP1 = 0x300000;
 constexpr int64_t kP2 = 0x310000;
-constexpr int64_t kP1Har = 0x215038;
-constexpr int64_t kP2Har = 0x220038;
+constexpr int64_t p1Har = 0x215038;
+constexpr int64_t p2Har = 0x220038;
 
 InputBinding key(int32_t code, const char* name) {
     return InputBinding{ControlType::KEY, -1, code, std::string(name), -1, 0};
@@ -33,7 +33,7 @@ protected:
             m.process.poke16(kEntry + pilot + 0x108, 12);
             m.process.poke16(kEntry + pilot + 0x10A, 200);
         }
-        for (int64_t har : {kP1Har, kP2Har}) {
+        for (int64_t har : {p1Har, p2Har}) {
             m.process.poke32(kEntry + har + 0x88, 999);
             m.process.poke(kEntry + har + 0x4C, std::array<uint8_t, 1>{3});
         }
@@ -74,9 +74,9 @@ class PresetTest : public TrainingTest, public ::testing::WithParamInterface<Pre
 
 TEST_P(PresetTest, AResetPutsBothFightersAtThePresetWithFullHealth) {
     training.act(GetParam().action);
-    EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), GetParam().p1X);
-    EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), GetParam().p2X);
-    for (int64_t har : {kP1Har, kP2Har}) {
+    EXPECT_EQ(m.process.peek32(kEntry + p1Har + 0xA8), GetParam().p1X);
+    EXPECT_EQ(m.process.peek32(kEntry + p2Har + 0xA8), GetParam().p2X);
+    for (int64_t har : {p1Har, p2Har}) {
         EXPECT_EQ(m.process.peek32(kEntry + har + 0xAC), 0xBE00u);
         EXPECT_EQ(m.process.peek32(kEntry + har + 0x88), 0u);
         EXPECT_EQ(m.process.peek(kEntry + har + 0x4C, 1)[0], 11);
@@ -89,18 +89,18 @@ TEST_P(PresetTest, AResetPutsBothFightersAtThePresetWithFullHealth) {
     for (const auto& w : m.emulatedWrites()) {
         order.push_back(w.first);
     }
-    EXPECT_EQ(order, (std::vector<int64_t>{kP1 + 0x108, kP2 + 0x108, kP1Har + 0x88, kP2Har + 0x88,
-                                           kP1Har + 0x4C, kP2Har + 0x4C, kP1Har + 0xAC, kP2Har + 0xAC,
-                                           kP1Har + 0xA8, kP2Har + 0xA8}));
+    EXPECT_EQ(order,
+              (std::vector<int64_t>{kP1 + 0x108, kP2 + 0x108, p1Har + 0x88, p2Har + 0x88, p1Har + 0x4C,
+                                    p2Har + 0x4C, p1Har + 0xAC, p2Har + 0xAC, p1Har + 0xA8, p2Har + 0xA8}));
 }
 
 // Swap Sides: each reset puts player 1 where player 2 would stand and player 2 where player 1
 // would, at the same height and with full health; pressed again, the usual sides come back.
 TEST_P(PresetTest, WithSidesSwappedEachFighterStandsWhereTheOtherWould) {
     auto expectPlaces = [&](uint32_t p1X, uint32_t p2X) {
-        EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), p1X);
-        EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), p2X);
-        for (int64_t har : {kP1Har, kP2Har}) {
+        EXPECT_EQ(m.process.peek32(kEntry + p1Har + 0xA8), p1X);
+        EXPECT_EQ(m.process.peek32(kEntry + p2Har + 0xA8), p2X);
+        for (int64_t har : {p1Har, p2Har}) {
             EXPECT_EQ(m.process.peek32(kEntry + har + 0xAC), 0xBE00u);
         }
         for (int64_t pilot : {kP1, kP2}) {
@@ -130,8 +130,8 @@ TEST_F(TrainingTest, SwappedSidesCanBeSetAsTheyWereKept) {
     training.setOn(TrainingAction::SWAP_SIDES, true);
     EXPECT_TRUE(training.sidesSwapped());
     training.resetCenter();
-    EXPECT_EQ(m.process.peek32(kEntry + kP1Har + 0xA8), 0xD200u);
-    EXPECT_EQ(m.process.peek32(kEntry + kP2Har + 0xA8), 0x6E00u);
+    EXPECT_EQ(m.process.peek32(kEntry + p1Har + 0xA8), 0xD200u);
+    EXPECT_EQ(m.process.peek32(kEntry + p2Har + 0xA8), 0x6E00u);
     training.setOn(TrainingAction::SWAP_SIDES, false);
     EXPECT_FALSE(training.sidesSwapped());
 }
@@ -475,7 +475,7 @@ TEST_F(TrainingSlotsTest, RepeatPlaysTheSlotAgainUntilStopped) {
 TEST_F(TrainingSlotsTest, RandomModeNeverPlaysAnEmptySlotAndPlaysEveryFilledOne) {
     // Slots 1, 3 and 6 hold recordings of different lengths.
     std::map<size_t, int> slotByLength;
-    for (int slot = 0; slot < Training::kSlotCount; ++slot) {
+    for (int slot = 0; slot < Training::slotCount; ++slot) {
         if (slot == 0 || slot == 2 || slot == 5) {
             training.toggleDummyRecording();
             for (int i = 0; i <= slot; ++i) {
@@ -530,15 +530,15 @@ TEST_F(TrainingTest, HealthComesBackOnceStunHasBeenZeroForHalfASecond) {
     training.act(TrainingAction::KEEP_HEALTH);
     ASSERT_TRUE(training.keepHealth());
     auto hp = [&](int64_t pilot) { return m.process.peek16(kEntry + pilot + 0x108); };
-    m.process.poke32(kEntry + kP1Har + 0x88, 40); // player 1 stunned
-    m.process.poke32(kEntry + kP2Har + 0x88, 0);
+    m.process.poke32(kEntry + p1Har + 0x88, 40); // player 1 stunned
+    m.process.poke32(kEntry + p2Har + 0x88, 0);
     int64_t t = clock.nowMillis();
     training.keepHealthStep(t);
     training.keepHealthStep(t + 2000);
     EXPECT_EQ(hp(kP1), 12) << "still stunned";
     EXPECT_EQ(hp(kP2), 200) << "player 2: stun 0 for two seconds";
 
-    m.process.poke32(kEntry + kP1Har + 0x88, 0);
+    m.process.poke32(kEntry + p1Har + 0x88, 0);
     training.keepHealthStep(t + 3000);
     training.keepHealthStep(t + 3499);
     EXPECT_EQ(hp(kP1), 12);
@@ -548,9 +548,9 @@ TEST_F(TrainingTest, HealthComesBackOnceStunHasBeenZeroForHalfASecond) {
     // A new hit: its stun starts the half second again.
     m.process.poke16(kEntry + kP1 + 0x108, 150);
     training.keepHealthStep(t + 4000);
-    m.process.poke32(kEntry + kP1Har + 0x88, 5);
+    m.process.poke32(kEntry + p1Har + 0x88, 5);
     training.keepHealthStep(t + 4400);
-    m.process.poke32(kEntry + kP1Har + 0x88, 0);
+    m.process.poke32(kEntry + p1Har + 0x88, 0);
     training.keepHealthStep(t + 4600);
     training.keepHealthStep(t + 5000);
     EXPECT_EQ(hp(kP1), 150);
@@ -568,8 +568,8 @@ TEST_F(TrainingTest, HealthComesBackOnceStunHasBeenZeroForHalfASecond) {
 TEST_F(TrainingTest, HealthKeepingWritesNothingThroughAPilotPointerOutsideTheMemory) {
     training.setKeepHealth(true);
     m.process.poke32(kEntry + 0x1F7978, 0xFFFFFF00);
-    m.process.poke32(kEntry + kP1Har + 0x88, 0);
-    m.process.poke32(kEntry + kP2Har + 0x88, 0);
+    m.process.poke32(kEntry + p1Har + 0x88, 0);
+    m.process.poke32(kEntry + p2Har + 0x88, 0);
     m.process.writes.clear();
     training.keepHealthStep(clock.nowMillis());
     training.keepHealthStep(clock.nowMillis() + 1000);

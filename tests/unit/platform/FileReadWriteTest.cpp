@@ -94,7 +94,7 @@ TEST(FileReadTest, ReadsOnlyUpToTheLimit) {
     const fs::path sparse = dir / "SETUP.CFG";
     writeText(sparse, "ab");
     fs::resize_file(sparse, uintmax_t{2} << 30); // 2 GiB, nearly all of it a hole
-    auto head = readFile(sparse, 296, Overflow::Truncate);
+    auto head = readFile(sparse, 296, Overflow::TRUNCATE);
     ASSERT_EQ(head.size(), 296u);
     EXPECT_EQ(head[0], 'a');
     EXPECT_EQ(head[1], 'b');
@@ -104,7 +104,7 @@ TEST(FileReadTest, ReadsOnlyUpToTheLimit) {
     // A file of exactly the limit, and one byte short of it, are read whole either way.
     writeText(dir / "exact", std::string(296, 'x'));
     writeText(dir / "short", std::string(295, 'x'));
-    for (Overflow overflow : {Overflow::Truncate, Overflow::Refuse}) {
+    for (Overflow overflow : {Overflow::TRUNCATE, Overflow::REFUSE}) {
         EXPECT_EQ(readFile(dir / "exact", 296, overflow).size(), 296u);
         EXPECT_EQ(readFile(dir / "short", 296, overflow).size(), 295u);
     }

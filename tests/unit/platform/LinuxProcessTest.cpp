@@ -197,11 +197,11 @@ TEST(LinuxProcessTest, OutputFileKeepsTheProgramsLastWordsWithinItsBound) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_FALSE(child->poll().has_value());
-    EXPECT_LE(std::filesystem::file_size(outputFile), static_cast<uintmax_t>(kMaxOutputFile));
+    EXPECT_LE(std::filesystem::file_size(outputFile), static_cast<uintmax_t>(maxOutputFile));
     testing::writeText(go, "");
     EXPECT_EQ(testing::waitForExit(*child), 1);
     const std::string last = child->lastOutput();
-    EXPECT_LE(last.size(), kLastOutputBytes);
+    EXPECT_LE(last.size(), lastOutputBytes);
     EXPECT_NE(last.find("Exit to error: no video device\n"), std::string::npos) << last;
     EXPECT_EQ(testing::readText(outputFile).find("an earlier run"), std::string::npos);
     // Without an output file nothing is kept.

@@ -103,16 +103,16 @@ TEST_F(MenuFontsTest, MakesTenFontsInOrderEachFromItsRecolouredSheet) {
         int firstSource; // big: the entry copied over 7; small: copied over 1..7
     };
     const Step steps[] = {
-        {"bigFont_shadow", &MenuFonts::bigFont_shadow, true, 9},
-        {"bigFont_normal", &MenuFonts::bigFont_normal, true, 10},
-        {"bigFont_highlight1", &MenuFonts::bigFont_highlight1, true, 11},
-        {"bigFont_highlight2", &MenuFonts::bigFont_highlight2, true, 12},
-        {"bigFont_red", &MenuFonts::bigFont_red, true, 14},
-        {"bigFont_red_lighter", &MenuFonts::bigFont_red_lighter, true, 15},
-        {"smallFont_red", &MenuFonts::smallFont_red, false, 33},
-        {"smallFont_sand", &MenuFonts::smallFont_sand, false, 41},
-        {"smallFont_yellow", &MenuFonts::smallFont_yellow, false, 49},
-        {"smallFont_gray", &MenuFonts::smallFont_gray, false, 57},
+        {"bigFont_shadow", &MenuFonts::bigFontShadow, true, 9},
+        {"bigFont_normal", &MenuFonts::bigFontNormal, true, 10},
+        {"bigFont_highlight1", &MenuFonts::bigFontHighlight1, true, 11},
+        {"bigFont_highlight2", &MenuFonts::bigFontHighlight2, true, 12},
+        {"bigFont_red", &MenuFonts::bigFontRed, true, 14},
+        {"bigFont_red_lighter", &MenuFonts::bigFontRedLighter, true, 15},
+        {"smallFont_red", &MenuFonts::smallFontRed, false, 33},
+        {"smallFont_sand", &MenuFonts::smallFontSand, false, 41},
+        {"smallFont_yellow", &MenuFonts::smallFontYellow, false, 49},
+        {"smallFont_gray", &MenuFonts::smallFontGray, false, 57},
     };
     ASSERT_EQ(window.calls.size(), 2 * std::size(steps));
     const PCXImage::Palette original = backgroundPalette();
@@ -157,9 +157,9 @@ TEST_F(MenuFontsTest, MakesTenFontsInOrderEachFromItsRecolouredSheet) {
 
 TEST_F(MenuFontsTest, IdsAreZeroUntilInitialized) {
     MenuFonts fonts;
-    for (int id : {fonts.bigFont_shadow, fonts.bigFont_normal, fonts.bigFont_highlight1,
-                   fonts.bigFont_highlight2, fonts.bigFont_red, fonts.bigFont_red_lighter,
-                   fonts.smallFont_red, fonts.smallFont_sand, fonts.smallFont_yellow, fonts.smallFont_gray}) {
+    for (int id : {fonts.bigFontShadow, fonts.bigFontNormal, fonts.bigFontHighlight1, fonts.bigFontHighlight2,
+                   fonts.bigFontRed, fonts.bigFontRedLighter, fonts.smallFontRed, fonts.smallFontSand,
+                   fonts.smallFontYellow, fonts.smallFontGray}) {
         EXPECT_EQ(id, 0);
     }
     EXPECT_EQ(fonts.bigFont(), nullptr);
@@ -178,7 +178,7 @@ TEST_F(MenuFontsTest, UnreadableDescriptionStopsBeforeAnyUpload) {
         MenuFonts fonts;
         EXPECT_THROW(fonts.initialize(window, font1, font2, big, small), std::runtime_error);
         EXPECT_TRUE(window.calls.empty());
-        EXPECT_EQ(fonts.bigFont_red, 0);
+        EXPECT_EQ(fonts.bigFontRed, 0);
         EXPECT_EQ(font1.paletteData(), backgroundPalette());
     }
 }

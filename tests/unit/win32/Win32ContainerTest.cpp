@@ -159,7 +159,7 @@ TEST_F(Win32ContainerTest, ADosBoxWhoseClockStandsStillIsNotRespondingAndCanBeEn
     // 50 ms or so of real time.
     auto step = [&](int times) {
         for (int i = 0; i < times; ++i) {
-            clock.advance(LiveGameLink::kRecheckMillis);
+            clock.advance(LiveGameLink::recheckMillis);
             pass(target);
             Sleep(50);
         }

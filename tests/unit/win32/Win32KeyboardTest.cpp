@@ -20,9 +20,9 @@ namespace wisp {
 
 // Test names and failure messages say which way of seeing keys a case used.
 void PrintTo(KeySources sources, std::ostream* out) {
-    *out << (sources == KeySources::hook       ? "Hook"
-             : sources == KeySources::rawInput ? "RawInput"
-                                               : "HookAndRawInput");
+    *out << (sources == KeySources::HOOK        ? "Hook"
+             : sources == KeySources::RAW_INPUT ? "RawInput"
+                                                : "HookAndRawInput");
 }
 
 namespace {
@@ -96,7 +96,7 @@ class Win32KeyboardSourcesTest : public Win32KeyboardDesktopTest,
                                  public ::testing::WithParamInterface<KeySources> {};
 
 INSTANTIATE_TEST_SUITE_P(Sources, Win32KeyboardSourcesTest,
-                         ::testing::Values(KeySources::hook, KeySources::rawInput, KeySources::both),
+                         ::testing::Values(KeySources::HOOK, KeySources::RAW_INPUT, KeySources::BOTH),
                          sourceName);
 
 // Keys sent while this thread takes no messages for two seconds (as when the loop stalls)
@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, Win32KeyboardSourcesTest,
 TEST_P(Win32KeyboardSourcesTest, WatchThreadSeesKeysOnceWhileThisThreadIsBusy) {
     Win32KeyboardHook hook(GetParam());
     ASSERT_TRUE(hook.install()) << hook.installError();
-    ASSERT_EQ(hook.hookInstalled(), GetParam() != KeySources::rawInput);
-    ASSERT_EQ(hook.rawInputRegistered(), GetParam() != KeySources::hook);
+    ASSERT_EQ(hook.hookInstalled(), GetParam() != KeySources::RAW_INPUT);
+    ASSERT_EQ(hook.rawInputRegistered(), GetParam() != KeySources::HOOK);
     const std::pair<uint16_t, bool> sent[] = {
         {'B', false},     {'B', false},      {'B', false},    {'B', true},          {VK_F10, false},
         {VK_F10, true},   {VK_LMENU, false}, {'X', false},    {'X', false},         {'X', true},
@@ -162,7 +162,7 @@ TEST_F(Win32KeyboardDesktopTest, SecondWatchOfAProcessHasTheHookAlone) {
     EXPECT_EQ(second.takeKeys(), tap);
     // Once the first is gone, the next one gets it.
     first.uninstall();
-    Win32KeyboardHook third(KeySources::rawInput);
+    Win32KeyboardHook third(KeySources::RAW_INPUT);
     EXPECT_TRUE(third.install());
     EXPECT_TRUE(third.rawInputRegistered());
 }

@@ -126,13 +126,14 @@ TEST_F(Win32ProcessMemoryTest, FailuresReportTheSystemsErrorCodes) {
 class Win32ReadManyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        base_ = static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, memorySize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         ASSERT_NE(base_, nullptr);
-        for (size_t i = 0; i < kSize; ++i) {
+        for (size_t i = 0; i < memorySize; ++i) {
             base_[i] = static_cast<uint8_t>(i * 7 + i / 4096);
         }
         DWORD old = 0;
-        ASSERT_TRUE(VirtualProtect(base_ + 2 * kPage, kPage, PAGE_NOACCESS, &old));
+        ASSERT_TRUE(VirtualProtect(base_ + 2 * pageSize, pageSize, PAGE_NOACCESS, &old));
     }
     void TearDown() override { VirtualFree(base_, 0, MEM_RELEASE); }
 
@@ -141,8 +142,8 @@ protected:
         return std::vector<uint8_t>(base_ + offset, base_ + offset + size);
     }
 
-    static constexpr size_t kPage = 4096;
-    static constexpr size_t kSize = 80 * 1024;
+    static constexpr size_t pageSize = 4096;
+    static constexpr size_t memorySize = 80 * 1024;
     uint8_t* base_ = nullptr;
     Win32ProcessMemory memory_{GetCurrentProcess()};
 };
@@ -154,9 +155,14 @@ TEST_F(Win32ReadManyTest, PiecesComeBackWhereverTheyLie) {
     };
     // Out of address order, overlapping, next to each other, across the unreadable page
     // (which a span would take in), and far apart.
-    const std::vector<Place> places = {{3 * kPage + 5, 8}, {10, 8},           {14, 16},
-                                       {kPage - 4, 8},     {100, 1},          {64 * 1024, 32},
-                                       {3 * kPage, 4096},  {2 * kPage - 1, 1}};
+    const std::vector<Place> places = {{3 * pageSize + 5, 8},
+                                       {10, 8},
+                                       {14, 16},
+                                       {pageSize - 4, 8},
+                                       {100, 1},
+                                       {64 * 1024, 32},
+                                       {3 * pageSize, 4096},
+                                       {2 * pageSize - 1, 1}};
     std::vector<std::vector<uint8_t>> out;
     std::vector<ReadPiece> pieces;
     for (const Place& p : places) {

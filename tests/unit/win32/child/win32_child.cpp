@@ -149,9 +149,9 @@ int standInDosBox() {
 }
 
 int emulate() {
-    constexpr SIZE_T kSize = 0x1001000;
+    constexpr SIZE_T memorySize = 0x1001000;
     auto* block = static_cast<volatile unsigned char*>(
-        VirtualAlloc(nullptr, kSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        VirtualAlloc(nullptr, memorySize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (block == nullptr) {
         return 2;
     }
