@@ -75,7 +75,7 @@ mapfile -t todo <"$out/files.todo"
 unchanged=$((${#files[@]} - ${#todo[@]}))
 
 # One clang-tidy per file, JOBS at once; each one's output is kept in a file of its own.
-printf '%s\n' "${todo[@]}" | grep -v '^$' | xargs -r -P "$jobs" -I{} sh -c '
+printf '%s\n' "${todo[@]}" | { grep -v '^$' || true; } | xargs -r -P "$jobs" -I{} sh -c '
     file=$1 build=$2
     shift 2
     log="$0/$(echo "$file" | tr / _).log"

@@ -188,7 +188,11 @@ InputBinding inputBindingFromJson(const nlohmann::ordered_json& json, std::strin
         } else if (key == "direction") {
             binding.direction = readInt32(value, key, where);
         } else {
-            throw FormatError("Unknown key \"" + key + "\" in " + where);
+            std::string message = "Unknown key \"";
+            message += key;
+            message += "\" in ";
+            message += where;
+            throw FormatError(message);
         }
     }
     if (!typeSeen) {
@@ -212,7 +216,11 @@ BindingMap bindingMapFromJson(const nlohmann::ordered_json& json, std::string_vi
     }
     BindingMap map;
     for (const auto& [key, value] : json.items()) {
-        map.set(key, inputBindingFromJson(value, "binding \"" + key + "\" of " + where));
+        std::string bindingWhere = "binding \"";
+        bindingWhere += key;
+        bindingWhere += "\" of ";
+        bindingWhere += where;
+        map.set(key, inputBindingFromJson(value, bindingWhere));
     }
     return map;
 }
